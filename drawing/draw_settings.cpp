@@ -1,0 +1,271 @@
+// The GL and ray-file back ends of the primitives, and the material and mode setters.
+#include "drawing/draw_settings.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include "drawing/ray_file.h"
+
+namespace {
+
+// While a ray file is open, writes one primitive's block (transform, the opening that
+// writeOpening prints, material, closing) and returns true; the caller then draws nothing.
+// The render mode is applied either way.
+template <typename WriteOpening>
+bool WroteRayBlock(WriteOpening writeOpening, const char* closing) {
+    DrawSettings* settings = DrawSettings::Singleton();
+    ApplyRenderMode();
+    if (!settings->rayFile) {
+        return false;
+    }
+    WriteRayTransform();
+    writeOpening(settings->rayFile);
+    WriteRayMaterial();
+    std::fputs(closing, settings->rayFile);
+    return true;
+}
+
+// Each curved surface makes and releases a quadric of its own.
+template <typename Draw>
+void WithQuadric(GLenum orientation, Draw draw) {
+    GLUquadric* quadric = gluNewQuadric();
+    gluQuadricDrawStyle(quadric, GLU_FILL);
+    gluQuadricTexture(quadric, GL_TRUE);
+    gluQuadricOrientation(quadric, orientation);
+    draw(quadric);
+    gluDeleteQuadric(quadric);
+}
+
+// Runs draw on the modelview matrix and leaves the matrix and its mode as they were.
+template <typename Draw>
+void OnPushedModelview(Draw draw) {
+    GLint mode;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    draw();
+    glPopMatrix();
+    glMatrixMode(mode);
+}
+
+void SetFourColour(float* colour, float r, float g, float b) {
+    colour[0] = r;
+    colour[1] = g;
+    colour[2] = b;
+    colour[3] = 1;
+}
+
+bool InNormalMode() {
+    return DrawSettings::Singleton()->renderMode == Normal;
+}
+
+// Both kinds of cylinder write the same cone record.
+bool WroteConeBlock(double height, double bottomRadius, double topRadius) {
+    return WroteRayBlock(
+        [&](FILE* file) {
+            std::fprintf(file, "cone { height=%f; bottom_radius=%f; top_radius=%f;\n", height,
+                         bottomRadius, topRadius);
+        },
+        "})\n");
+}
+
+struct BoxFace {
+    double normal[3];
+    double corners[4][3];
+};
+
+// Every face runs counter-clockwise seen from outside the unit cube.
+const BoxFace kBoxFaces[6] = {
+    {{0, 0, -1}, {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}}},
+    {{0, -1, 0}, {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}}},
+    {{-1, 0, 0}, {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}}},
+    {{0, 0, 1}, {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}}},
+    {{0, 1, 0}, {{0, 1, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}}},
+    {{1, 0, 0}, {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}}},
+};
+
+}  // namespace
+
+DrawSettings* DrawSettings::Singleton() {
+    static DrawSettings* instance = new DrawSettings;
+    return instance;
+}
+
+int SliceCount(int qualityLevel) {
+    switch (qualityLevel) {
+        case High:
+            return 32;
+        case Low:
+            return 12;
+        case Poor:
+            return 8;
+        default:
+            return 20;
+    }
+}
+
+void SetRenderMode(int mode) {
+    DrawSettings::Singleton()->renderMode = mode;
+}
+
+void SetQualityLevel(int level) {
+    DrawSettings::Singleton()->qualityLevel = level;
+}
+
+void ApplyRenderMode() {
+    switch (DrawSettings::Singleton()->renderMode) {
+        case Normal:
+            glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+            glShadeModel(GL_SMOOTH);
+            break;
+        case Wireframe:
+            glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+            glShadeModel(GL_FLAT);
+            break;
+        case FlatShaded:
+            glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+            glShadeModel(GL_FLAT);
+            break;
+        default:
+            break;
+    }
+}
+
+void SetMaterialAmbient(float r, float g, float b) {
+    DrawSettings* settings = DrawSettings::Singleton();
+    SetFourColour(settings->ambient, r, g, b);
+    if (InNormalMode()) {
+        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, settings->ambient);
+    }
+}
+
+void SetMaterialDiffuse(float r, float g, float b) {
+    DrawSettings* settings = DrawSettings::Singleton();
+    SetFourColour(settings->diffuse, r, g, b);
+    if (InNormalMode()) {
+        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, settings->diffuse);
+    } else {
+        glColor3f(r, g, b);
+    }
+}
+
+void SetMaterialSpecular(float r, float g, float b) {
+    DrawSettings* settings = DrawSettings::Singleton();
+    SetFourColour(settings->specular, r, g, b);
+    if (InNormalMode()) {
+        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, settings->specular);
+    }
+}
+
+void SetMaterialShininess(float s) {
+    DrawSettings::Singleton()->shininess = s;
+    if (InNormalMode()) {
+        glMaterialf(GL_FRONT, GL_SHININESS, s);
+    }
+}
+
+void RenderSphere(double radius) {
+    auto opening = [&](FILE* file) {
+        std::fprintf(file, "scale(%f,%f,%f,sphere {\n", radius, radius, radius);
+    };
+    if (WroteRayBlock(opening, "}))\n")) {
+        return;
+    }
+    int slices = SliceCount(DrawSettings::Singleton()->qualityLevel);
+    WithQuadric(GLU_OUTSIDE, [&](GLUquadric* q) { gluSphere(q, radius, slices, slices); });
+}
+
+void RenderBox(double sx, double sy, double sz) {
+    auto opening = [&](FILE* file) {
+        std::fprintf(file, "scale(%f,%f,%f,translate(0.5,0.5,0.5,box {\n", sx, sy, sz);
+    };
+    if (WroteRayBlock(opening, "})))\n")) {
+        return;
+    }
+    OnPushedModelview([&] {
+        glScaled(sx, sy, sz);
+        glBegin(GL_QUADS);
+        for (const BoxFace& face : kBoxFaces) {
+            glNormal3dv(face.normal);
+            for (const double* corner : face.corners) {
+                glVertex3dv(corner);
+            }
+        }
+        glEnd();
+    });
+}
+
+void RenderHexCylinder(double height, double bottomRadius, double topRadius) {
+    if (WroteConeBlock(height, bottomRadius, topRadius)) {
+        return;
+    }
+    WithQuadric(GLU_OUTSIDE,
+                [&](GLUquadric* q) { gluCylinder(q, bottomRadius, topRadius, height, 6, 6); });
+}
+
+void RenderCylinder(double height, double bottomRadius, double topRadius) {
+    if (WroteConeBlock(height, bottomRadius, topRadius)) {
+        return;
+    }
+    int n = SliceCount(DrawSettings::Singleton()->qualityLevel);
+    WithQuadric(GLU_OUTSIDE,
+                [&](GLUquadric* q) { gluCylinder(q, bottomRadius, topRadius, height, n, n); });
+    if (bottomRadius > 0) {
+        WithQuadric(GLU_INSIDE, [&](GLUquadric* q) { gluDisk(q, 0, bottomRadius, n, n); });
+    }
+    if (topRadius > 0) {
+        OnPushedModelview([&] {
+            glTranslated(0, 0, height);
+            WithQuadric(GLU_OUTSIDE, [&](GLUquadric* q) { gluDisk(q, 0, topRadius, n, n); });
+        });
+    }
+}
+
+void RenderTriangle(double x1, double y1, double z1, double x2, double y2, double z2, double x3,
+                    double y3, double z3) {
+    auto opening = [&](FILE* file) {
+        std::fprintf(file,
+                     "polymesh { points=((%f,%f,%f),(%f,%f,%f),(%f,%f,%f)); faces=((0,1,2));\n", x1,
+                     y1, z1, x2, y2, z2, x3, y3, z3);
+    };
+    if (WroteRayBlock(opening, "})\n")) {
+        return;
+    }
+    double ux = x2 - x1, uy = y2 - y1, uz = z2 - z1;
+    double wx = x3 - x1, wy = y3 - y1, wz = z3 - z1;
+    glBegin(GL_TRIANGLES);
+    glNormal3d(uy * wz - uz * wy, uz * wx - ux * wz, ux * wy - uy * wx);
+    glVertex3d(x1, y1, z1);
+    glVertex3d(x2, y2, z2);
+    glVertex3d(x3, y3, z3);
+    glEnd();
+}
+
+void RenderTriangleStrip(const Vector3* lower, const Vector3* upper, const Vector3* normals,
+                         int pairs) {
+    // In the mesh every face keeps the strip's orientation: odd triangles swap their first two.
+    auto opening = [&](FILE* file) {
+        std::fputs("polymesh { points=(", file);
+        for (int i = 0; i < 2 * pairs; ++i) {
+            Vector3 p = i % 2 == 0 ? lower[i / 2] : upper[i / 2];
+            std::fprintf(file, "%s(%f,%f,%f)", i == 0 ? "" : ",", double(p.x), double(p.y),
+                         double(p.z));
+        }
+        std::fputs("); faces=(", file);
+        for (int i = 0; i < 2 * pairs - 2; ++i) {
+            int first = i % 2 == 0 ? i : i + 1, second = i % 2 == 0 ? i + 1 : i;
+            std::fprintf(file, "%s(%d,%d,%d)", i == 0 ? "" : ",", first, second, i + 2);
+        }
+        std::fputs(");\n", file);
+    };
+    if (WroteRayBlock(opening, "})\n")) {
+        return;
+    }
+    glBegin(GL_TRIANGLE_STRIP);
+    for (int i = 0; i < pairs; ++i) {
+        glNormal3d(normals[i].x, normals[i].y, normals[i].z);
+        glVertex3d(lower[i].x, lower[i].y, lower[i].z);
+        glVertex3d(upper[i].x, upper[i].y, upper[i].z);
+    }
+    glEnd();
+}

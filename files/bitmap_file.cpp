@@ -1,0 +1,179 @@
+// BMP writing and reading, and the command that saves a picture of the model view.
+#include "files/bitmap_file.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_File_Chooser.H>
+#include <FL/fl_ask.H>
+#include <GL/gl.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "shell/user_interface.h"
+#include "viewing/modeler_view.h"
+
+namespace {
+
+const int kHeaderBytes = 54;
+const uint32_t kPixelsPerMetre = 2834;  // about 72 dots per inch
+const int kMaxSide = 32768;
+
+size_t RowBytes(int width) {
+    return (3 * size_t(width) + 3) / 4 * 4;
+}
+
+void Put16(unsigned char* at, uint32_t value) {
+    at[0] = value & 0xff;
+    at[1] = (value >> 8) & 0xff;
+}
+
+void Put32(unsigned char* at, uint32_t value) {
+    Put16(at, value & 0xffff);
+    Put16(at + 2, value >> 16);
+}
+
+uint32_t Get16(const unsigned char* at) {
+    return at[0] | uint32_t(at[1]) << 8;
+}
+uint32_t Get32(const unsigned char* at) {
+    return Get16(at) | Get16(at + 2) << 16;
+}
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+long FileSize(FILE* file) {
+    if (std::fseek(file, 0, SEEK_END) != 0) {
+        return -1;
+    }
+    return std::ftell(file);
+}
+
+}  // namespace
+
+bool WriteBitmapFile(const char* path, int width, int height, const unsigned char* pixels) {
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
+        return false;
+    }
+    size_t rowBytes = RowBytes(width);
+    unsigned char header[kHeaderBytes] = {'B', 'M'};
+    Put32(header + 2, uint32_t(kHeaderBytes + height * rowBytes));
+    Put32(header + 10, kHeaderBytes);
+    Put32(header + 14, 40);
+    Put32(header + 18, width);
+    Put32(header + 22, height);
+    Put16(header + 26, 1);
+    Put16(header + 28, 24);
+    Put32(header + 38, kPixelsPerMetre);
+    Put32(header + 42, kPixelsPerMetre);
+
+    FILE* file = std::fopen(path, "wb");
+    if (!file) {
+        return false;
+    }
+    bool written = std::fwrite(header, 1, kHeaderBytes, file) == kHeaderBytes;
+    std::unique_ptr<unsigned char[]> row(new unsigned char[rowBytes]());
+    for (int y = 0; y < height && written; ++y) {
+        const unsigned char* source = pixels + size_t(y) * 3 * width;
+        for (int x = 0; x < width; ++x) {
+            row[3 * x] = source[3 * x + 2];
+            row[3 * x + 1] = source[3 * x + 1];
+            row[3 * x + 2] = source[3 * x];
+        }
+        written = std::fwrite(row.get(), 1, rowBytes, file) == rowBytes;
+    }
+    written = !std::ferror(file) && written;
+    return std::fclose(file) == 0 && written;
+}
+
+unsigned char* ReadBitmapFile(const char* path, int* width, int* height) {
+    File file(std::fopen(path, "rb"));
+    unsigned char header[kHeaderBytes];
+    if (!file || std::fread(header, 1, kHeaderBytes, file.get()) != kHeaderBytes) {
+        return nullptr;
+    }
+    int32_t w = int32_t(Get32(header + 18));
+    int32_t storedHeight = int32_t(Get32(header + 22));
+    uint32_t offset = Get32(header + 10);
+    bool topDown = storedHeight < 0;
+    int64_t h = topDown ? -int64_t(storedHeight) : storedHeight;
+    if (Get16(header) != 0x4D42 || Get16(header + 28) != 24 || Get32(header + 30) != 0 || w <= 0 ||
+        w > kMaxSide || h <= 0 || h > kMaxSide || offset < kHeaderBytes) {
+        return nullptr;
+    }
+
+    size_t rowBytes = RowBytes(w);
+    size_t storedBytes = rowBytes * size_t(h);
+    long size = FileSize(file.get());
+    if (size < 0 || uint64_t(size) < uint64_t(offset) + storedBytes ||
+        std::fseek(file.get(), long(offset), SEEK_SET) != 0) {
+        return nullptr;
+    }
+    std::unique_ptr<unsigned char[]> block(new unsigned char[storedBytes]);
+    if (std::fread(block.get(), 1, storedBytes, file.get()) != storedBytes) {
+        return nullptr;
+    }
+
+    // Packs the rows in place, blue-green-red becoming red-green-blue; a packed position
+    // never lies ahead of the stored one.
+    size_t packedRow = 3 * size_t(w);
+    for (size_t y = 0; y < size_t(h); ++y) {
+        const unsigned char* stored = block.get() + y * rowBytes;
+        unsigned char* packed = block.get() + y * packedRow;
+        for (size_t x = 0; x < size_t(w); ++x) {
+            unsigned char blue = stored[3 * x], green = stored[3 * x + 1], red = stored[3 * x + 2];
+            packed[3 * x] = red;
+            packed[3 * x + 1] = green;
+            packed[3 * x + 2] = blue;
+        }
+    }
+    if (topDown) {
+        std::unique_ptr<unsigned char[]> swap(new unsigned char[packedRow]);
+        for (size_t y = 0; y < size_t(h) / 2; ++y) {
+            unsigned char* low = block.get() + y * packedRow;
+            unsigned char* high = block.get() + (size_t(h) - 1 - y) * packedRow;
+            std::memcpy(swap.get(), low, packedRow);
+            std::memcpy(low, high, packedRow);
+            std::memcpy(high, swap.get(), packedRow);
+        }
+    }
+    *width = w;
+    *height = int(h);
+    return block.release();
+}
+
+void UserInterface::ExportViewBitmap() {
+    if (!bitmapChooser) {
+        bitmapChooser = new Fl_File_Chooser(".", "*.bmp", Fl_File_Chooser::CREATE, "Save BMP File");
+    }
+    bitmapChooser->preview(0);
+    bitmapChooser->show();
+    while (bitmapChooser->visible()) {
+        bitmapChooser->preview(0);
+        Fl::wait();
+    }
+    const char* path = bitmapChooser->value(1);
+    if (!path) {
+        return;
+    }
+
+    int w = view->w(), h = view->h();
+    modelWindow->show();
+    view->make_current();
+    view->draw();
+    std::unique_ptr<unsigned char[]> pixels(new unsigned char[size_t(w) * h * 3]);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, w);
+    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.get());
+    // The back buffer now holds the saved picture; the next flush draws the view afresh.
+    view->redraw();
+    if (!WriteBitmapFile(path, w, h, pixels.get())) {
+        fl_alert("Error opening file.");
+    }
+}

@@ -1,0 +1,103 @@
+// Reading and writing position files, and the commands that save and restore the pose.
+#include "files/position_file.h"
+
+#include <FL/Fl_File_Chooser.H>
+#include <FL/fl_ask.H>
+
+#include <algorithm>
+#include <cmath>
+
+#include "shell/modeler_application.h"
+#include "shell/user_interface.h"
+#include "viewing/modeler_view.h"
+
+bool WritePositions(FILE* file, const CameraNumbers camera, const std::vector<double>& values) {
+    const float* c = camera;
+    std::fprintf(file, "%f %f %f %f %f %f %f\n", double(c[0]), double(c[1]), double(c[2]),
+                 double(c[3]), double(c[4]), double(c[5]), double(c[6]));
+    for (size_t i = 0; i < values.size(); ++i) {
+        std::fprintf(file, "%d %f\n", int(i), values[i]);
+    }
+    return !std::ferror(file);
+}
+
+bool ReadPositions(FILE* file, int controlCount, CameraNumbers camera,
+                   std::vector<std::optional<float>>* controls) {
+    CameraNumbers numbers;
+    for (float& number : numbers) {
+        if (std::fscanf(file, "%f", &number) != 1 || !std::isfinite(number)) {
+            return false;
+        }
+    }
+    std::vector<std::optional<float>> values(controlCount);
+    unsigned index;
+    float value;
+    while (std::fscanf(file, "%u %f", &index, &value) == 2 && index < unsigned(controlCount)) {
+        if (!std::isfinite(value)) {
+            return false;
+        }
+        values[index] = value;
+    }
+    std::copy(numbers, numbers + 7, camera);
+    *controls = std::move(values);
+    return true;
+}
+
+void UserInterface::SavePositions() {
+    const char* path = fl_file_chooser("Save .pos File", "*.pos", nullptr, 0);
+    if (!path) {
+        return;
+    }
+    const OrbitCamera& c = *view->camera;
+    Vector3 target = c.Target();
+    CameraNumbers camera = {c.Elevation(), c.Azimuth(), c.Dolly(), c.Twist(),
+                            target.x,      target.y,    target.z};
+    ModelerApplication* app = ModelerApplication::Singleton();
+    std::vector<double> values;
+    for (int i = 0; i < app->ControlCount(); ++i) {
+        values.push_back(app->SliderValue(i));
+    }
+
+    FILE* file = std::fopen(path, "w");
+    if (!file) {
+        fl_alert("Error opening file.");
+        return;
+    }
+    bool written = WritePositions(file, camera, values);
+    if (std::fclose(file) != 0 || !written) {
+        fl_alert("Error opening file.");
+    }
+}
+
+void UserInterface::LoadPositions() {
+    const char* path = fl_file_chooser("Open .pos File", "*.pos", nullptr, 0);
+    if (!path) {
+        return;
+    }
+    ModelerApplication* app = ModelerApplication::Singleton();
+    CameraNumbers camera;
+    std::vector<std::optional<float>> values;
+    FILE* file = std::fopen(path, "r");
+    bool read = file && ReadPositions(file, app->ControlCount(), camera, &values);
+    if (file) {
+        std::fclose(file);
+    }
+    if (!read) {
+        std::fprintf(stderr, "Error: couldn't read position file %s\n", path);
+        return;
+    }
+
+    OrbitCamera& c = *view->camera;
+    c.AssignElevation(camera[0]);
+    c.AssignAzimuth(camera[1]);
+    c.AssignDolly(camera[2]);
+    c.AssignTwist(camera[3]);
+    c.AssignTarget(Vector3(camera[4], camera[5], camera[6]));
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (values[i]) {
+            app->SetSliderValue(int(i), *values[i]);
+        }
+    }
+    app->controlsRestored = true;
+    view->redraw();
+}

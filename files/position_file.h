@@ -1,0 +1,19 @@
+// Position files: the view's camera and every control value, as text that loads again.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+// The camera's numbers in file order: elevation, azimuth, dolly, twist, target x, y, z.
+using CameraNumbers = float[7];
+
+// Writes the camera line and one "index value" line per control; false on any failure.
+bool WritePositions(FILE* file, const CameraNumbers camera, const std::vector<double>& values);
+
+// Reads the camera numbers, then index and value pairs up to the first pair that fails or
+// whose index is not below controlCount; controls gets the last value read for each index.
+// False, with nothing stored, when the camera numbers cannot be read or a number read is
+// not finite.
+bool ReadPositions(FILE* file, int controlCount, CameraNumbers camera,
+                   std::vector<std::optional<float>>* controls);

@@ -1,0 +1,142 @@
+// Control rows, the animation timer and the event loop of the modeler.
+#include "shell/modeler_application.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Pack.H>
+
+#include <cstdio>
+#include <cstring>
+
+#include "shell/user_interface.h"
+#include "viewing/modeler_view.h"
+
+namespace {
+
+const double kAnimationPeriod = 0.025;
+const int kRowHeight = 20;
+
+void OnSliderChanged(Fl_Widget*, void*) {
+    ModelerApplication::Singleton()->ui->view->redraw();
+}
+
+void AnimationTick(void*) {
+    ModelerApplication* app = ModelerApplication::Singleton();
+    if (app->animateEnabled) {
+        app->ui->view->redraw();
+    }
+    Fl::add_timeout(kAnimationPeriod, AnimationTick);
+}
+
+}  // namespace
+
+ControlSpec::ControlSpec(const char* text, float minimum, float maximum, float step, float value)
+    : minimum(minimum), maximum(maximum), step(step), value(value) {
+    std::strncpy(name, text, sizeof name);
+    name[sizeof name - 1] = '\0';
+}
+
+ControlSpec::ControlSpec(const ControlSpec& other) {
+    *this = other;
+}
+
+ControlSpec& ControlSpec::operator=(const ControlSpec& other) {
+    if (this != &other) {
+        std::memcpy(name, other.name, sizeof name);
+        minimum = other.minimum;
+        maximum = other.maximum;
+        step = other.step;
+        value = other.value;
+    }
+    return *this;
+}
+
+ModelerApplication* ModelerApplication::instance = nullptr;
+
+ModelerApplication* ModelerApplication::Singleton() {
+    if (!instance) {
+        instance = new ModelerApplication;
+    }
+    return instance;
+}
+
+ModelerApplication::~ModelerApplication() {
+    delete ui;
+    delete[] rowLabels;
+    delete[] rowSliders;
+    if (instance == this) {
+        instance = nullptr;
+    }
+}
+
+void ModelerApplication::Init(ViewFactory factory, const ControlSpec* controls, int count) {
+    if (controlCount != -1) {
+        return;
+    }
+    animateEnabled = false;
+    controlCount = count;
+    ui = new UserInterface;
+    rowLabels = new Fl_Box*[count];
+    rowSliders = new Fl_Value_Slider*[count];
+
+    int width = ui->sliderColumn->w();
+    ui->sliderColumn->begin();
+    for (int i = 0; i < count; ++i) {
+        const ControlSpec& control = controls[i];
+        ui->controlList->add(control.name);
+
+        Fl_Box* label = new Fl_Box(0, 0, width, kRowHeight, control.name);
+        label->labelsize(10);
+        label->hide();
+        label->box(FL_FLAT_BOX);
+        rowLabels[i] = label;
+
+        Fl_Value_Slider* slider = new Fl_Value_Slider(0, 0, width, kRowHeight);
+        slider->type(FL_HOR_SLIDER);
+        slider->bounds(control.minimum, control.maximum);
+        slider->step(control.step);
+        slider->value(control.value);
+        slider->hide();
+        slider->callback(OnSliderChanged);
+        rowSliders[i] = slider;
+    }
+    ui->sliderColumn->end();
+
+    Fl_Window* window = ui->modelWindow;
+    window->remove(ui->view);
+    delete ui->view;
+    window->begin();
+    ui->view = factory(0, 0, window->w(), window->h(), nullptr);
+    window->resizable(ui->view);
+    window->end();
+}
+
+int ModelerApplication::Run() {
+    if (controlCount == -1) {
+        std::fputs("ERROR: ModelerApplication must be initialized before Run()!\n", stderr);
+        return -1;
+    }
+    Fl::visual(FL_DOUBLE);
+    ui->ShowAll();
+    Fl::add_timeout(0, AnimationTick);
+    return Fl::run();
+}
+
+double ModelerApplication::SliderValue(int index) const {
+    return rowSliders[index]->value();
+}
+
+void ModelerApplication::SetSliderValue(int index, double value) {
+    rowSliders[index]->value(value);
+}
+
+void ModelerApplication::ShowControlRow(int index) {
+    rowLabels[index]->show();
+    rowSliders[index]->show();
+    ui->mainWindow->redraw();
+}
+
+void ModelerApplication::HideControlRow(int index) {
+    rowLabels[index]->hide();
+    rowSliders[index]->hide();
+    ui->mainWindow->redraw();
+}

@@ -1,0 +1,75 @@
+// Builds the main window (menu bar, control list, slider column) and the model window, and
+// keeps the shown control rows in step with the list's selection.
+#include "shell/user_interface.h"
+
+#include <FL/Fl.H>
+
+#include "shell/menu_commands.h"
+#include "shell/modeler_application.h"
+#include "viewing/modeler_view.h"
+
+UserInterface::UserInterface() {
+    mainWindow = new Fl_Window(395, 326, "Zarvek Modeler (Ostra)");
+    mainWindow->callback(OnWindowClose, this);
+    mainWindow->when(FL_WHEN_NEVER);
+
+    menuBar = new Fl_Menu_Bar(0, 0, 395, 25);
+    menuBar->menu(MainMenuItems);
+
+    controlList = new Fl_Browser(0, 25, 140, 300, "Controls");
+    controlList->type(FL_MULTI_BROWSER);
+    controlList->textsize(10);
+    controlList->callback(OnControlListPicked);
+    mainWindow->resizable(controlList);
+
+    sliderScroll = new Fl_Scroll(145, 25, 250, 300);
+    sliderScroll->type(Fl_Scroll::VERTICAL_ALWAYS);
+    sliderScroll->when(FL_WHEN_CHANGED);
+
+    sliderColumn = new Fl_Pack(145, 25, 225, 300);
+    sliderColumn->end();
+    sliderScroll->end();
+    mainWindow->end();
+
+    modelWindow = new Fl_Window(340, 296, "Model");
+    modelWindow->callback(OnWindowClose, this);
+    modelWindow->when(FL_WHEN_NEVER);
+    view = new ModelerView(0, 0, 340, 295, "ModelerView");
+    modelWindow->resizable(view);
+    modelWindow->end();
+}
+
+void UserInterface::ShowAll() {
+    mainWindow->show();
+    modelWindow->show();
+    view->show();
+}
+
+void UserInterface::HideAll() {
+    mainWindow->hide();
+    modelWindow->hide();
+}
+
+void UserInterface::OnWindowClose(Fl_Widget* window, void*) {
+    UserInterface* ui = static_cast<UserInterface*>(window->user_data());
+    // Escape runs this callback too; only the window manager's close request closes.
+    if (Fl::event() == FL_CLOSE) {
+        ui->HideAll();
+    }
+}
+
+void UserInterface::OnControlListPicked(Fl_Widget* list, void*) {
+    UserInterface* ui = UserInterfaceOf(list);
+    ModelerApplication* app = ModelerApplication::Singleton();
+    for (int i = 0; i < app->ControlCount(); ++i) {
+        if (ui->controlList->selected(i + 1)) {
+            app->ShowControlRow(i);
+        } else {
+            app->HideControlRow(i);
+        }
+    }
+}
+
+UserInterface* UserInterfaceOf(Fl_Widget* mainWindowChild) {
+    return static_cast<UserInterface*>(mainWindowChild->parent()->user_data());
+}

@@ -1,0 +1,53 @@
+// The viewpoint of the model window: an eye circling a target, driven by mouse drags.
+#pragma once
+
+#include "viewing/vector_math.h"
+
+enum DragMode { DragNone = 0, DragPan = 1, DragOrbit = 2, DragDolly = 3 };
+
+// Multiplies the viewing transform from eye toward target onto the current GL matrix.
+// Returns false, and leaves GL alone, when the eye sits on the target or the view
+// direction is parallel to up: no viewing transform exists then.
+bool MultiplyLookAt(Vector3 eye, Vector3 target, Vector3 up);
+
+class OrbitCamera {
+  public:
+    OrbitCamera();
+
+    void RecomputeEyeAndUp();
+    // Multiplies the viewing transform onto the current GL matrix. A viewpoint that has no
+    // viewing transform (a dolly of 0, say) shows the last viewpoint that had one.
+    void ApplyViewTransform();
+
+    void BeginDrag(DragMode mode, int x, int y);
+    void DragTo(int x, int y);
+    void EndDrag(int x, int y);
+
+    float Elevation() const { return elevation; }
+    float Azimuth() const { return azimuth; }
+    float Dolly() const { return dolly; }
+    float Twist() const { return twist; }
+    Vector3 Target() const { return target; }
+
+    void AssignElevation(float e);
+    void AssignAzimuth(float a);
+    void AssignDolly(float d);
+    void AssignTwist(float t);
+    void AssignTarget(Vector3 t);
+
+    float elevation;
+    float azimuth;
+    float dolly;
+    float twist;
+    Vector3 target;
+    Vector3 eye;
+    Vector3 up;
+    bool stale;
+    float lastPointerX;
+    float lastPointerY;
+    DragMode dragMode;
+
+  private:
+    // The most recent eye, target and up from which a viewing transform could be formed.
+    Vector3 shownEye, shownTarget, shownUp;
+};
