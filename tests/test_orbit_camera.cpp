@@ -1,0 +1,133 @@
+// The orbit camera's derived eye and up, its writers and the three kinds of drag step.
+#include <gtest/gtest.h>
+
+#include "viewing/orbit_camera.h"
+
+namespace {
+
+TEST(OrbitCamera, NewCameraLooksFromBehindAndAbove) {
+    OrbitCamera camera;
+    EXPECT_FLOAT_EQ(camera.Elevation(), 0.2f);
+    EXPECT_FLOAT_EQ(camera.Azimuth(), 3.1415927f);
+    EXPECT_FLOAT_EQ(camera.Dolly(), -20);
+    EXPECT_EQ(camera.Twist(), 0);
+    EXPECT_TRUE(camera.Target().IsZero());
+    EXPECT_NEAR(camera.eye.x, 0.0000017, 1e-6);
+    EXPECT_NEAR(camera.eye.y, 3.9733868, 1e-5);
+    EXPECT_NEAR(camera.eye.z, 19.601332, 1e-5);
+    EXPECT_EQ(camera.up, Vector3(0, 1, 0));
+    EXPECT_FALSE(camera.stale);
+    EXPECT_EQ(camera.dragMode, DragNone);
+}
+
+TEST(OrbitCamera, UpFollowsTheReducedElevation) {
+    struct Case {
+        float elevation;
+        float upY;
+    } cases[] = {{1.5707964f, 1}, {1.6f, -1}, {4.712389f, 1}, {4.7f, -1}, {7.9f, -1},
+                 {-1.6f, 1},      {-3.0f, 1}, {0, 1},          {12.0f, 1}};
+    for (const Case& c : cases) {
+        OrbitCamera camera;
+        camera.elevation = c.elevation;
+        camera.RecomputeEyeAndUp();
+        EXPECT_EQ(camera.up, Vector3(0, c.upY, 0)) << "elevation " << c.elevation;
+    }
+}
+
+TEST(OrbitCamera, AssignElevationAddsTwoPiOnceToNegatives) {
+    struct Case {
+        float assigned, stored;
+    } cases[] = {{-1, 5.2831855f}, {-7, -0.7168145f}, {7, 7}, {0.5f, 0.5f}};
+    for (const Case& c : cases) {
+        OrbitCamera camera;
+        camera.AssignElevation(c.assigned);
+        EXPECT_NEAR(camera.Elevation(), c.stored, 1e-6);
+        EXPECT_TRUE(camera.stale);
+    }
+    OrbitCamera camera;
+    camera.AssignElevation(-7);
+    camera.RecomputeEyeAndUp();
+    EXPECT_EQ(camera.up, Vector3(0, 1, 0));
+}
+
+TEST(OrbitCamera, WritersStoreAndLeaveEyeUntilRecompute) {
+    OrbitCamera camera;
+    Vector3 eye = camera.eye;
+    camera.AssignDolly(-5);
+    EXPECT_EQ(camera.Dolly(), -5);
+    EXPECT_EQ(camera.eye, eye);
+    camera.AssignAzimuth(1);
+    camera.AssignTwist(2);
+    camera.AssignTarget({1, 2, 3});
+    EXPECT_EQ(camera.Azimuth(), 1);
+    EXPECT_EQ(camera.Twist(), 2);
+    EXPECT_EQ(camera.Target(), Vector3(1, 2, 3));
+    EXPECT_TRUE(camera.stale);
+    camera.RecomputeEyeAndUp();
+    EXPECT_FALSE(camera.stale);
+    EXPECT_NEAR(camera.eye.y, 2 + 5 * std::sin(0.2f), 1e-5);
+}
+
+struct DragCase {
+    const char* name;
+    DragMode mode;
+    int dx, dy;
+    float elevation, azimuth, dolly;
+    Vector3 target;
+};
+
+class OrbitCameraDrag : public testing::TestWithParam<DragCase> {};
+
+TEST_P(OrbitCameraDrag, OneStepFromTheNewCamera) {
+    const DragCase& c = GetParam();
+    OrbitCamera camera;
+    camera.BeginDrag(c.mode, 100, 50);
+    camera.DragTo(100 + c.dx, 50 + c.dy);
+    EXPECT_NEAR(camera.Elevation(), c.elevation, 1e-5);
+    EXPECT_NEAR(camera.Azimuth(), c.azimuth, 1e-5);
+    EXPECT_NEAR(camera.Dolly(), c.dolly, 1e-5);
+    EXPECT_NEAR(camera.Target().x, c.target.x, 1e-5);
+    EXPECT_NEAR(camera.Target().y, c.target.y, 1e-5);
+    EXPECT_NEAR(camera.Target().z, c.target.z, 1e-5);
+    EXPECT_EQ(camera.lastPointerX, 100 + c.dx);
+    EXPECT_EQ(camera.lastPointerY, 50 + c.dy);
+    EXPECT_EQ(camera.stale, c.mode != DragNone);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, OrbitCameraDrag,
+    testing::Values(DragCase{"orbitUp", DragOrbit, 0, -30, 6.1498523f, 3.1415927f, -20, {}},
+                    DragCase{"orbitRight", DragOrbit, 10, 0, 0.2f, 3.0304816f, -20, {}},
+                    DragCase{"orbitBoth", DragOrbit, 10, -5, 0.2f - 5 / 90.0f,
+                             3.1415927f - 10 / 90.0f, -20, {}},
+                    DragCase{"dollyDown", DragDolly, 0, 10, 0.2f, 3.1415927f, -20.8f, {}},
+                    DragCase{"dollySideways", DragDolly, 100, 0, 0.2f, 3.1415927f, -20, {}},
+                    DragCase{"panRight", DragPan, 10, 0, 0.2f, 3.1415927f, -20, {-0.3f, 0, 0}},
+                    DragCase{"panDown", DragPan, 0, 10, 0.2f, 3.1415927f, -20,
+                             {0, 0.29402f, -0.05960f}},
+                    DragCase{"none", DragNone, 30, 40, 0.2f, 3.1415927f, -20, {}}),
+    [](const testing::TestParamInfo<DragCase>& info) { return info.param.name; });
+
+TEST(OrbitCamera, PanMovesTheEyeWithTheTarget) {
+    OrbitCamera camera;
+    Vector3 eye = camera.eye;
+    camera.BeginDrag(DragPan, 0, 0);
+    camera.DragTo(10, 0);
+    camera.RecomputeEyeAndUp();
+    EXPECT_NEAR(camera.eye.x - eye.x, -0.3, 1e-5);
+    EXPECT_NEAR(camera.eye.y, eye.y, 1e-5);
+}
+
+TEST(OrbitCamera, EndDragStopsTheDrag) {
+    OrbitCamera camera;
+    camera.BeginDrag(DragOrbit, 0, 0);
+    camera.EndDrag(5, 5);
+    camera.stale = false;
+    camera.DragTo(50, 50);
+    EXPECT_EQ(camera.dragMode, DragNone);
+    EXPECT_FALSE(camera.stale);
+    EXPECT_FLOAT_EQ(camera.Azimuth(), 3.1415927f);
+    EXPECT_EQ(camera.lastPointerX, 50);
+}
+
+}  // namespace

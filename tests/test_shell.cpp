@@ -1,0 +1,312 @@
+// The application object and its windows: Init from any table, the rows that follow the
+// control list, slider values, the timer, the close callback and the menu commands.
+#include <FL/Fl.H>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "drawing/draw_settings.h"
+#include "shell/menu_commands.h"
+#include "shell/modeler_application.h"
+#include "shell/user_interface.h"
+#include "tests/gl_context.h"
+#include "viewing/modeler_view.h"
+
+namespace {
+
+class CountingView : public ModelerView {
+public:
+    using ModelerView::ModelerView;
+    void draw() override {
+        ModelerView::draw();
+        ++draws;
+    }
+    int draws = 0;
+};
+
+ModelerView* CreateCountingView(int x, int y, int w, int h, const char* label) {
+    return new CountingView(x, y, w, h, label);
+}
+
+const ControlSpec kControls[] = {
+    {"First", 0, 10, 1, 5},
+    {"Second", -1, 1, 0.5f, 0.5f},
+    {"Outside", 0, 1, 0.1f, 7},
+    {"Fourth", 0, 1, 0.1f, 0},
+};
+const int kCount = 4;
+
+class ShellTest : public testing::Test {
+protected:
+    void SetUp() override {
+        app = ModelerApplication::Singleton();
+        app->Init(CreateCountingView, kControls, kCount);
+        ui = app->ui;
+        view = static_cast<CountingView*>(ui->view);
+    }
+
+    void ShowAndSettle() {
+        ui->ShowAll();
+        WaitUntilShown(ui->mainWindow);
+        WaitUntilShown(ui->modelWindow);
+        Settle();
+    }
+
+    // Lets every pending redraw happen.
+    void Settle() {
+        for (int i = 0; i < 5; ++i) {
+            Fl::wait(0.02);
+        }
+    }
+
+    void PickLines(std::initializer_list<int> lines) {
+        ui->controlList->deselect();
+        for (int line : lines) {
+            ui->controlList->select(line);
+        }
+        ui->controlList->do_callback();
+    }
+
+    std::vector<int> ShownRows() {
+        std::vector<int> shown;
+        for (int i = 0; i < kCount; ++i) {
+            EXPECT_EQ(app->rowLabels[i]->visible(), app->rowSliders[i]->visible());
+            if (app->rowSliders[i]->visible()) {
+                shown.push_back(i);
+            }
+        }
+        return shown;
+    }
+
+    ModelerApplication* app;
+    UserInterface* ui;
+    CountingView* view;
+};
+
+TEST(ShellBeforeInit, RunPrintsTheErrorAndShowsNothing) {
+    ModelerApplication* app = ModelerApplication::Singleton();
+    EXPECT_EQ(app->ControlCount(), -1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(app->Run(), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "ERROR: ModelerApplication must be initialized before Run()!\n");
+    EXPECT_EQ(app->ui, nullptr);
+    EXPECT_EQ(Fl::first_window(), nullptr);
+}
+
+TEST_F(ShellTest, InitBuildsBothWindowsFromTheTable) {
+    EXPECT_STREQ(ui->mainWindow->label(), "Zarvek Modeler (Ostra)");
+    EXPECT_EQ(ui->mainWindow->w(), 395);
+    EXPECT_EQ(ui->mainWindow->h(), 326);
+    EXPECT_STREQ(ui->modelWindow->label(), "Model");
+    EXPECT_EQ(ui->modelWindow->w(), 340);
+    EXPECT_EQ(ui->modelWindow->h(), 296);
+    EXPECT_FALSE(ui->mainWindow->shown());
+
+    ASSERT_EQ(ui->modelWindow->children(), 1) << "the placeholder view is gone";
+    EXPECT_EQ(ui->modelWindow->child(0), ui->view);
+    EXPECT_NE(dynamic_cast<CountingView*>(ui->view), nullptr);
+    EXPECT_EQ(ui->view->w(), 340);
+    EXPECT_EQ(ui->view->h(), 296);
+    EXPECT_EQ(ui->view->label(), nullptr);
+
+    ASSERT_EQ(ui->controlList->size(), kCount);
+    ASSERT_EQ(ui->sliderColumn->children(), 2 * kCount);
+    for (int i = 0; i < kCount; ++i) {
+        EXPECT_STREQ(ui->controlList->text(i + 1), kControls[i].name);
+        EXPECT_EQ(app->rowLabels[i]->label(), kControls[i].name) << "labels show names in place";
+        EXPECT_EQ(ui->sliderColumn->child(2 * i), app->rowLabels[i]);
+        EXPECT_EQ(ui->sliderColumn->child(2 * i + 1), app->rowSliders[i]);
+        EXPECT_EQ(app->rowSliders[i]->w(), 225);
+        EXPECT_EQ(app->rowSliders[i]->minimum(), kControls[i].minimum);
+        EXPECT_EQ(app->rowSliders[i]->maximum(), kControls[i].maximum);
+        EXPECT_NEAR(app->rowSliders[i]->step(), kControls[i].step, 1e-7);
+        EXPECT_FALSE(ui->controlList->selected(i + 1));
+    }
+    EXPECT_TRUE(ShownRows().empty());
+    EXPECT_EQ(app->SliderValue(2), 7) << "an initial value outside the bounds is kept";
+    EXPECT_FALSE(app->animateEnabled);
+}
+
+TEST_F(ShellTest, SecondInitChangesNothing) {
+    UserInterface* first = ui;
+    const ControlSpec other[] = {{"Other", 0, 1, 0.1f, 0}};
+    app->Init(CreateCountingView, other, 1);
+    EXPECT_EQ(app->ui, first);
+    EXPECT_EQ(app->ControlCount(), kCount);
+    EXPECT_EQ(ui->controlList->size(), kCount);
+}
+
+TEST(ShellEmptyTable, RunsWithNoControls) {
+    ModelerApplication* app = ModelerApplication::Singleton();
+    app->Init(CreateCountingView, nullptr, 0);
+    EXPECT_EQ(app->ui->controlList->size(), 0);
+    EXPECT_EQ(app->ui->sliderColumn->children(), 0);
+    Fl::add_timeout(0.3, [](void*) { ModelerApplication::Singleton()->ui->HideAll(); });
+    EXPECT_EQ(app->Run(), 0);
+}
+
+TEST_F(ShellTest, RowsFollowTheListSelection) {
+    ShowAndSettle();
+    PickLines({2});
+    EXPECT_EQ(ShownRows(), std::vector<int>({1}));
+    Settle();
+    EXPECT_EQ(app->rowLabels[1]->y(), ui->sliderColumn->y()) << "the row stands at the top";
+
+    PickLines({3});
+    EXPECT_EQ(ShownRows(), std::vector<int>({2}));
+
+    PickLines({4, 1, 3});
+    EXPECT_EQ(ShownRows(), std::vector<int>({0, 2, 3}));
+    Settle();
+    EXPECT_LT(app->rowSliders[0]->y(), app->rowLabels[2]->y()) << "rows stack in table order";
+    EXPECT_EQ(app->rowLabels[2]->y() - app->rowLabels[0]->y(), 40);
+
+    PickLines({});
+    EXPECT_TRUE(ShownRows().empty());
+}
+
+TEST_F(ShellTest, SetSliderValueStoresAsIsAndRunsNoCallback) {
+    ShowAndSettle();
+    int draws = view->draws;
+    for (double value : {123.456, -1e6, 5.0, 0.30000000000000004}) {
+        app->SetSliderValue(0, value);
+        EXPECT_EQ(app->SliderValue(0), value);
+    }
+    Settle();
+    EXPECT_EQ(view->draws, draws) << "no slider callback asked for a picture";
+
+    app->rowSliders[0]->do_callback();
+    Settle();
+    EXPECT_GT(view->draws, draws) << "the slider's own callback redraws the view";
+}
+
+TEST_F(ShellTest, TimerRedrawsOnlyWhileAnimating) {
+    Fl::add_timeout(0.5, [](void*) { ModelerApplication::Singleton()->ui->HideAll(); });
+    app->animateEnabled = true;
+    ASSERT_EQ(app->Run(), 0);
+    int animated = view->draws;
+    EXPECT_GE(animated, 8) << "about 20 pictures in half a second";
+
+    app->animateEnabled = false;
+    ui->ShowAll();
+    Settle();
+    int still = view->draws;
+    for (int i = 0; i < 20; ++i) {
+        Fl::wait(0.025);
+    }
+    EXPECT_LE(view->draws - still, 1);
+}
+
+TEST_F(ShellTest, CloseRequestHidesBothWindowsButEscapeDoesNot) {
+    ShowAndSettle();
+    Fl::e_keysym = FL_Escape;
+    Fl::e_number = FL_SHORTCUT;
+    ui->modelWindow->do_callback();
+    EXPECT_TRUE(ui->mainWindow->shown());
+    EXPECT_TRUE(ui->modelWindow->shown());
+
+    Fl::handle(FL_CLOSE, ui->modelWindow);
+    EXPECT_FALSE(ui->mainWindow->shown());
+    EXPECT_FALSE(ui->modelWindow->shown());
+}
+
+TEST_F(ShellTest, MenuTableHasTheItemsMarksAndDividers) {
+    struct Item {
+        const char* label;
+        int flags;
+    } items[] = {
+        {"File", FL_SUBMENU},
+        {"Save Raytracer File", 0},
+        {"Save Bitmap File", FL_MENU_DIVIDER},
+        {"Open Position File", 0},
+        {"Save Position File", FL_MENU_DIVIDER},
+        {"Exit", 0},
+        {nullptr, 0},
+        {"View", FL_SUBMENU},
+        {"Normal", FL_MENU_RADIO | FL_MENU_VALUE},
+        {"Flat Shaded", FL_MENU_RADIO},
+        {"Wireframe", FL_MENU_RADIO | FL_MENU_DIVIDER},
+        {"High Quality", FL_MENU_RADIO},
+        {"Medium Quality", FL_MENU_RADIO | FL_MENU_VALUE},
+        {"Low Quality", FL_MENU_RADIO},
+        {"Poor Quality", FL_MENU_RADIO},
+        {nullptr, 0},
+        {"Animate", FL_SUBMENU},
+        {"Enable", FL_MENU_TOGGLE},
+        {nullptr, 0},
+        {nullptr, 0},
+    };
+    EXPECT_EQ(ui->menuBar->menu(), MainMenuItems);
+    for (int i = 0; i < 20; ++i) {
+        const Fl_Menu_Item& item = MainMenuItems[i];
+        if (items[i].label) {
+            EXPECT_STREQ(item.label(), items[i].label);
+            EXPECT_EQ(item.labelsize(), 14);
+            EXPECT_EQ(item.shortcut(), 0);
+        } else {
+            EXPECT_EQ(item.label(), nullptr) << "entry " << i;
+        }
+        EXPECT_EQ(item.flags, items[i].flags) << "entry " << i;
+    }
+    EXPECT_EQ(animateEnableItem, &MainMenuItems[17]);
+}
+
+TEST_F(ShellTest, ViewItemsSetModeAndQualityInTwoIndependentGroups) {
+    ShowAndSettle();
+    struct Pick {
+        int entry;
+        int mode, quality;
+    } picks[] = {{9, FlatShaded, Medium}, {13, FlatShaded, Low},  {10, Wireframe, Low},
+                 {11, Wireframe, High},   {14, Wireframe, Poor},  {8, Normal, Poor},
+                 {8, Normal, Poor},       {12, Normal, Medium}};
+    for (const Pick& pick : picks) {
+        int draws = view->draws;
+        ui->menuBar->picked(&MainMenuItems[pick.entry]);
+        EXPECT_EQ(DrawSettings::Singleton()->renderMode, pick.mode);
+        EXPECT_EQ(DrawSettings::Singleton()->qualityLevel, pick.quality);
+        for (int entry = 8; entry <= 14; ++entry) {
+            int modeEntry = pick.mode == Normal ? 8 : pick.mode == FlatShaded ? 9 : 10;
+            bool checked = entry == modeEntry || entry == 11 + pick.quality;
+            EXPECT_EQ(MainMenuItems[entry].value() != 0, checked)
+                << "entry " << entry << " after picking " << pick.entry;
+        }
+        Settle();
+        EXPECT_GT(view->draws, draws) << "picking " << pick.entry << " redraws";
+    }
+}
+
+TEST_F(ShellTest, AnimateToggleAndExit) {
+    ShowAndSettle();
+    ui->menuBar->picked(animateEnableItem);
+    EXPECT_TRUE(animateEnableItem->value());
+    EXPECT_TRUE(app->animateEnabled);
+    ui->menuBar->picked(animateEnableItem);
+    EXPECT_FALSE(app->animateEnabled);
+
+    ui->menuBar->picked(&MainMenuItems[5]);
+    EXPECT_FALSE(ui->mainWindow->shown());
+    EXPECT_FALSE(ui->modelWindow->shown());
+}
+
+TEST(ControlSpec, CopiesNamesAsBoundedBuffers) {
+    std::string longest(127, 'n');
+    ControlSpec spec(longest.c_str(), -1, 2, 0.25f, 3);
+    EXPECT_EQ(std::string(spec.name), longest);
+    ControlSpec shortName("ab", 0, 1, 0.1f, 0);
+    for (size_t i = 2; i < sizeof shortName.name; ++i) {
+        ASSERT_EQ(shortName.name[i], '\0');
+    }
+    ControlSpec copy = spec;
+    copy = copy;
+    EXPECT_EQ(std::string(copy.name), longest);
+    EXPECT_EQ(copy.minimum, -1);
+    EXPECT_EQ(copy.maximum, 2);
+    EXPECT_EQ(copy.step, 0.25f);
+    EXPECT_EQ(copy.value, 3);
+    ControlSpec byDefault;
+    EXPECT_EQ(byDefault.maximum, 1);
+    EXPECT_EQ(byDefault.step, 0.1f);
+}
+
+}  // namespace
