@@ -1,0 +1,246 @@
+"""Drives the real modeler on a private virtual X display, as a person would: finds its
+windows, clicks, picks list lines and menu items, drags with each mouse button, types into
+file choosers, sends window-manager close requests, takes screenshots and reads the exit
+status. Needs Xvfb, xdotool, xclip, ImageMagick, python3-xlib and python3-pil."""
+import io
+import os
+import subprocess
+import tempfile
+import time
+
+from PIL import Image
+from Xlib import X, display as xdisplay, protocol
+
+MAIN_TITLE = "Zarvek Modeler (Ostra)"
+MODEL_TITLE = "Model"
+# Where the two windows are put, side by side, since no window manager places them.
+MAIN_AT = (0, 0)
+MODEL_AT = (420, 0)
+
+MENU_TITLES = {"File": 18, "View": 65, "Animate": 128}
+MENU_ITEMS = {
+    "File": ["Save Raytracer File", "Save Bitmap File", "Open Position File",
+             "Save Position File", "Exit"],
+    "View": ["Normal", "Flat Shaded", "Wireframe", "High Quality", "Medium Quality",
+             "Low Quality", "Poor Quality"],
+    "Animate": ["Enable"],
+}
+
+
+class VirtualDisplay:
+    """A private Xvfb server, so that tests can run side by side."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+             "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as numbers:
+            self.name = ":" + numbers.readline().strip()
+
+    def close(self):
+        self.server.terminate()
+        self.server.wait()
+
+
+class Modeler:
+    def __init__(self, program, workdir=None):
+        self.display = VirtualDisplay()
+        self.env = dict(os.environ, DISPLAY=self.display.name)
+        self.workdir = workdir or tempfile.mkdtemp(prefix="modeler-gui-")
+        self.stderr_path = os.path.join(self.workdir, "stderr.txt")
+        self.stderr_file = open(self.stderr_path, "w")
+        self.process = subprocess.Popen([program], cwd=self.workdir, env=self.env,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=self.stderr_file)
+        self.x = xdisplay.Display(self.display.name)
+        self.main = self.find_window(MAIN_TITLE)
+        self.model = self.find_window(MODEL_TITLE)
+        self.move(self.main, *MAIN_AT)
+        self.move(self.model, *MODEL_AT)
+        self.wait_for(lambda: self.has_figure(), "the first picture")
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.close()
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.stderr_file.close()
+        self.x.close()
+        self.display.close()
+
+    # --- tools -----------------------------------------------------------------------
+    def run(self, *args, timeout=20, **kwargs):
+        return subprocess.run(args, env=self.env, check=True, capture_output=True, text=True,
+                              timeout=timeout, **kwargs).stdout
+
+    def xdotool(self, *args):
+        return self.run("xdotool", *[str(a) for a in args])
+
+    @staticmethod
+    def wait_for(condition, what, timeout=20):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if condition():
+                return
+            time.sleep(0.05)
+        raise TimeoutError(f"timed out waiting for {what}")
+
+    # --- windows ---------------------------------------------------------------------
+    def find_window(self, title, timeout=20):
+        pattern = "^" + title.replace("(", r"\(").replace(")", r"\)").replace(".", r"\.") + "$"
+        ids = self.run("xdotool", "search", "--sync", "--onlyvisible", "--name", pattern,
+                       timeout=timeout).split()
+        return int(ids[0])
+
+    def windows_named(self, title):
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                               env=self.env, capture_output=True, text=True).stdout.split()
+        return [int(i) for i in found]
+
+    def geometry(self, window):
+        info = self.run("xwininfo", "-id", str(window))
+        fields = {}
+        for line in info.splitlines():
+            if ":" in line:
+                key, _, value = line.strip().partition(":")
+                fields[key] = value.strip()
+        return (int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]),
+                int(fields["Width"]), int(fields["Height"]), fields["Map State"])
+
+    def is_viewable(self, window):
+        try:
+            return self.geometry(window)[4] == "IsViewable"
+        except subprocess.CalledProcessError:
+            return False
+
+    def move(self, window, x, y):
+        self.xdotool("windowmove", window, x, y)
+        self.wait_for(lambda: self.geometry(window)[:2] == (x, y), "a window to move")
+
+    def screenshot(self, window):
+        png = subprocess.run(["import", "-window", str(window), "png:-"], env=self.env,
+                             check=True, capture_output=True, timeout=20).stdout
+        return Image.open(io.BytesIO(png)).convert("RGB")
+
+    def screenshot_both(self, path):
+        main, model = self.screenshot(self.main), self.screenshot(self.model)
+        gap = 10
+        both = Image.new("RGB", (main.width + gap + model.width, max(main.height, model.height)),
+                         (40, 40, 40))
+        both.paste(main, (0, 0))
+        both.paste(model, (main.width + gap, 0))
+        both.save(path)
+
+    def has_figure(self):
+        """True once the model window shows the yellow body on its black background."""
+        picture = self.screenshot(self.model)
+        return any(r > 150 and g > 120 and b < 80 for r, g, b in picture.getdata())
+
+    # --- pointer and keys ------------------------------------------------------------
+    def pointer_to(self, window, x, y):
+        self.xdotool("mousemove", "--window", window, x, y)
+        time.sleep(0.03)
+
+    def click(self, window, x, y, button=1):
+        self.pointer_to(window, x, y)
+        self.xdotool("click", button)
+        time.sleep(0.05)
+
+    def drag(self, window, button, start, end, steps=4):
+        self.pointer_to(window, *start)
+        self.xdotool("mousedown", button)
+        time.sleep(0.03)
+        for i in range(1, steps + 1):
+            x = start[0] + (end[0] - start[0]) * i // steps
+            y = start[1] + (end[1] - start[1]) * i // steps
+            self.xdotool("mousemove", "--window", window, x, y)
+            time.sleep(0.03)
+        self.xdotool("mouseup", button)
+        time.sleep(0.05)
+
+    def key(self, window, *keys):
+        geometry = self.geometry(window)
+        self.pointer_to(window, geometry[2] // 2, geometry[3] // 2)
+        self.xdotool("key", *keys)
+        time.sleep(0.05)
+
+    def close_request(self, window):
+        """What a window manager sends when the user clicks a window's close button."""
+        target = self.x.create_resource_object("window", window)
+        protocols = self.x.intern_atom("WM_PROTOCOLS")
+        delete = self.x.intern_atom("WM_DELETE_WINDOW")
+        event = protocol.event.ClientMessage(window=target, client_type=protocols,
+                                             data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        target.send_event(event)
+        self.x.flush()
+
+    def wait_exit(self, timeout=10):
+        return self.process.wait(timeout=timeout)
+
+    # --- list, menus and choosers -----------------------------------------------------
+    LIST_LINE_HEIGHT = 13
+
+    def pick_list_line(self, line, add=False):
+        """Clicks line `line` (from 1) of the control list; with add, ctrl-clicks it."""
+        y = 25 + 3 + (line - 1) * self.LIST_LINE_HEIGHT + self.LIST_LINE_HEIGHT // 2
+        if add:
+            self.pointer_to(self.main, 60, y)
+            self.xdotool("keydown", "ctrl", "click", 1, "keyup", "ctrl")
+            time.sleep(0.05)
+        else:
+            self.click(self.main, 60, y)
+
+    def popup_windows(self):
+        root = self.x.screen().root
+        found = []
+        for child in root.query_tree().children:
+            attributes = child.get_attributes()
+            if attributes.override_redirect and attributes.map_state == X.IsViewable:
+                geometry = child.get_geometry()
+                found.append((child.id, geometry.x, geometry.y, geometry.width, geometry.height))
+        return found
+
+    def pick_menu(self, menu, item):
+        self.click(self.main, MENU_TITLES[menu], 12)
+        items = MENU_ITEMS[menu]
+        self.wait_for(lambda: any(p[4] > 15 * len(items) for p in self.popup_windows()),
+                      f"the {menu} menu")
+        _, x, y, width, height = max(self.popup_windows(), key=lambda p: p[4])
+        step = height / len(items)
+        index = items.index(item)
+        self.xdotool("mousemove", x + width // 2, int(y + step * (index + 0.5)))
+        time.sleep(0.05)
+        self.xdotool("click", 1)
+        time.sleep(0.1)
+
+    def answer_chooser(self, title, path):
+        """Types path into the open file chooser titled `title` and confirms it."""
+        chooser = self.find_window(title)
+        clip = subprocess.Popen(["xclip", "-selection", "clipboard", "-loops", "1"],
+                                env=self.env, stdin=subprocess.PIPE)
+        clip.stdin.write(path.encode())
+        clip.stdin.close()
+        time.sleep(0.1)
+        self.key(chooser, "ctrl+a", "ctrl+v")
+        time.sleep(0.1)
+        self.xdotool("key", "Return")
+        self.wait_for(lambda: not self.is_viewable(chooser), f"the chooser {title} to close")
+        clip.wait(timeout=5)
+
+    def cancel_chooser(self, title):
+        chooser = self.find_window(title)
+        self.key(chooser, "Escape")
+        self.wait_for(lambda: not self.is_viewable(chooser), f"the chooser {title} to close")
+
+    def stderr(self):
+        self.stderr_file.flush()
+        with open(self.stderr_path) as text:
+            return text.read()
