@@ -21,49 +21,46 @@ void WaitUntilShown(Fl_Window* window) {
     Fl::wait(0.05);
 }
 
-FeedbackCounts ParseFeedback(const std::vector<float>& buffer, int used) {
-    FeedbackCounts counts;
+Feedback ParseFeedback(const std::vector<float>& buffer, int used) {
+    Feedback feedback;
     if (used < 0) {
-        counts.allFinite = false;
-        return counts;
+        feedback.allFinite = false;
+        return feedback;
     }
-    auto vertices = [&](int at, int count) {
-        for (int i = 0; i < 3 * count; ++i) {
-            counts.allFinite = counts.allFinite && std::isfinite(buffer[at + i]);
-        }
-        return at + 3 * count;
-    };
     int at = 0;
+    auto vertices = [&](int count) {
+        std::vector<FeedbackVertex> read(count);
+        for (FeedbackVertex& vertex : read) {
+            for (float& value : vertex) {
+                value = buffer[at++];
+                feedback.allFinite = feedback.allFinite && std::isfinite(value);
+            }
+        }
+        return read;
+    };
     while (at < used) {
         int token = int(buffer[at++]);
         switch (token) {
             case GL_POLYGON_TOKEN: {
-                int n = int(buffer[at++]);
-                ++counts.polygons;
-                at = vertices(at, n);
+                int count = int(buffer[at++]);
+                feedback.polygons.push_back(vertices(count));
                 break;
             }
             case GL_LINE_TOKEN:
             case GL_LINE_RESET_TOKEN:
-                ++counts.lines;
-                at = vertices(at, 2);
+                ++feedback.lines;
+                vertices(2);
                 break;
             case GL_POINT_TOKEN:
             case GL_BITMAP_TOKEN:
             case GL_DRAW_PIXEL_TOKEN:
             case GL_COPY_PIXEL_TOKEN:
-                at = vertices(at, 1);
+                vertices(1);
                 break;
-            default:  // GL_PASS_THROUGH_TOKEN
+            default:  // GL_PASS_THROUGH_TOKEN and its value
                 ++at;
                 break;
         }
     }
-    return counts;
-}
-
-std::vector<double> ModelviewMatrix() {
-    std::vector<double> m(16);
-    glGetDoublev(GL_MODELVIEW_MATRIX, m.data());
-    return m;
+    return feedback;
 }

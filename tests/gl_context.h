@@ -1,9 +1,11 @@
-// A real GL context for tests: a shown GL window of the model window's size, made current,
-// and helpers that read back what GL was given.
+// A real GL context for tests: a shown GL window made current, and a reader of GL's
+// feedback buffer that tells what geometry GL was given.
 #pragma once
 
 #include <FL/Fl_Gl_Window.H>
+#include <GL/gl.h>
 
+#include <array>
 #include <vector>
 
 class TestGlWindow : public Fl_Gl_Window {
@@ -12,32 +14,28 @@ public:
     void draw() override {}
 };
 
-// Shows a window and makes its context current.
+// Shows a window of the model window's size and makes its context current.
 TestGlWindow* OpenGlContext(int w = 340, int h = 296);
 
-// Processes pending events until the window has been drawn at least once.
+// Processes pending events until the window has been mapped and drawn.
 void WaitUntilShown(Fl_Window* window);
 
-struct FeedbackCounts {
-    int polygons = 0;
+// A vertex as feedback reports it: window x, y, z, then red, green, blue, alpha.
+using FeedbackVertex = std::array<float, 7>;
+
+struct Feedback {
+    std::vector<std::vector<FeedbackVertex>> polygons;
     int lines = 0;
     bool allFinite = true;
 };
 
-// Runs draw in GL feedback mode and counts the polygons and lines GL received.
+Feedback ParseFeedback(const std::vector<float>& buffer, int used);
+
+// Runs draw in GL feedback mode and reports the polygons and lines GL received.
 template <typename Draw>
-FeedbackCounts CountFeedback(Draw draw);
-
-FeedbackCounts ParseFeedback(const std::vector<float>& buffer, int used);
-
-std::vector<double> ModelviewMatrix();
-
-#include <GL/gl.h>
-
-template <typename Draw>
-FeedbackCounts CountFeedback(Draw draw) {
-    std::vector<float> buffer(1 << 22);
-    glFeedbackBuffer(GLsizei(buffer.size()), GL_3D, buffer.data());
+Feedback RecordFeedback(Draw draw) {
+    std::vector<float> buffer(1 << 23);
+    glFeedbackBuffer(GLsizei(buffer.size()), GL_3D_COLOR, buffer.data());
     glRenderMode(GL_FEEDBACK);
     draw();
     int used = glRenderMode(GL_RENDER);
