@@ -9,7 +9,7 @@
 #include <vector>
 
 class TestGlWindow : public Fl_Gl_Window {
-public:
+  public:
     TestGlWindow(int w, int h) : Fl_Gl_Window(w, h, "test") {}
     void draw() override {}
 };

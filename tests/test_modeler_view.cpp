@@ -15,7 +15,7 @@ namespace {
 
 // Records the GL state that the view's draw leaves behind.
 class ProbeView : public ModelerView {
-public:
+  public:
     using ModelerView::ModelerView;
     void draw() override {
         ModelerView::draw();
@@ -46,7 +46,7 @@ public:
 };
 
 class ModelerViewTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         window = new Fl_Window(340, 296, "view test");
         view = new ProbeView(0, 0, 340, 296, nullptr);
@@ -106,8 +106,8 @@ TEST_F(ModelerViewTest, FirstFrameSetsViewportProjectionCameraAndLights) {
     ExpectMatrixNear(view->projection, perspective.data());
 
     Vector3 eye = view->camera->eye;
-    std::vector<double> lookAt = GluMatrix(
-        GL_MODELVIEW_MATRIX, [&] { gluLookAt(eye.x, eye.y, eye.z, 0, 0, 0, 0, 1, 0); });
+    std::vector<double> lookAt =
+        GluMatrix(GL_MODELVIEW_MATRIX, [&] { gluLookAt(eye.x, eye.y, eye.z, 0, 0, 0, 0, 1, 0); });
     ExpectMatrixNear(view->modelview, lookAt.data());
     EXPECT_NEAR(eye.y, 3.97, 0.01);
     EXPECT_NEAR(eye.z, 19.60, 0.01);

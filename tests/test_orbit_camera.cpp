@@ -25,7 +25,7 @@ TEST(OrbitCamera, UpFollowsTheReducedElevation) {
         float elevation;
         float upY;
     } cases[] = {{1.5707964f, 1}, {1.6f, -1}, {4.712389f, 1}, {4.7f, -1}, {7.9f, -1},
-                 {-1.6f, 1},      {-3.0f, 1}, {0, 1},          {12.0f, 1}};
+                 {-1.6f, 1},      {-3.0f, 1}, {0, 1},         {12.0f, 1}};
     for (const Case& c : cases) {
         OrbitCamera camera;
         camera.elevation = c.elevation;
@@ -96,16 +96,16 @@ TEST_P(OrbitCameraDrag, OneStepFromTheNewCamera) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, OrbitCameraDrag,
-    testing::Values(DragCase{"orbitUp", DragOrbit, 0, -30, 6.1498523f, 3.1415927f, -20, {}},
-                    DragCase{"orbitRight", DragOrbit, 10, 0, 0.2f, 3.0304816f, -20, {}},
-                    DragCase{"orbitBoth", DragOrbit, 10, -5, 0.2f - 5 / 90.0f,
-                             3.1415927f - 10 / 90.0f, -20, {}},
-                    DragCase{"dollyDown", DragDolly, 0, 10, 0.2f, 3.1415927f, -20.8f, {}},
-                    DragCase{"dollySideways", DragDolly, 100, 0, 0.2f, 3.1415927f, -20, {}},
-                    DragCase{"panRight", DragPan, 10, 0, 0.2f, 3.1415927f, -20, {-0.3f, 0, 0}},
-                    DragCase{"panDown", DragPan, 0, 10, 0.2f, 3.1415927f, -20,
-                             {0, 0.29402f, -0.05960f}},
-                    DragCase{"none", DragNone, 30, 40, 0.2f, 3.1415927f, -20, {}}),
+    testing::Values(
+        DragCase{"orbitUp", DragOrbit, 0, -30, 6.1498523f, 3.1415927f, -20, {}},
+        DragCase{"orbitRight", DragOrbit, 10, 0, 0.2f, 3.0304816f, -20, {}},
+        DragCase{
+            "orbitBoth", DragOrbit, 10, -5, 0.2f - 5 / 90.0f, 3.1415927f - 10 / 90.0f, -20, {}},
+        DragCase{"dollyDown", DragDolly, 0, 10, 0.2f, 3.1415927f, -20.8f, {}},
+        DragCase{"dollySideways", DragDolly, 100, 0, 0.2f, 3.1415927f, -20, {}},
+        DragCase{"panRight", DragPan, 10, 0, 0.2f, 3.1415927f, -20, {-0.3f, 0, 0}},
+        DragCase{"panDown", DragPan, 0, 10, 0.2f, 3.1415927f, -20, {0, 0.29402f, -0.05960f}},
+        DragCase{"none", DragNone, 30, 40, 0.2f, 3.1415927f, -20, {}}),
     [](const testing::TestParamInfo<DragCase>& info) { return info.param.name; });
 
 TEST(OrbitCamera, PanMovesTheEyeWithTheTarget) {

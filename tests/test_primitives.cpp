@@ -14,7 +14,7 @@
 namespace {
 
 class PrimitivesTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         window = OpenGlContext();
         glMatrixMode(GL_PROJECTION);
@@ -34,9 +34,15 @@ protected:
 
 // What GLU's quadrics emit, in triangles (a quad is two). With texture coordinates on,
 // the sphere's poles are quad strips too.
-int SphereTriangles(int n) { return 2 * n * n; }
-int CylinderTriangles(int n) { return 2 * n * n; }
-int DiskTriangles(int n) { return n + 2 * n * (n - 1); }
+int SphereTriangles(int n) {
+    return 2 * n * n;
+}
+int CylinderTriangles(int n) {
+    return 2 * n * n;
+}
+int DiskTriangles(int n) {
+    return n + 2 * n * (n - 1);
+}
 
 TEST_F(PrimitivesTest, DefaultsAreMediumFilledAndSmooth) {
     EXPECT_EQ(Triangles([] { RenderSphere(1); }), SphereTriangles(20));

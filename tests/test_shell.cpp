@@ -15,7 +15,7 @@
 namespace {
 
 class CountingView : public ModelerView {
-public:
+  public:
     using ModelerView::ModelerView;
     void draw() override {
         ModelerView::draw();
@@ -37,7 +37,7 @@ const ControlSpec kControls[] = {
 const int kCount = 4;
 
 class ShellTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         app = ModelerApplication::Singleton();
         app->Init(CreateCountingView, kControls, kCount);
@@ -256,8 +256,8 @@ TEST_F(ShellTest, ViewItemsSetModeAndQualityInTwoIndependentGroups) {
     struct Pick {
         int entry;
         int mode, quality;
-    } picks[] = {{9, FlatShaded, Medium}, {13, FlatShaded, Low},  {10, Wireframe, Low},
-                 {11, Wireframe, High},   {14, Wireframe, Poor},  {8, Normal, Poor},
+    } picks[] = {{9, FlatShaded, Medium}, {13, FlatShaded, Low}, {10, Wireframe, Low},
+                 {11, Wireframe, High},   {14, Wireframe, Poor}, {8, Normal, Poor},
                  {8, Normal, Poor},       {12, Normal, Medium}};
     for (const Pick& pick : picks) {
         int draws = view->draws;

@@ -103,5 +103,40 @@ class WindowsTest(ModelerTest):
         self.assertTrue(m.is_viewable(m.model))
 
 
+def count(picture, box, test):
+    return sum(1 for pixel in picture.crop(box).getdata() if test(*pixel))
+
+
+def yellow(r, g, b):
+    return r > 150 and g > 120 and b < 80
+
+
+def olive(r, g, b):
+    return 40 < r < 220 and abs(r - g) < 30 and b < 30
+
+
+class FigureTest(ModelerTest):
+    def test_first_picture_shows_the_figure_on_its_floor(self):
+        picture = self.picture()
+        width, height = picture.size
+        for corner in [(0, 0), (width - 1, 0), (0, height - 1), (width - 1, height - 1)]:
+            self.assertEqual(picture.getpixel(corner), (0, 0, 0), "black background")
+        self.assertGreater(count(picture, (150, 0, 190, 130), yellow), 300,
+                           "the yellow body stands in the middle")
+        self.assertGreater(count(picture, (90, 130, 250, 170), olive), 1500,
+                           "the floor lies below it")
+        self.assertEqual(count(picture, (0, 200, width, height), lambda *p: sum(p) > 0), 0,
+                         "nothing below the floor")
+
+    def test_moving_a_slider_changes_the_picture(self):
+        m = self.modeler
+        for line in (11, 4):  # "R Elbow", then "Tilt"
+            with self.subTest(line=line):
+                before = self.picture()
+                m.pick_list_line(line)
+                m.click(m.main, 330, 55)
+                self.assertGreater(changed_pixels(before, self.picture()), 100)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -1,0 +1,69 @@
+// Splits a ray file into its preamble and its blocks and reads each block's transform.
+#include "tests/ray_scene.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+namespace {
+
+std::string KindOf(const std::string& opening) {
+    for (const char* kind : {"sphere", "box", "cone", "polymesh"}) {
+        if (opening.find(kind) != std::string::npos) {
+            return kind;
+        }
+    }
+    return "unknown";
+}
+
+bool NumbersAreFinite(const std::string& text) {
+    const char* at = text.c_str();
+    while (*at) {
+        char* end;
+        double value = std::strtod(at, &end);
+        if (end != at) {
+            if (!std::isfinite(value)) {
+                return false;
+            }
+            at = end;
+        } else {
+            ++at;
+        }
+    }
+    return text.find("nan") == std::string::npos && text.find("inf") == std::string::npos;
+}
+
+}  // namespace
+
+RayScene ParseRayScene(const std::string& text) {
+    RayScene scene;
+    size_t first = text.find("transform(");
+    scene.preamble = text.substr(0, first);
+    for (size_t at = first; at != std::string::npos;) {
+        size_t next = text.find("transform(", at + 1);
+        RayBlock block;
+        block.text = text.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        std::istringstream lines(block.text);
+        std::string line;
+        std::getline(lines, line);
+        for (auto& row : block.transform) {
+            std::getline(lines, line);
+            std::sscanf(line.c_str(), " (%lf,%lf,%lf,%lf),", &row[0], &row[1], &row[2], &row[3]);
+        }
+        std::getline(lines, line);
+        block.kind = KindOf(line);
+        scene.allFinite = scene.allFinite && NumbersAreFinite(block.text);
+        scene.blocks.push_back(block);
+        at = next;
+    }
+    return scene;
+}

@@ -1,0 +1,227 @@
+// The figure in the real shell and a real GL context: the pose at start-up and when
+// "Animation1" moves, restored controls, which parts follow which controls, and draws that
+// stay finite for every shape the sliders reach.
+#include <FL/Fl.H>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "drawing/draw_settings.h"
+#include "drawing/ray_file.h"
+#include "model/pencil_main.h"
+#include "model/pencil_pose.h"
+#include "model/pencil_view.h"
+#include "shell/modeler_application.h"
+#include "shell/user_interface.h"
+#include "tests/gl_context.h"
+#include "tests/ray_scene.h"
+
+namespace {
+
+// Block indices of the exported figure: the floor, the tip, 66 strips, each arm's 30 parts,
+// 30 strips, two eyes of two discs each, 5 strips, the band and the eraser.
+const int kRightArm = 68, kLeftArm = 98, kArmParts = 30, kEyes = 158, kBand = 167;
+const int kBlocks = 169;
+
+class PencilViewTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        app = ModelerApplication::Singleton();
+        app->Init(CreatePencilView, table.data(), PencilControlCount);
+        view = static_cast<PencilView*>(app->ui->view);
+    }
+
+    void ShowAndDraw() {
+        app->ui->ShowAll();
+        WaitUntilShown(app->ui->modelWindow);
+        // The context turns valid once the view has drawn.
+        while (!view->valid()) {
+            Fl::wait(0.05);
+        }
+    }
+
+    void Draw() {
+        view->redraw();
+        Fl::flush();
+    }
+
+    // The figure exported as it stands, without the pose check rewriting the controls.
+    RayScene Export() {
+        std::string path = testing::TempDir() + "figure.ray";
+        view->make_current();
+        view->lastAnimation = app->SliderValue(Animation1);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(BeginRayFile(path.c_str()));
+        testing::internal::GetCapturedStderr();
+        view->draw();
+        EXPECT_TRUE(EndRayFile());
+        return ParseRayScene(ReadWholeFile(path));
+    }
+
+    std::array<ControlSpec, PencilControlCount> table = PencilControls();
+    ModelerApplication* app;
+    PencilView* view;
+};
+
+TEST_F(PencilViewTest, FirstPictureShowsThePoseForItsAnimation1) {
+    EXPECT_EQ(app->SliderValue(RArmUpDown), double(45.0f)) << "the table's values before";
+    ShowAndDraw();
+    std::array<double, 30> pose = PoseValues(double(0.4f));
+    for (int i = 0; i < 30; ++i) {
+        EXPECT_EQ(app->SliderValue(i), pose[i]) << "control " << i;
+    }
+    EXPECT_EQ(app->SliderValue(Animation1), double(0.4f));
+    EXPECT_EQ(view->lastAnimation, double(0.4f));
+}
+
+TEST_F(PencilViewTest, PoseFollowsOnlyChangesOfAnimation1) {
+    ShowAndDraw();
+    app->SetSliderValue(RElbow, 100);
+    view->camera->AssignAzimuth(1);
+    Draw();
+    Draw();
+    EXPECT_EQ(app->SliderValue(RElbow), 100) << "redraws that keep Animation1 write nothing";
+
+    app->SetSliderValue(Animation1, 45);
+    Draw();
+    EXPECT_NEAR(app->SliderValue(RElbow), 68.5000005, 1e-9);
+    EXPECT_NEAR(app->SliderValue(CurveHipY), -1.47, 1e-9);
+    EXPECT_EQ(app->SliderValue(Animation1), 45);
+
+    app->SetSliderValue(Animation1, 60);
+    app->SetSliderValue(Animation1, 45);
+    app->SetSliderValue(LElbow, 3);
+    Draw();
+    EXPECT_EQ(app->SliderValue(LElbow), 3) << "only the value at draw time counts";
+}
+
+TEST_F(PencilViewTest, NanAnimation1CountsAsChangedAndIsNeverWritten) {
+    ShowAndDraw();
+    double nan = std::numeric_limits<double>::quiet_NaN();
+    app->SetSliderValue(Animation1, nan);
+    for (int draw = 0; draw < 2; ++draw) {
+        app->SetSliderValue(RArmInOut, 1);
+        Draw();
+        EXPECT_EQ(app->SliderValue(RArmInOut), 84.000001) << "draw " << draw;
+        EXPECT_TRUE(std::isnan(app->SliderValue(Animation1)));
+    }
+}
+
+TEST_F(PencilViewTest, RestoredControlsSurviveTheNextDraw) {
+    ShowAndDraw();
+    app->SetSliderValue(Animation1, 12.3f);
+    app->SetSliderValue(RElbow, 100);
+    app->controlsRestored = true;
+    Draw();
+    EXPECT_EQ(app->SliderValue(RElbow), 100);
+    EXPECT_FALSE(app->controlsRestored);
+    EXPECT_EQ(view->lastAnimation, double(12.3f));
+
+    app->SetSliderValue(Animation1, 20);
+    Draw();
+    EXPECT_NEAR(app->SliderValue(RElbow), PoseValues(20)[RElbow], 1e-12)
+        << "moving Animation1 afterwards poses again";
+}
+
+TEST_F(PencilViewTest, ExportHoldsEveryPartInDrawingOrder) {
+    ShowAndDraw();
+    RayScene scene = Export();
+    ASSERT_EQ(int(scene.blocks.size()), kBlocks);
+    EXPECT_TRUE(scene.allFinite);
+    auto kind = [&](int i) { return scene.blocks[i].kind; };
+    EXPECT_EQ(kind(0), "box");
+    EXPECT_EQ(kind(1), "cone");
+    for (int i = 2; i < kRightArm; ++i) {
+        EXPECT_EQ(kind(i), "polymesh") << i;
+    }
+    EXPECT_EQ(kind(kRightArm), "sphere") << "the right shoulder";
+    EXPECT_EQ(kind(kLeftArm), "sphere") << "the left shoulder";
+    EXPECT_EQ(kind(kEyes - 1), "polymesh");
+    for (int i = kEyes; i < kEyes + 4; ++i) {
+        EXPECT_EQ(kind(i), "cone") << i;
+    }
+    EXPECT_EQ(kind(kBand - 1), "polymesh");
+    EXPECT_EQ(kind(kBand), "cone");
+    EXPECT_EQ(kind(kBand + 1), "cone");
+    EXPECT_NE(scene.blocks[kBand + 1].text.find("diffuse=(1.000000,0.000000,0.000000)"),
+              std::string::npos)
+        << "the eraser is red";
+    EXPECT_NE(scene.blocks[2].text.find("diffuse=(1.000000,0.860000,0.000000)"), std::string::npos)
+        << "the body is yellow";
+}
+
+double Determinant3(const double (&m)[4][4]) {
+    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+           m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+           m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+}
+
+TEST_F(PencilViewTest, EachArmFollowsItsOwnControlsAndTheLeftIsMirrored) {
+    ShowAndDraw();
+    RayScene before = Export();
+    for (int i = 0; i < kArmParts; ++i) {
+        EXPECT_GT(Determinant3(before.blocks[kRightArm + i].transform), 0);
+        EXPECT_LT(Determinant3(before.blocks[kLeftArm + i].transform), 0);
+    }
+    struct Case {
+        int control, firstChanged, lastChanged;
+    } cases[] = {{RElbow, kRightArm + 3, kRightArm + kArmParts - 1},
+                 {LElbow, kLeftArm + 3, kLeftArm + kArmParts - 1},
+                 {RFingerCurl, kRightArm + 5, kRightArm + kArmParts - 1},
+                 {LArmInOut, kLeftArm + 1, kLeftArm + kArmParts - 1}};
+    for (const Case& c : cases) {
+        double original = app->SliderValue(c.control);
+        app->SetSliderValue(c.control, original + 30);
+        RayScene after = Export();
+        app->SetSliderValue(c.control, original);
+        ASSERT_EQ(after.blocks.size(), before.blocks.size());
+        int changed = 0;
+        for (size_t i = 0; i < after.blocks.size(); ++i) {
+            if (after.blocks[i].text != before.blocks[i].text) {
+                ++changed;
+                EXPECT_GE(int(i), c.firstChanged) << "control " << c.control;
+                EXPECT_LE(int(i), c.lastChanged) << "control " << c.control;
+            }
+        }
+        EXPECT_GT(changed, 0) << "control " << c.control;
+    }
+}
+
+TEST_F(PencilViewTest, DegenerateShapesDrawFiniteGeometry) {
+    ShowAndDraw();
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, double>> controls;
+    } cases[] = {
+        {"height 0", {{Height, 0}}},
+        {"width 0", {{PencilWidth, 0}}},
+        {"coinciding points", {{Height, 0}, {CurveArmY, 0}, {CurveHipY, 0}, {CurveTopY, 0}}},
+        {"first chord along y",
+         {{CurveTopZ, 0}, {CurveArmZ, 0}, {CurveHipZ, 0}, {CurveHipY, 1}, {CurveArmY, 2}}},
+        {"tangent straight down",
+         {{CurveTopZ, -1}, {CurveArmZ, -0.66}, {CurveHipZ, -0.33}, {CurveArmY, 0}, {CurveHipY, 0}}},
+    };
+    for (const Case& c : cases) {
+        std::array<double, 30> pose = PoseValues(app->SliderValue(Animation1));
+        for (int i = 0; i < 30; ++i) {
+            app->SetSliderValue(i, pose[i]);
+        }
+        for (auto [control, value] : c.controls) {
+            app->SetSliderValue(control, value);
+        }
+        for (int mode : {Normal, Wireframe}) {
+            SetRenderMode(mode);
+            view->make_current();
+            Feedback drawn = RecordFeedback([&] { view->draw(); });
+            EXPECT_TRUE(drawn.allFinite) << c.name;
+            EXPECT_FALSE(drawn.polygons.empty() && drawn.lines == 0) << c.name;
+        }
+        SetRenderMode(Normal);
+        RayScene scene = Export();
+        EXPECT_TRUE(scene.allFinite) << c.name;
+        EXPECT_GE(scene.blocks.size(), 2u + 101u) << c.name;
+    }
+}
+
+}  // namespace
