@@ -73,10 +73,12 @@ void WriteRayMaterial() {
 }
 
 void UserInterface::ExportRayScene() {
-    const char* path = fl_file_chooser("Save RAY File", "*.ray", nullptr, 0);
-    if (!path) {
-        return;
+    if (const char* path = fl_file_chooser("Save RAY File", "*.ray", nullptr, 0)) {
+        SaveRayScene(path);
     }
+}
+
+void UserInterface::SaveRayScene(const char* path) {
     if (!BeginRayFile(path)) {
         fl_alert("Error opening file.");
         return;

@@ -157,11 +157,12 @@ void UserInterface::ExportViewBitmap() {
         bitmapChooser->preview(0);
         Fl::wait();
     }
-    const char* path = bitmapChooser->value(1);
-    if (!path) {
-        return;
+    if (const char* path = bitmapChooser->value(1)) {
+        SaveViewBitmap(path);
     }
+}
 
+void UserInterface::SaveViewBitmap(const char* path) {
     int w = view->w(), h = view->h();
     modelWindow->show();
     view->make_current();

@@ -44,10 +44,12 @@ bool ReadPositions(FILE* file, int controlCount, CameraNumbers camera,
 }
 
 void UserInterface::SavePositions() {
-    const char* path = fl_file_chooser("Save .pos File", "*.pos", nullptr, 0);
-    if (!path) {
-        return;
+    if (const char* path = fl_file_chooser("Save .pos File", "*.pos", nullptr, 0)) {
+        SavePositionFile(path);
     }
+}
+
+void UserInterface::SavePositionFile(const char* path) {
     const OrbitCamera& c = *view->camera;
     Vector3 target = c.Target();
     CameraNumbers camera = {c.Elevation(), c.Azimuth(), c.Dolly(), c.Twist(),
@@ -70,10 +72,12 @@ void UserInterface::SavePositions() {
 }
 
 void UserInterface::LoadPositions() {
-    const char* path = fl_file_chooser("Open .pos File", "*.pos", nullptr, 0);
-    if (!path) {
-        return;
+    if (const char* path = fl_file_chooser("Open .pos File", "*.pos", nullptr, 0)) {
+        LoadPositionFile(path);
     }
+}
+
+bool UserInterface::LoadPositionFile(const char* path) {
     ModelerApplication* app = ModelerApplication::Singleton();
     CameraNumbers camera;
     std::vector<std::optional<float>> values;
@@ -84,7 +88,7 @@ void UserInterface::LoadPositions() {
     }
     if (!read) {
         std::fprintf(stderr, "Error: couldn't read position file %s\n", path);
-        return;
+        return false;
     }
 
     OrbitCamera& c = *view->camera;
@@ -100,4 +104,5 @@ void UserInterface::LoadPositions() {
     }
     app->controlsRestored = true;
     view->redraw();
+    return true;
 }

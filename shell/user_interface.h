@@ -21,11 +21,18 @@ class UserInterface {
     static void OnWindowClose(Fl_Widget* window, void* userData);
     static void OnControlListPicked(Fl_Widget* list, void* userData);
 
-    // The File menu's commands.
+    // The File menu's commands: each asks for a file name, then does its work.
     void ExportRayScene();
     void ExportViewBitmap();
     void SavePositions();
     void LoadPositions();
+
+    // The work of those commands for a chosen name; the savers alert the user on failure.
+    void SaveRayScene(const char* path);
+    void SaveViewBitmap(const char* path);
+    void SavePositionFile(const char* path);
+    // False, with nothing changed, for a file that cannot be read as a position file.
+    bool LoadPositionFile(const char* path);
 
     Fl_Window* mainWindow;
     Fl_File_Chooser* bitmapChooser = nullptr;

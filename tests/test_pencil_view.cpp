@@ -15,7 +15,7 @@
 #include "shell/modeler_application.h"
 #include "shell/user_interface.h"
 #include "tests/gl_context.h"
-#include "tests/ray_scene.h"
+#include "tests/test_files.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ class PencilViewTest : public testing::Test {
 
     // The figure exported as it stands, without the pose check rewriting the controls.
     RayScene Export() {
-        std::string path = testing::TempDir() + "figure.ray";
+        std::string path = TestFilePath("figure.ray");
         view->make_current();
         view->lastAnimation = app->SliderValue(Animation1);
         testing::internal::CaptureStderr();

@@ -10,6 +10,7 @@
 #include "drawing/draw_settings.h"
 #include "drawing/ray_file.h"
 #include "tests/gl_context.h"
+#include "tests/test_files.h"
 
 namespace {
 
@@ -310,7 +311,7 @@ TEST_F(PrimitivesTest, PrimitivesLeaveMatrixAndModeAsTheyFoundThem) {
 }
 
 TEST_F(PrimitivesTest, RayModeDrawsNothingButStillAppliesTheMode) {
-    std::string path = testing::TempDir() + "primitives.ray";
+    std::string path = TestFilePath("primitives.ray");
     SetRenderMode(Wireframe);
     testing::internal::CaptureStderr();
     ASSERT_TRUE(BeginRayFile(path.c_str()));

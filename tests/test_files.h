@@ -1,8 +1,12 @@
-// Reads a ray file back into its blocks, for tests of what the exports wrote.
+// Files for tests: a private path per test, whole-file reads, and a reader of ray files
+// that splits them into their blocks.
 #pragma once
 
 #include <string>
 #include <vector>
+
+// A path in the temporary folder that belongs to the running test alone.
+std::string TestFilePath(const std::string& name);
 
 struct RayBlock {
     double transform[4][4];

@@ -1,11 +1,18 @@
-// Splits a ray file into its preamble and its blocks and reads each block's transform.
-#include "tests/ray_scene.h"
+// Per-test paths, whole-file reads, and ray files split into blocks with their transforms.
+#include "tests/test_files.h"
+
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+std::string TestFilePath(const std::string& name) {
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    return testing::TempDir() + test->test_suite_name() + "." + test->name() + "." + name;
+}
 
 std::string ReadWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
