@@ -76,6 +76,8 @@ struct DragCase {
     Vector3 target;
 };
 
+void PrintTo(const DragCase& c, std::ostream* out) { *out << c.name; }
+
 class OrbitCameraDrag : public testing::TestWithParam<DragCase> {};
 
 TEST_P(OrbitCameraDrag, OneStepFromTheNewCamera) {

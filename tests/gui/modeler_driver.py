@@ -240,6 +240,24 @@ class Modeler:
         self.key(chooser, "Escape")
         self.wait_for(lambda: not self.is_viewable(chooser), f"the chooser {title} to close")
 
+    def alert(self, timeout=10):
+        """The alert box the program shows, once it is up: a small untitled window."""
+        found = []
+
+        def shown():
+            for window in self.windows_named(".*"):
+                if window in (self.main, self.model):
+                    continue
+                x, y, width, height, state = self.geometry(window)
+                name = self.run("xdotool", "getwindowname", str(window)).strip()
+                if state == "IsViewable" and not name and width > 200 and height < 150:
+                    found.append(window)
+                    return True
+            return False
+
+        self.wait_for(shown, "an alert", timeout)
+        return found[0]
+
     def stderr(self):
         self.stderr_file.flush()
         with open(self.stderr_path) as text:

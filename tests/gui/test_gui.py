@@ -1,5 +1,6 @@
 """The real modeler under a virtual X display, driven through its windows."""
 import os
+import struct
 import sys
 import tempfile
 import time
@@ -136,6 +137,142 @@ class FigureTest(ModelerTest):
                 m.pick_list_line(line)
                 m.click(m.main, 330, 55)
                 self.assertGreater(changed_pixels(before, self.picture()), 100)
+
+
+def black_share(picture):
+    pixels = list(picture.getdata())
+    return sum(1 for p in pixels if p == (0, 0, 0)) / len(pixels)
+
+
+class MenuTest(ModelerTest):
+    def test_view_items_change_the_picture(self):
+        m = self.modeler
+        normal = self.picture()
+        m.pick_menu("View", "Flat Shaded")
+        flat = self.picture()
+        self.assertGreater(changed_pixels(normal, flat), 50)
+
+        m.pick_menu("View", "Wireframe")
+        wire = self.picture()
+        floor = (110, 140, 150, 155)
+        self.assertLess(black_share(normal.crop(floor)), 0.1, "a filled floor")
+        self.assertGreater(black_share(wire.crop(floor)), 0.9, "only the floor's edges")
+        self.assertGreater(count(wire, (150, 0, 190, 130), lambda *p: sum(p) > 100), 200,
+                           "the figure's lines")
+
+        m.pick_menu("View", "Normal")
+        self.assertEqual(changed_pixels(normal, self.picture()), 0)
+
+        m.pick_menu("View", "Poor Quality")
+        poor = self.picture()
+        self.assertGreater(changed_pixels(normal, poor), 20)
+        m.pick_menu("View", "High Quality")
+        self.assertGreater(changed_pixels(poor, self.picture()), 20)
+
+    def test_animate_redraws_continuously_until_unchecked(self):
+        m = self.modeler
+        pid = m.process.pid
+
+        def busy(seconds=1.0):
+            start = cpu_seconds(pid)
+            time.sleep(seconds)
+            return cpu_seconds(pid) - start
+
+        idle = busy()
+        m.pick_menu("Animate", "Enable")
+        animated = busy()
+        m.pick_menu("Animate", "Enable")
+        time.sleep(0.2)
+        stopped = busy()
+        self.assertGreater(animated, idle + 0.1, "about 40 pictures a second cost time")
+        self.assertLess(stopped, animated / 2, "unchecking stops the redrawing")
+
+    def test_exit_ends_with_status_0(self):
+        self.modeler.pick_menu("File", "Exit")
+        self.assertEqual(self.modeler.wait_exit(), 0)
+
+
+class FileTest(ModelerTest):
+    def test_save_raytracer_file(self):
+        m = self.modeler
+        m.pick_menu("File", "Save Raytracer File")
+        m.answer_chooser("Save RAY File", self.path("scene.ray"))
+        m.wait_for(lambda: os.path.exists(self.path("scene.ray")), "the ray file")
+        time.sleep(0.2)
+        with open(self.path("scene.ray")) as scene:
+            text = scene.read()
+        self.assertTrue(text.startswith("ZUL-raytracer 1.0\n\n"))
+        self.assertEqual(text.count("transform("), 169)
+        self.assertEqual(text.count("polymesh"), 101, "the body is in the scene")
+        self.assertEqual(text.count("{"), text.count("}"))
+        self.assertIn("Ray file format output is buggy (qiro)", m.stderr())
+        self.assertTrue(m.has_figure(), "the view is drawn again afterwards")
+
+    def test_save_bitmap_file_twice_with_one_chooser(self):
+        m = self.modeler
+        shown = self.picture()
+        for name in ("first.bmp", "second.bmp"):
+            m.pick_menu("File", "Save Bitmap File")
+            m.answer_chooser("Save BMP File", self.path(name))
+            m.wait_for(lambda: os.path.exists(self.path(name)), name)
+            time.sleep(0.3)
+            from PIL import Image
+            saved = Image.open(self.path(name)).convert("RGB")
+            self.assertEqual(saved.size, (340, 296))
+            self.assertEqual(os.path.getsize(self.path(name)), 301974)
+            self.assertLess(changed_pixels(saved, shown), 100, "the file holds the view")
+
+    def test_save_and_open_position_files(self):
+        m = self.modeler
+        m.pick_menu("File", "Save Position File")
+        m.answer_chooser("Save .pos File", self.path("start.pos"))
+        m.wait_for(lambda: os.path.exists(self.path("start.pos")), "the position file")
+        time.sleep(0.2)
+        with open(self.path("start.pos")) as saved:
+            lines = saved.read().splitlines()
+        self.assertEqual(len(lines), 32)
+        self.assertEqual(lines[0], "0.200000 3.141593 -20.000000 0.000000 0.000000 0.000000 0.000000")
+        self.assertEqual(lines[11], "10 44.019556", "the pose for 0.4 is what the sliders hold")
+
+        before = self.picture()
+        pose = lines[:]
+        pose[0] = "0.5 2.5 -15 0 0 1 0"
+        pose[4] = "3 35.500000"
+        pose[11] = "10 120.000000"
+        with open(self.path("posed.pos"), "w") as posed:
+            posed.write("\n".join(pose) + "\n")
+        m.pick_menu("File", "Open Position File")
+        m.answer_chooser("Open .pos File", self.path("posed.pos"))
+        m.wait_for(lambda: changed_pixels(before, self.picture()) > 500, "the loaded pose")
+
+        m.pick_menu("File", "Save Position File")
+        m.answer_chooser("Save .pos File", self.path("again.pos"))
+        m.wait_for(lambda: os.path.exists(self.path("again.pos")), "the second save")
+        time.sleep(0.2)
+        with open(self.path("again.pos")) as again:
+            reloaded = again.read().splitlines()
+        self.assertEqual(reloaded[0], "0.500000 2.500000 -15.000000 0.000000 0.000000 1.000000 0.000000")
+        self.assertEqual(reloaded[4], "3 35.500000")
+        self.assertEqual(reloaded[11], "10 120.000000")
+        single = lambda line: struct.unpack("f", struct.pack("f", float(line.split()[1])))[0]
+        for index in set(range(31)) - {3, 10}:
+            self.assertAlmostEqual(single(reloaded[index + 1]), single(pose[index + 1]), places=5)
+
+    def test_unwritable_file_gets_an_alert(self):
+        m = self.modeler
+        m.pick_menu("File", "Save Raytracer File")
+        m.answer_chooser("Save RAY File", "/nonexistent-folder/scene.ray")
+        alert = m.alert()
+        m.key(alert, "Return")
+        m.wait_for(lambda: not m.is_viewable(alert), "the alert to close")
+        self.assertIsNone(m.process.poll())
+
+    def test_cancelled_chooser_writes_nothing(self):
+        m = self.modeler
+        m.pick_menu("File", "Save Position File")
+        m.cancel_chooser("Save .pos File")
+        time.sleep(0.2)
+        self.assertEqual(sorted(os.listdir(self.workdir)), ["stderr.txt"])
 
 
 if __name__ == "__main__":

@@ -1,0 +1,240 @@
+// Position files: the text we write, the reading rules for any spacing, order and error,
+// and a save and load through the real application that restores camera and controls.
+#include <FL/Fl.H>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "files/position_file.h"
+#include "model/pencil_main.h"
+#include "model/pencil_view.h"
+#include "shell/modeler_application.h"
+#include "shell/user_interface.h"
+#include "tests/gl_context.h"
+#include "tests/test_files.h"
+
+namespace {
+
+std::string Written(const CameraNumbers camera, const std::vector<double>& values) {
+    std::string path = TestFilePath("written.pos");
+    FILE* file = std::fopen(path.c_str(), "w");
+    EXPECT_TRUE(WritePositions(file, camera, values));
+    std::fclose(file);
+    return ReadWholeFile(path);
+}
+
+struct Read {
+    bool ok;
+    float camera[7];
+    std::vector<std::optional<float>> controls;
+};
+
+Read ReadText(const std::string& text, int count = 31) {
+    std::string path = TestFilePath("read.pos");
+    std::ofstream(path, std::ios::binary) << text;
+    Read read{};
+    std::fill(read.camera, read.camera + 7, -99.0f);
+    FILE* file = std::fopen(path.c_str(), "r");
+    read.ok = ReadPositions(file, count, read.camera, &read.controls);
+    std::fclose(file);
+    return read;
+}
+
+TEST(PositionFile, WritesTheCameraLineThenOneLinePerControl) {
+    CameraNumbers camera = {0.2f, 3.1415927f, -20, 0, 0, 0, 0};
+    std::vector<double> values(31, 0.5);
+    values[7] = 84.000001;
+    values[30] = -1.25;
+    std::string text = Written(camera, values);
+    std::istringstream lines(text);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "0.200000 3.141593 -20.000000 0.000000 0.000000 0.000000 0.000000");
+    int count = 1;
+    while (std::getline(lines, line)) {
+        int index = count - 1;
+        std::string value = index == 7 ? "84.000001" : index == 30 ? "-1.250000" : "0.500000";
+        EXPECT_EQ(line, std::to_string(index) + " " + value);
+        ++count;
+    }
+    EXPECT_EQ(count, 32);
+    EXPECT_EQ(text.back(), '\n');
+}
+
+TEST(PositionFile, WriteToAFullDiskFails) {
+    FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    std::setvbuf(full, nullptr, _IONBF, 0);
+    CameraNumbers camera = {};
+    EXPECT_FALSE(WritePositions(full, camera, std::vector<double>(31, 1)));
+    std::fclose(full);
+}
+
+TEST(PositionFile, AnySpacingReadsAlike) {
+    const char* texts[] = {
+        "0.2 3.14 -20 0 1 2 3\n0 1.5\n2 -4\n",
+        "0.2 3.14 -20 0 1 2 3 0 1.5 2 -4",
+        "  0.2\t3.14\n\n-20\n0 1 2\n3\r\n0\r\n1.5 2\t\t-4   \n\n",
+    };
+    for (const char* text : texts) {
+        Read read = ReadText(text);
+        ASSERT_TRUE(read.ok) << text;
+        EXPECT_FLOAT_EQ(read.camera[0], 0.2f);
+        EXPECT_FLOAT_EQ(read.camera[2], -20);
+        EXPECT_FLOAT_EQ(read.camera[6], 3);
+        EXPECT_EQ(read.controls[0], 1.5f);
+        EXPECT_EQ(read.controls[2], -4.0f);
+        EXPECT_FALSE(read.controls[1].has_value());
+    }
+}
+
+TEST(PositionFile, ReadingRules) {
+    const std::string camera = "0 0 -20 0 0 0 0\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::pair<int, float>> expected;
+    } cases[] = {
+        {"camera line only", camera, {}},
+        {"repeated index: the last wins", camera + "3 1\n3 2\n", {{3, 2}}},
+        {"any order", camera + "5 1\n0 2\n", {{0, 2}, {5, 1}}},
+        {"index 31 ends the reading", camera + "1 1\n31 5\n2 2\n", {{1, 1}}},
+        {"negative index ends the reading", camera + "1 1\n-1 5\n2 2\n", {{1, 1}}},
+        {"text ends the reading", camera + "1 1\nlater 2 2\n", {{1, 1}}},
+        {"a lone index at the end", camera + "1 1\n2\n", {{1, 1}}},
+        {"out-of-range values are kept", camera + "5 1000\n30 -7\n", {{5, 1000}, {30, -7}}},
+        {"index with a fraction", camera + "4.5 1\n", {{4, 0.5f}}},
+    };
+    for (const Case& c : cases) {
+        Read read = ReadText(c.text);
+        ASSERT_TRUE(read.ok) << c.name;
+        ASSERT_EQ(read.controls.size(), 31u);
+        std::vector<std::optional<float>> expected(31);
+        for (auto [index, value] : c.expected) {
+            expected[index] = value;
+        }
+        EXPECT_EQ(read.controls, expected) << c.name;
+    }
+}
+
+TEST(PositionFile, UnreadableFilesChangeNothing) {
+    const char* texts[] = {
+        "",
+        "hello",
+        "0 0 -20 0 0 0\n",
+        "0 0 nan 0 0 0 0\n",
+        "0 inf -20 0 0 0 0\n",
+        "0 0 -20 0 0 0 1e999\n",
+        "0 0 -20 0 0 0 0\n1 nan\n",
+        "0 0 -20 0 0 0 0\n1 1\n2 -inf\n",
+        "\x01\x02\xff\xfe binary",
+    };
+    for (const char* text : texts) {
+        Read read = ReadText(text);
+        EXPECT_FALSE(read.ok) << text;
+        EXPECT_EQ(read.camera[0], -99.0f) << "camera untouched for " << text;
+        EXPECT_TRUE(read.controls.empty());
+    }
+}
+
+class PositionCommandsTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        app = ModelerApplication::Singleton();
+        app->Init(CreatePencilView, table.data(), PencilControlCount);
+        ui = app->ui;
+        view = static_cast<PencilView*>(ui->view);
+        ui->ShowAll();
+        WaitUntilShown(ui->modelWindow);
+        while (!view->valid()) {
+            Fl::wait(0.05);
+        }
+    }
+
+    void Draw() {
+        view->redraw();
+        Fl::flush();
+    }
+
+    std::vector<double> Controls() {
+        std::vector<double> values;
+        for (int i = 0; i < app->ControlCount(); ++i) {
+            values.push_back(app->SliderValue(i));
+        }
+        return values;
+    }
+
+    std::array<ControlSpec, PencilControlCount> table = PencilControls();
+    ModelerApplication* app;
+    UserInterface* ui;
+    PencilView* view;
+};
+
+TEST_F(PositionCommandsTest, SavedPoseLoadsBackWhateverAnimation1HeldBefore) {
+    // A pose changed after moving "Animation1", from a turned camera.
+    app->SetSliderValue(Animation1, 33.3);
+    Draw();
+    app->SetSliderValue(RElbow, 101.25);
+    app->SetSliderValue(CurveTopX, -0.37);
+    OrbitCamera& camera = *view->camera;
+    camera.AssignElevation(-0.5f);
+    camera.AssignAzimuth(1.25f);
+    camera.AssignDolly(-12.5f);
+    camera.AssignTwist(0.75f);
+    camera.AssignTarget({0.5f, -1, 2});
+    Draw();
+    std::string path = TestFilePath("pose.pos");
+    ui->SavePositionFile(path.c_str());
+    std::vector<double> saved = Controls();
+
+    app->SetSliderValue(Animation1, 80);
+    Draw();
+    camera.AssignDolly(-30);
+    ASSERT_TRUE(ui->LoadPositionFile(path.c_str()));
+    Draw();
+    std::vector<double> loaded = Controls();
+    for (size_t i = 0; i < saved.size(); ++i) {
+        EXPECT_EQ(loaded[i], double(float(std::round(saved[i] * 1e6) / 1e6))) << "control " << i;
+    }
+    EXPECT_FLOAT_EQ(camera.Elevation(), 5.783185f);
+    EXPECT_FLOAT_EQ(camera.Azimuth(), 1.25f);
+    EXPECT_FLOAT_EQ(camera.Dolly(), -12.5f);
+    EXPECT_FLOAT_EQ(camera.Twist(), 0.75f);
+    EXPECT_EQ(camera.Target(), Vector3(0.5f, -1, 2));
+
+    app->SetSliderValue(Animation1, 10);
+    Draw();
+    EXPECT_NE(app->SliderValue(RElbow), loaded[RElbow]) << "moving Animation1 poses again";
+}
+
+TEST_F(PositionCommandsTest, UnreadableFileLeavesEverythingAndSaysSo) {
+    std::vector<double> before = Controls();
+    float dolly = view->camera->Dolly();
+    std::string bad = TestFilePath("bad.pos");
+    std::ofstream(bad) << "0 0 nan 0 0 0 0\n5 3\n";
+    for (const std::string& path : {bad, TestFilePath("missing.pos")}) {
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(ui->LoadPositionFile(path.c_str()));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "Error: couldn't read position file " + path + "\n");
+        EXPECT_EQ(Controls(), before);
+        EXPECT_EQ(view->camera->Dolly(), dolly);
+        EXPECT_FALSE(app->controlsRestored);
+    }
+}
+
+TEST_F(PositionCommandsTest, CameraLineAloneMovesOnlyTheCamera) {
+    std::vector<double> before = Controls();
+    std::string path = TestFilePath("camera.pos");
+    std::ofstream(path) << "7 0 -5 0 0 1 0\n";
+    ASSERT_TRUE(ui->LoadPositionFile(path.c_str()));
+    EXPECT_EQ(view->camera->Elevation(), 7);
+    EXPECT_EQ(view->camera->Dolly(), -5);
+    Draw();
+    EXPECT_EQ(Controls(), before);
+}
+
+}  // namespace
