@@ -1,8 +1,8 @@
 #!/usr/bin/python3
-"""Runs the modeler on the current (virtual) display, saves one picture of its two windows
+"""Runs the modeler on a virtual X display of its own, saves one picture of its two windows
 side by side once both are drawn, and keeps it running until interrupted."""
+import os
 import signal
-import subprocess
 import sys
 
 sys.path.insert(0, __file__.rsplit("/", 2)[0] + "/tests/gui")
@@ -11,7 +11,7 @@ from modeler_driver import Modeler  # noqa: E402
 
 def main():
     program, screenshot = sys.argv[1], sys.argv[2]
-    with Modeler(program) as modeler:
+    with Modeler(program, os.getcwd(), capture_stderr=False) as modeler:
         modeler.screenshot_both(screenshot)
         print(f"Screenshot of both windows written to {screenshot}; Ctrl+C ends the modeler.")
         signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))

@@ -5,6 +5,7 @@
 #include <FL/Fl_Pack.H>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "shell/user_interface.h"
@@ -14,6 +15,14 @@ namespace {
 
 const double kAnimationPeriod = 0.025;
 const int kRowHeight = 20;
+
+// The decimal a float step was written as (0.1, not 0.100000001): the slider shows as many
+// digits as its step has.
+double StepAsWritten(float step) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.7g", step);
+    return std::strtod(text, nullptr);
+}
 
 void OnSliderChanged(Fl_Widget*, void*) {
     ModelerApplication::Singleton()->ui->view->redraw();
@@ -93,7 +102,7 @@ void ModelerApplication::Init(ViewFactory factory, const ControlSpec* controls, 
         Fl_Value_Slider* slider = new Fl_Value_Slider(0, 0, width, kRowHeight);
         slider->type(FL_HOR_SLIDER);
         slider->bounds(control.minimum, control.maximum);
-        slider->step(control.step);
+        slider->step(StepAsWritten(control.step));
         slider->value(control.value);
         slider->hide();
         slider->callback(OnSliderChanged);

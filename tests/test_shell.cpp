@@ -124,6 +124,11 @@ TEST_F(ShellTest, InitBuildsBothWindowsFromTheTable) {
     }
     EXPECT_TRUE(ShownRows().empty());
     EXPECT_EQ(app->SliderValue(2), 7) << "an initial value outside the bounds is kept";
+    char shown[128];
+    app->rowSliders[1]->format(shown);
+    EXPECT_STREQ(shown, "0.5") << "as many digits as the step has";
+    app->rowSliders[3]->format(shown);
+    EXPECT_STREQ(shown, "0.0");
     EXPECT_FALSE(app->animateEnabled);
 }
 

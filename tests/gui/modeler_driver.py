@@ -35,7 +35,8 @@ class VirtualDisplay:
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
              "-nolisten", "tcp"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True)
         os.close(write_end)
         with os.fdopen(read_end) as numbers:
             self.name = ":" + numbers.readline().strip()
@@ -46,21 +47,31 @@ class VirtualDisplay:
 
 
 class Modeler:
-    def __init__(self, program, workdir=None):
+    """The program started in workdir; with capture_stderr its standard error goes to
+    stderr.txt there, otherwise to ours."""
+
+    def __init__(self, program, workdir=None, capture_stderr=True):
         self.display = VirtualDisplay()
         self.env = dict(os.environ, DISPLAY=self.display.name)
         self.workdir = workdir or tempfile.mkdtemp(prefix="modeler-gui-")
         self.stderr_path = os.path.join(self.workdir, "stderr.txt")
-        self.stderr_file = open(self.stderr_path, "w")
-        self.process = subprocess.Popen([program], cwd=self.workdir, env=self.env,
-                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                        stderr=self.stderr_file)
-        self.x = xdisplay.Display(self.display.name)
-        self.main = self.find_window(MAIN_TITLE)
-        self.model = self.find_window(MODEL_TITLE)
-        self.move(self.main, *MAIN_AT)
-        self.move(self.model, *MODEL_AT)
-        self.wait_for(lambda: self.has_figure(), "the first picture")
+        self.stderr_file = open(self.stderr_path, "w") if capture_stderr else None
+        self.process = None
+        self.x = None
+        try:
+            self.process = subprocess.Popen(
+                [os.path.abspath(program)], cwd=self.workdir, env=self.env,
+                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self.stderr_file,
+                start_new_session=True)
+            self.x = xdisplay.Display(self.display.name)
+            self.main = self.find_window(MAIN_TITLE)
+            self.model = self.find_window(MODEL_TITLE)
+            self.move(self.main, *MAIN_AT)
+            self.move(self.model, *MODEL_AT)
+            self.wait_for(lambda: self.has_figure(), "the first picture")
+        except BaseException:
+            self.close()
+            raise
 
     def __enter__(self):
         return self
@@ -69,11 +80,16 @@ class Modeler:
         self.close()
 
     def close(self):
-        if self.process.poll() is None:
+        if self.process and self.process.poll() is None:
             self.process.kill()
             self.process.wait()
-        self.stderr_file.close()
-        self.x.close()
+        if self.stderr_file:
+            self.stderr_file.close()
+        if self.x:
+            try:
+                self.x.close()
+            except Exception:  # the server may have gone first
+                pass
         self.display.close()
 
     # --- tools -----------------------------------------------------------------------
