@@ -76,7 +76,9 @@ struct DragCase {
     Vector3 target;
 };
 
-void PrintTo(const DragCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const DragCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class OrbitCameraDrag : public testing::TestWithParam<DragCase> {};
 

@@ -14,6 +14,7 @@
 #include "model/pencil_view.h"
 #include "shell/modeler_application.h"
 #include "shell/user_interface.h"
+#include "tests/figure_fixture.h"
 #include "tests/gl_context.h"
 #include "tests/test_files.h"
 
@@ -24,28 +25,8 @@ namespace {
 const int kRightArm = 68, kLeftArm = 98, kArmParts = 30, kEyes = 158, kBand = 167;
 const int kBlocks = 169;
 
-class PencilViewTest : public testing::Test {
+class PencilViewTest : public FigureTest {
   protected:
-    void SetUp() override {
-        app = ModelerApplication::Singleton();
-        app->Init(CreatePencilView, table.data(), PencilControlCount);
-        view = static_cast<PencilView*>(app->ui->view);
-    }
-
-    void ShowAndDraw() {
-        app->ui->ShowAll();
-        WaitUntilShown(app->ui->modelWindow);
-        // The context turns valid once the view has drawn.
-        while (!view->valid()) {
-            Fl::wait(0.05);
-        }
-    }
-
-    void Draw() {
-        view->redraw();
-        Fl::flush();
-    }
-
     // The figure exported as it stands, without the pose check rewriting the controls.
     RayScene Export() {
         std::string path = TestFilePath("figure.ray");
@@ -58,10 +39,6 @@ class PencilViewTest : public testing::Test {
         EXPECT_TRUE(EndRayFile());
         return ParseRayScene(ReadWholeFile(path));
     }
-
-    std::array<ControlSpec, PencilControlCount> table = PencilControls();
-    ModelerApplication* app;
-    PencilView* view;
 };
 
 TEST_F(PencilViewTest, FirstPictureShowsThePoseForItsAnimation1) {

@@ -13,7 +13,7 @@
 #include "model/pencil_view.h"
 #include "shell/modeler_application.h"
 #include "shell/user_interface.h"
-#include "tests/gl_context.h"
+#include "tests/figure_fixture.h"
 #include "tests/test_files.h"
 
 namespace {
@@ -140,37 +140,12 @@ TEST(PositionFile, UnreadableFilesChangeNothing) {
     }
 }
 
-class PositionCommandsTest : public testing::Test {
+class PositionCommandsTest : public FigureTest {
   protected:
     void SetUp() override {
-        app = ModelerApplication::Singleton();
-        app->Init(CreatePencilView, table.data(), PencilControlCount);
-        ui = app->ui;
-        view = static_cast<PencilView*>(ui->view);
-        ui->ShowAll();
-        WaitUntilShown(ui->modelWindow);
-        while (!view->valid()) {
-            Fl::wait(0.05);
-        }
+        FigureTest::SetUp();
+        ShowAndDraw();
     }
-
-    void Draw() {
-        view->redraw();
-        Fl::flush();
-    }
-
-    std::vector<double> Controls() {
-        std::vector<double> values;
-        for (int i = 0; i < app->ControlCount(); ++i) {
-            values.push_back(app->SliderValue(i));
-        }
-        return values;
-    }
-
-    std::array<ControlSpec, PencilControlCount> table = PencilControls();
-    ModelerApplication* app;
-    UserInterface* ui;
-    PencilView* view;
 };
 
 TEST_F(PositionCommandsTest, SavedPoseLoadsBackWhateverAnimation1HeldBefore) {

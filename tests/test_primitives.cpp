@@ -234,11 +234,15 @@ GlColours ReadColours() {
     return c;
 }
 
-TEST_F(PrimitivesTest, SettersInNormalModeSetMaterials) {
+void SetEveryMaterial() {
     SetMaterialAmbient(0.1f, 0.2f, 0.3f);
     SetMaterialDiffuse(0.4f, 0.5f, 0.6f);
     SetMaterialSpecular(0.7f, 0.8f, 0.9f);
     SetMaterialShininess(12);
+}
+
+TEST_F(PrimitivesTest, SettersInNormalModeSetMaterials) {
+    SetEveryMaterial();
     GlColours c = ReadColours();
     EXPECT_FLOAT_EQ(c.frontAmbient[2], 0.3f);
     EXPECT_FLOAT_EQ(c.frontDiffuse[0], 0.4f);
@@ -254,10 +258,7 @@ TEST_F(PrimitivesTest, SettersInOtherModesOnlySetTheColour) {
     for (int mode : {Wireframe, FlatShaded}) {
         GlColours before = ReadColours();
         SetRenderMode(mode);
-        SetMaterialAmbient(0.1f, 0.2f, 0.3f);
-        SetMaterialDiffuse(0.4f, 0.5f, 0.6f);
-        SetMaterialSpecular(0.7f, 0.8f, 0.9f);
-        SetMaterialShininess(12);
+        SetEveryMaterial();
         GlColours after = ReadColours();
         EXPECT_FLOAT_EQ(after.current[1], 0.5f);
         for (int i = 0; i < 4; ++i) {

@@ -251,6 +251,16 @@ class Modeler:
         self.wait_for(lambda: not self.is_viewable(chooser), f"the chooser {title} to close")
         clip.wait(timeout=5)
 
+    def wait_for_file(self, path):
+        """Waits until path exists and has stopped growing."""
+        sizes = []
+
+        def settled():
+            sizes.append(os.path.getsize(path) if os.path.exists(path) else -1)
+            return len(sizes) > 3 and sizes[-1] > 0 and sizes[-1] == sizes[-4]
+
+        self.wait_for(settled, path)
+
     def cancel_chooser(self, title):
         chooser = self.find_window(title)
         self.key(chooser, "Escape")

@@ -6,7 +6,7 @@ import tempfile
 import time
 import unittest
 
-from PIL import ImageChops
+from PIL import Image, ImageChops
 
 from modeler_driver import Modeler
 
@@ -41,6 +41,14 @@ class ModelerTest(unittest.TestCase):
 
     def path(self, name):
         return os.path.join(self.workdir, name)
+
+    def save_through_menu(self, item, chooser, name):
+        """Picks a File item, answers its chooser with name and waits for the file."""
+        path = self.path(name)
+        self.modeler.pick_menu("File", item)
+        self.modeler.answer_chooser(chooser, path)
+        self.modeler.wait_for_file(path)
+        return path
 
 
 class WindowsTest(ModelerTest):
@@ -195,11 +203,7 @@ class MenuTest(ModelerTest):
 class FileTest(ModelerTest):
     def test_save_raytracer_file(self):
         m = self.modeler
-        m.pick_menu("File", "Save Raytracer File")
-        m.answer_chooser("Save RAY File", self.path("scene.ray"))
-        m.wait_for(lambda: os.path.exists(self.path("scene.ray")), "the ray file")
-        time.sleep(0.2)
-        with open(self.path("scene.ray")) as scene:
+        with open(self.save_through_menu("Save Raytracer File", "Save RAY File", "scene.ray")) as scene:
             text = scene.read()
         self.assertTrue(text.startswith("ZUL-raytracer 1.0\n\n"))
         self.assertEqual(text.count("transform("), 169)
@@ -212,23 +216,15 @@ class FileTest(ModelerTest):
         m = self.modeler
         shown = self.picture()
         for name in ("first.bmp", "second.bmp"):
-            m.pick_menu("File", "Save Bitmap File")
-            m.answer_chooser("Save BMP File", self.path(name))
-            m.wait_for(lambda: os.path.exists(self.path(name)), name)
-            time.sleep(0.3)
-            from PIL import Image
-            saved = Image.open(self.path(name)).convert("RGB")
+            path = self.save_through_menu("Save Bitmap File", "Save BMP File", name)
+            saved = Image.open(path).convert("RGB")
             self.assertEqual(saved.size, (340, 296))
-            self.assertEqual(os.path.getsize(self.path(name)), 301974)
+            self.assertEqual(os.path.getsize(path), 301974)
             self.assertLess(changed_pixels(saved, shown), 100, "the file holds the view")
 
     def test_save_and_open_position_files(self):
         m = self.modeler
-        m.pick_menu("File", "Save Position File")
-        m.answer_chooser("Save .pos File", self.path("start.pos"))
-        m.wait_for(lambda: os.path.exists(self.path("start.pos")), "the position file")
-        time.sleep(0.2)
-        with open(self.path("start.pos")) as saved:
+        with open(self.save_through_menu("Save Position File", "Save .pos File", "start.pos")) as saved:
             lines = saved.read().splitlines()
         self.assertEqual(len(lines), 32)
         self.assertEqual(lines[0], "0.200000 3.141593 -20.000000 0.000000 0.000000 0.000000 0.000000")
@@ -245,11 +241,7 @@ class FileTest(ModelerTest):
         m.answer_chooser("Open .pos File", self.path("posed.pos"))
         m.wait_for(lambda: changed_pixels(before, self.picture()) > 500, "the loaded pose")
 
-        m.pick_menu("File", "Save Position File")
-        m.answer_chooser("Save .pos File", self.path("again.pos"))
-        m.wait_for(lambda: os.path.exists(self.path("again.pos")), "the second save")
-        time.sleep(0.2)
-        with open(self.path("again.pos")) as again:
+        with open(self.save_through_menu("Save Position File", "Save .pos File", "again.pos")) as again:
             reloaded = again.read().splitlines()
         self.assertEqual(reloaded[0], "0.500000 2.500000 -15.000000 0.000000 0.000000 1.000000 0.000000")
         self.assertEqual(reloaded[4], "3 35.500000")
