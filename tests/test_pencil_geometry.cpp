@@ -199,12 +199,12 @@ TEST(PencilControls, TableHoldsTheFigure31Controls) {
                 {CurveArmZ, "CurveArmZ", -4, 4, 0.01f, 0.66f},
                 {Animation1, "Animation1", 0, 90, 0.1f, 0.4f}};
     for (const Row& row : rows) {
-        const ControlSpec& spec = table[row.index];
-        EXPECT_STREQ(spec.name, row.name);
-        EXPECT_EQ(spec.minimum, row.minimum) << row.name;
-        EXPECT_EQ(spec.maximum, row.maximum) << row.name;
-        EXPECT_EQ(spec.step, row.step) << row.name;
-        EXPECT_EQ(spec.value, row.value) << row.name;
+        const ControlSpec& control = table[row.index];
+        EXPECT_STREQ(control.name, row.name);
+        EXPECT_EQ(control.minimum, row.minimum) << row.name;
+        EXPECT_EQ(control.maximum, row.maximum) << row.name;
+        EXPECT_EQ(control.step, row.step) << row.name;
+        EXPECT_EQ(control.value, row.value) << row.name;
     }
 }
 

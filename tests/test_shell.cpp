@@ -295,13 +295,13 @@ TEST_F(ShellTest, AnimateToggleAndExit) {
 
 TEST(ControlSpec, CopiesNamesAsBoundedBuffers) {
     std::string longest(127, 'n');
-    ControlSpec spec(longest.c_str(), -1, 2, 0.25f, 3);
-    EXPECT_EQ(std::string(spec.name), longest);
+    ControlSpec named(longest.c_str(), -1, 2, 0.25f, 3);
+    EXPECT_EQ(std::string(named.name), longest);
     ControlSpec shortName("ab", 0, 1, 0.1f, 0);
     for (size_t i = 2; i < sizeof shortName.name; ++i) {
         ASSERT_EQ(shortName.name[i], '\0');
     }
-    ControlSpec copy = spec;
+    ControlSpec copy = named;
     copy = copy;
     EXPECT_EQ(std::string(copy.name), longest);
     EXPECT_EQ(copy.minimum, -1);
