@@ -41,6 +41,19 @@ class PencilViewTest : public FigureTest {
     }
 };
 
+TEST_F(PencilViewTest, ControlListShowsThe31NamesInOrder) {
+    ASSERT_EQ(ui->controlList->size(), 31);
+    const char* first[] = {"X Position", "Y Position", "Z Position", "Tilt", "Tilt Azimuth"};
+    const char* last[] = {"CurveHipY", "CurveTopZ", "CurveArmZ", "CurveHipZ", "Animation1"};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_STREQ(ui->controlList->text(i + 1), first[i]);
+        EXPECT_STREQ(ui->controlList->text(27 + i), last[i]);
+    }
+    for (int i = 0; i < 31; ++i) {
+        EXPECT_STREQ(ui->controlList->text(i + 1), table[i].name);
+    }
+}
+
 TEST_F(PencilViewTest, FirstPictureShowsThePoseForItsAnimation1) {
     EXPECT_EQ(app->SliderValue(RArmUpDown), double(45.0f)) << "the table's values before";
     ShowAndDraw();

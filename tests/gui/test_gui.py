@@ -250,14 +250,21 @@ class FileTest(ModelerTest):
         for index in set(range(31)) - {3, 10}:
             self.assertAlmostEqual(single(reloaded[index + 1]), single(pose[index + 1]), places=5)
 
-    def test_unwritable_file_gets_an_alert(self):
+    def test_files_that_cannot_be_written_get_an_alert(self):
         m = self.modeler
-        m.pick_menu("File", "Save Raytracer File")
-        m.answer_chooser("Save RAY File", "/nonexistent-folder/scene.ray")
-        alert = m.alert()
-        m.key(alert, "Return")
-        m.wait_for(lambda: not m.is_viewable(alert), "the alert to close")
-        self.assertIsNone(m.process.poll())
+        cases = [("Save Raytracer File", "Save RAY File", "/nonexistent-folder/scene.ray"),
+                 ("Save Position File", "Save .pos File", "/nonexistent-folder/pose.pos"),
+                 ("Save Position File", "Save .pos File", "/dev/full"),
+                 ("Save Raytracer File", "Save RAY File", "/dev/full"),
+                 ("Save Bitmap File", "Save BMP File", "/dev/full")]
+        for item, chooser, path in cases:
+            with self.subTest(item=item, path=path):
+                m.pick_menu("File", item)
+                m.answer_chooser(chooser, path)
+                alert = m.alert()
+                m.key(alert, "Return")
+                m.wait_for(lambda: not m.is_viewable(alert), "the alert to close")
+                self.assertIsNone(m.process.poll())
 
     def test_cancelled_chooser_writes_nothing(self):
         m = self.modeler
