@@ -9,10 +9,14 @@
 #include <cstdlib>
 
 #include "drawing/draw_settings.h"
+#include "files/replace_file.h"
 #include "shell/user_interface.h"
 #include "viewing/modeler_view.h"
 
 namespace {
+
+// The save that rayFile writes to while it is open.
+Replacement raySave;
 
 FILE* OpenRayFileOrBail() {
     FILE* file = DrawSettings::Singleton()->rayFile;
@@ -31,7 +35,8 @@ bool BeginRayFile(const char* path) {
         return false;
     }
     EndRayFile();
-    FILE* file = std::fopen(path, "w");
+    raySave = BeginReplacement(path, "w");
+    FILE* file = raySave.file;
     DrawSettings::Singleton()->rayFile = file;
     if (!file) {
         return false;
@@ -44,13 +49,11 @@ bool BeginRayFile(const char* path) {
 
 bool EndRayFile() {
     DrawSettings* settings = DrawSettings::Singleton();
-    FILE* file = settings->rayFile;
-    settings->rayFile = nullptr;
-    if (!file) {
+    if (!settings->rayFile) {
         return true;
     }
-    bool written = !std::ferror(file);
-    return std::fclose(file) == 0 && written;
+    settings->rayFile = nullptr;
+    return FinishReplacement(raySave);
 }
 
 void WriteRayTransform() {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include "files/replace_file.h"
 #include "shell/user_interface.h"
 #include "viewing/modeler_view.h"
 
@@ -72,7 +73,8 @@ bool WriteBitmapFile(const char* path, int width, int height, const unsigned cha
     Put32(header + 38, kPixelsPerMetre);
     Put32(header + 42, kPixelsPerMetre);
 
-    FILE* file = std::fopen(path, "wb");
+    Replacement save = BeginReplacement(path, "wb");
+    FILE* file = save.file;
     if (!file) {
         return false;
     }
@@ -87,8 +89,7 @@ bool WriteBitmapFile(const char* path, int width, int height, const unsigned cha
         }
         written = std::fwrite(row.get(), 1, rowBytes, file) == rowBytes;
     }
-    written = !std::ferror(file) && written;
-    return std::fclose(file) == 0 && written;
+    return FinishReplacement(save) && written;
 }
 
 unsigned char* ReadBitmapFile(const char* path, int* width, int* height) {

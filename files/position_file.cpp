@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "files/replace_file.h"
 #include "shell/modeler_application.h"
 #include "shell/user_interface.h"
 #include "viewing/modeler_view.h"
@@ -19,6 +20,16 @@ bool WritePositions(FILE* file, const CameraNumbers camera, const std::vector<do
         std::fprintf(file, "%d %f\n", int(i), values[i]);
     }
     return !std::ferror(file);
+}
+
+bool WritePositionFile(const char* path, const CameraNumbers camera,
+                       const std::vector<double>& values) {
+    Replacement save = BeginReplacement(path, "w");
+    if (!save.file) {
+        return false;
+    }
+    bool written = WritePositions(save.file, camera, values);
+    return FinishReplacement(save) && written;
 }
 
 bool ReadPositions(FILE* file, int controlCount, CameraNumbers camera,
@@ -59,14 +70,7 @@ void UserInterface::SavePositionFile(const char* path) {
     for (int i = 0; i < app->ControlCount(); ++i) {
         values.push_back(app->SliderValue(i));
     }
-
-    FILE* file = std::fopen(path, "w");
-    if (!file) {
-        fl_alert("Error opening file.");
-        return;
-    }
-    bool written = WritePositions(file, camera, values);
-    if (std::fclose(file) != 0 || !written) {
+    if (!WritePositionFile(path, camera, values)) {
         fl_alert("Error opening file.");
     }
 }

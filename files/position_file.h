@@ -11,6 +11,11 @@ using CameraNumbers = float[7];
 // Writes the camera line and one "index value" line per control; false on any failure.
 bool WritePositions(FILE* file, const CameraNumbers camera, const std::vector<double>& values);
 
+// Saves a position file in place of path; false, with any earlier file there intact, when
+// the file could not be created or written whole.
+bool WritePositionFile(const char* path, const CameraNumbers camera,
+                       const std::vector<double>& values);
+
 // Reads the camera numbers, then index and value pairs up to the first pair that fails or
 // whose index is not below controlCount; controls gets the last value read for each index.
 // False, with nothing stored, when the camera numbers cannot be read or a number read is
