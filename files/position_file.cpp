@@ -41,9 +41,11 @@ bool ReadPositions(FILE* file, int controlCount, CameraNumbers camera,
         }
     }
     std::vector<std::optional<float>> values(controlCount);
-    unsigned index;
+    // Read wide, so that an index beyond any unsigned int cannot wrap onto a control.
+    unsigned long long index;
     float value;
-    while (std::fscanf(file, "%u %f", &index, &value) == 2 && index < unsigned(controlCount)) {
+    while (std::fscanf(file, "%llu %f", &index, &value) == 2 &&
+           index < (unsigned long long)controlCount) {
         if (!std::isfinite(value)) {
             return false;
         }

@@ -40,8 +40,10 @@ void AnimationTick(void*) {
 
 ControlSpec::ControlSpec(const char* text, float minimum, float maximum, float step, float value)
     : minimum(minimum), maximum(maximum), step(step), value(value) {
-    std::strncpy(name, text, sizeof name);
-    name[sizeof name - 1] = '\0';
+    // At most 127 characters, and zeros to the end of the buffer.
+    size_t length = strnlen(text, sizeof name - 1);
+    std::memcpy(name, text, length);
+    std::memset(name + length, 0, sizeof name - length);
 }
 
 ControlSpec::ControlSpec(const ControlSpec& other) {

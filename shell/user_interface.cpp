@@ -39,6 +39,12 @@ UserInterface::UserInterface() {
     modelWindow->end();
 }
 
+UserInterface::~UserInterface() {
+    delete bitmapChooser;
+    delete modelWindow;
+    delete mainWindow;
+}
+
 void UserInterface::ShowAll() {
     mainWindow->show();
     modelWindow->show();

@@ -14,6 +14,8 @@ class UserInterface {
   public:
     // Builds both windows, hidden, with a placeholder view in the model window.
     UserInterface();
+    // Destroys both windows, with every widget in them, and the bitmap chooser.
+    ~UserInterface();
 
     void ShowAll();
     void HideAll();

@@ -103,6 +103,10 @@ TEST(PositionFile, ReadingRules) {
         {"any order", camera + "5 1\n0 2\n", {{0, 2}, {5, 1}}},
         {"index 31 ends the reading", camera + "1 1\n31 5\n2 2\n", {{1, 1}}},
         {"negative index ends the reading", camera + "1 1\n-1 5\n2 2\n", {{1, 1}}},
+        {"an index past 32 bits ends the reading", camera + "1 1\n4294967296 5\n2 2\n", {{1, 1}}},
+        {"an index past 64 bits ends the reading",
+         camera + "1 1\n18446744073709551616 5\n",
+         {{1, 1}}},
         {"text ends the reading", camera + "1 1\nlater 2 2\n", {{1, 1}}},
         {"a lone index at the end", camera + "1 1\n2\n", {{1, 1}}},
         {"out-of-range values are kept", camera + "5 1000\n30 -7\n", {{5, 1000}, {30, -7}}},
@@ -198,6 +202,62 @@ TEST_F(PositionCommandsTest, UnreadableFileLeavesEverythingAndSaysSo) {
         EXPECT_EQ(Controls(), before);
         EXPECT_EQ(view->camera->Dolly(), dolly);
         EXPECT_FALSE(app->controlsRestored);
+    }
+}
+
+TEST_F(PositionCommandsTest, HostileFilesLeaveTheProgramSound) {
+    const std::string camera = "0.5 1 -9 0 0 0 0\n";
+    std::string millionLines = camera;
+    for (int i = 0; i < 1000000; ++i) {
+        millionLines += std::to_string(i % 31) + " " + std::to_string(i % 7) + "\n";
+    }
+    std::string binary(4096, '\0');
+    for (size_t i = 0; i < binary.size(); ++i) {
+        binary[i] = char(i * 131 % 256);
+    }
+    struct Case {
+        const char* name;
+        std::string text;
+        bool loads;
+        std::vector<std::pair<int, double>> controls;  // expected after a load
+    } cases[] = {
+        {"empty file", "", false, {}},
+        {"text", "the quick brown fox\n", false, {}},
+        {"NaN camera", "nan 0 -20 0 0 0 0\n", false, {}},
+        {"infinite value", camera + "3 inf\n", false, {}},
+        {"huge exponent", camera + "3 1e300\n", false, {}},
+        {"huge camera exponent", "0 0 -1e39 0 0 0 0\n", false, {}},
+        {"binary file", binary, false, {}},
+        {"negative index", camera + "3 4\n-3 5\n4 6\n", true, {{3, 4}}},
+        {"huge index", camera + "3 4\n4294967296 5\n4 6\n", true, {{3, 4}}},
+        {"a million lines", millionLines, true, {{(999999 % 31), 999999 % 7}}},
+        {"a line of a megabyte", camera + std::string(1 << 20, ' ') + "5 2.5\n", true, {{5, 2.5}}},
+        {"a number of a megabyte", camera + "5 " + std::string(1 << 20, '7') + "\n", false, {}},
+    };
+    for (const Case& c : cases) {
+        std::string path = TestFilePath("hostile.pos");
+        std::ofstream(path, std::ios::binary) << c.text;
+        std::vector<double> before = Controls();
+        float dolly = view->camera->Dolly();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(ui->LoadPositionFile(path.c_str()), c.loads) << c.name;
+        std::string said = testing::internal::GetCapturedStderr();
+        std::vector<double> after = Controls();
+        if (!c.loads) {
+            EXPECT_EQ(said, "Error: couldn't read position file " + path + "\n") << c.name;
+            EXPECT_EQ(after, before) << c.name;
+            EXPECT_EQ(view->camera->Dolly(), dolly) << c.name;
+            continue;
+        }
+        EXPECT_EQ(view->camera->Dolly(), -9) << c.name;
+        for (auto [index, value] : c.controls) {
+            EXPECT_EQ(after[index], value) << c.name;
+            before[index] = value;
+        }
+        if (std::string(c.name) != "a million lines") {
+            EXPECT_EQ(after, before) << c.name << ": nothing else changes";
+        }
+        Draw();
     }
 }
 

@@ -48,14 +48,13 @@ struct Saves {
     }
     bool Positions(double value) const {
         CameraNumbers camera = {0.2f, 3.1415927f, -20, 0, 0, 0, 0};
-        return WritePositionFile(Path("pose.pos").c_str(), camera,
-                                 std::vector<double>(31, value));
+        return WritePositionFile(Path("pose.pos").c_str(), camera, std::vector<double>(31, value));
     }
 };
 
 // A small file system of its own, mounted for the test (root only).
 class SavingTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         folder = TestFilePath("mount");
         mkdir(folder.c_str(), 0755);

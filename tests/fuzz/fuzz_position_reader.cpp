@@ -1,0 +1,35 @@
+// libFuzzer target: any bytes as a position file. The reader must either refuse the file
+// or give finite camera numbers and finite values for valid indices only.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "files/position_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "r");
+    if (!file) {
+        return 0;
+    }
+    CameraNumbers camera;
+    std::vector<std::optional<float>> controls;
+    if (ReadPositions(file, 31, camera, &controls)) {
+        for (float number : camera) {
+            if (!std::isfinite(number)) {
+                std::abort();
+            }
+        }
+        if (controls.size() != 31) {
+            std::abort();
+        }
+        for (const std::optional<float>& value : controls) {
+            if (value && !std::isfinite(*value)) {
+                std::abort();
+            }
+        }
+    }
+    std::fclose(file);
+    return 0;
+}
