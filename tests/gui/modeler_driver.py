@@ -2,8 +2,10 @@
 windows, clicks, picks list lines and menu items, drags with each mouse button, types into
 file choosers, sends window-manager close requests, takes screenshots and reads the exit
 status. Needs Xvfb, xdotool, xclip, ImageMagick, python3-xlib and python3-pil."""
+import ctypes
 import io
 import os
+import signal
 import subprocess
 import tempfile
 import time
@@ -27,6 +29,13 @@ MENU_ITEMS = {
 }
 
 
+def end_with_parent():
+    """Run in a child before it starts: it is ended when the process that started it ends,
+    so that a test killed by its timeout leaves no server or program behind."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL("libc.so.6", use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
 class VirtualDisplay:
     """A private Xvfb server, so that tests can run side by side."""
 
@@ -36,7 +45,7 @@ class VirtualDisplay:
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
              "-nolisten", "tcp"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            start_new_session=True)
+            start_new_session=True, preexec_fn=end_with_parent)
         os.close(write_end)
         with os.fdopen(read_end) as numbers:
             self.name = ":" + numbers.readline().strip()
@@ -62,7 +71,7 @@ class Modeler:
             self.process = subprocess.Popen(
                 [os.path.abspath(program)], cwd=self.workdir, env=self.env,
                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self.stderr_file,
-                start_new_session=True)
+                start_new_session=True, preexec_fn=end_with_parent)
             self.x = xdisplay.Display(self.display.name)
             self.main = self.find_window(MAIN_TITLE)
             self.model = self.find_window(MODEL_TITLE)
