@@ -22,15 +22,55 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+double Milliseconds(const std::function<void()>& run) {
+    Clock::time_point start = Clock::now();
+    run();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double Median(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 double MedianMilliseconds(int runs, const std::function<void()>& run) {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
-        Clock::time_point start = Clock::now();
-        run();
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        times.push_back(Milliseconds(run));
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return Median(times);
+}
+
+struct PictureCost {
+    double ms, replayMs;
+};
+
+// Times the picture as the program draws it and its replay from a display list recorded
+// from one draw, in turns, so that both meet the same load of a shared machine.
+PictureCost TimePictureAndReplay(PencilView* view, int runs) {
+    auto picture = [&] {
+        view->draw();
+        view->swap_buffers();
+        glFinish();
+    };
+    GLuint list = glGenLists(1);
+    glNewList(list, GL_COMPILE);
+    view->draw();
+    glEndList();
+    auto replay = [&] {
+        glCallList(list);
+        view->swap_buffers();
+        glFinish();
+    };
+    picture();
+    replay();
+    std::vector<double> drawn, replayed;
+    for (int i = 0; i < runs; ++i) {
+        drawn.push_back(Milliseconds(picture));
+        replayed.push_back(Milliseconds(replay));
+    }
+    glDeleteLists(list, 1);
+    return {Median(drawn), Median(replayed)};
 }
 
 // Polygons GL receives for one draw, a quad counting as two triangles.
@@ -182,32 +222,12 @@ int main(int argc, char** argv) {
             long triangles = Triangles(view);
             for (const auto& mode : modes) {
                 SetRenderMode(mode.mode);
-                auto picture = [&] {
-                    view->draw();
-                    view->swap_buffers();
-                    glFinish();
-                };
-                picture();
-                double ms = MedianMilliseconds(size.runs, picture);
-
-                GLuint list = glGenLists(1);
-                glNewList(list, GL_COMPILE);
-                view->draw();
-                glEndList();
-                auto replay = [&] {
-                    glCallList(list);
-                    view->swap_buffers();
-                    glFinish();
-                };
-                replay();
-                double listMs = MedianMilliseconds(size.runs, replay);
-                glDeleteLists(list, 1);
-
+                PictureCost cost = TimePictureAndReplay(view, size.runs);
                 char sizeName[16];
                 std::snprintf(sizeName, sizeof sizeName, "%dx%d", size.w, size.h);
                 std::printf("%-9s %-14s %-11s %8.2f %7.1f %9ld %8.2f %6.3f %6.2f\n", sizeName,
-                            quality.name, mode.name, ms, 1000 / ms, triangles, listMs, ms / listMs,
-                            100 * ownMs / ms);
+                            quality.name, mode.name, cost.ms, 1000 / cost.ms, triangles,
+                            cost.replayMs, cost.ms / cost.replayMs, 100 * ownMs / cost.ms);
                 std::fflush(stdout);
             }
         }
