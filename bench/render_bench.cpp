@@ -159,14 +159,16 @@ long FileBytes(const char* path) {
 void MeasureExports(UserInterface* ui, int runs) {
     const char* rayPath = "/tmp/render_bench.ray";
     const char* bitmapPath = "/tmp/render_bench.bmp";
-    std::FILE* quiet = std::freopen("/dev/null", "w", stderr);  // the ray file's warning
+    // The ray file's warning line would interleave with the table.
+    if (!std::freopen("/dev/null", "w", stderr)) {
+        return;
+    }
     double rayMs = MedianMilliseconds(runs, [&] { ui->SaveRayScene(rayPath); });
     double bitmapMs = MedianMilliseconds(runs, [&] { ui->SaveViewBitmap(bitmapPath); });
     std::printf("export: ray file %.2f ms, %ld bytes; bitmap %.2f ms, %ld bytes\n", rayMs,
                 FileBytes(rayPath), bitmapMs, FileBytes(bitmapPath));
     std::remove(rayPath);
     std::remove(bitmapPath);
-    (void)quiet;
 }
 
 void Resize(UserInterface* ui, int w, int h) {

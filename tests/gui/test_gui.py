@@ -1,7 +1,6 @@
 """The real modeler under a virtual X display, driven through its windows."""
 import os
 import struct
-import sys
 import tempfile
 import time
 import unittest
