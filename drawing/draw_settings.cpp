@@ -4,25 +4,44 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+
 #include "drawing/ray_file.h"
 
 namespace {
 
-// While a ray file is open, writes one primitive's block (transform, the opening that
-// writeOpening prints, material, closing) and returns true; the caller then draws nothing.
-// The render mode is applied either way.
+bool AllFiniteAsFloat(std::initializer_list<double> numbers) {
+    return std::all_of(numbers.begin(), numbers.end(), [](double x) { return FiniteAsFloat(x); });
+}
+
+bool TransformIsFinite() {
+    GLfloat modelview[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    return std::all_of(modelview, modelview + 16, [](GLfloat x) { return std::isfinite(x); });
+}
+
+// Whether GL draws a primitive whose own numbers are finite as floats or not
+// (numbersFinite). A primitive whose numbers or transform are not finite is left out of the
+// picture and the ray file alike, so that no such number reaches GL or a file. While a ray
+// file is open, the primitive's block (transform, the opening that writeOpening prints,
+// material, closing) is written instead of drawing. The render mode is applied either way.
 template <typename WriteOpening>
-bool WroteRayBlock(WriteOpening writeOpening, const char* closing) {
+bool DrawnByGL(bool numbersFinite, WriteOpening writeOpening, const char* closing) {
     DrawSettings* settings = DrawSettings::Singleton();
     ApplyRenderMode();
-    if (!settings->rayFile) {
+    if (!numbersFinite || !TransformIsFinite()) {
         return false;
+    }
+    if (!settings->rayFile) {
+        return true;
     }
     WriteRayTransform();
     writeOpening(settings->rayFile);
     WriteRayMaterial();
     std::fputs(closing, settings->rayFile);
-    return true;
+    return false;
 }
 
 // Each curved surface makes and releases a quadric of its own.
@@ -60,8 +79,9 @@ bool InNormalMode() {
 }
 
 // Both kinds of cylinder write the same cone record.
-bool WroteConeBlock(double height, double bottomRadius, double topRadius) {
-    return WroteRayBlock(
+bool ConeDrawnByGL(double height, double bottomRadius, double topRadius) {
+    return DrawnByGL(
+        AllFiniteAsFloat({height, bottomRadius, topRadius}),
         [&](FILE* file) {
             std::fprintf(file, "cone { height=%f; bottom_radius=%f; top_radius=%f;\n", height,
                          bottomRadius, topRadius);
@@ -168,7 +188,7 @@ void RenderSphere(double radius) {
     auto opening = [&](FILE* file) {
         std::fprintf(file, "scale(%f,%f,%f,sphere {\n", radius, radius, radius);
     };
-    if (WroteRayBlock(opening, "}))\n")) {
+    if (!DrawnByGL(AllFiniteAsFloat({radius}), opening, "}))\n")) {
         return;
     }
     int slices = SliceCount(DrawSettings::Singleton()->qualityLevel);
@@ -179,7 +199,7 @@ void RenderBox(double sx, double sy, double sz) {
     auto opening = [&](FILE* file) {
         std::fprintf(file, "scale(%f,%f,%f,translate(0.5,0.5,0.5,box {\n", sx, sy, sz);
     };
-    if (WroteRayBlock(opening, "})))\n")) {
+    if (!DrawnByGL(AllFiniteAsFloat({sx, sy, sz}), opening, "})))\n")) {
         return;
     }
     OnPushedModelview([&] {
@@ -196,7 +216,7 @@ void RenderBox(double sx, double sy, double sz) {
 }
 
 void RenderHexCylinder(double height, double bottomRadius, double topRadius) {
-    if (WroteConeBlock(height, bottomRadius, topRadius)) {
+    if (!ConeDrawnByGL(height, bottomRadius, topRadius)) {
         return;
     }
     WithQuadric(GLU_OUTSIDE,
@@ -204,7 +224,7 @@ void RenderHexCylinder(double height, double bottomRadius, double topRadius) {
 }
 
 void RenderCylinder(double height, double bottomRadius, double topRadius) {
-    if (WroteConeBlock(height, bottomRadius, topRadius)) {
+    if (!ConeDrawnByGL(height, bottomRadius, topRadius)) {
         return;
     }
     int n = SliceCount(DrawSettings::Singleton()->qualityLevel);
@@ -228,7 +248,7 @@ void RenderTriangle(double x1, double y1, double z1, double x2, double y2, doubl
                      "polymesh { points=((%f,%f,%f),(%f,%f,%f),(%f,%f,%f)); faces=((0,1,2));\n", x1,
                      y1, z1, x2, y2, z2, x3, y3, z3);
     };
-    if (WroteRayBlock(opening, "})\n")) {
+    if (!DrawnByGL(AllFiniteAsFloat({x1, y1, z1, x2, y2, z2, x3, y3, z3}), opening, "})\n")) {
         return;
     }
     double ux = x2 - x1, uy = y2 - y1, uz = z2 - z1;
@@ -258,7 +278,11 @@ void RenderTriangleStrip(const Vector3* lower, const Vector3* upper, const Vecto
         }
         std::fputs(");\n", file);
     };
-    if (WroteRayBlock(opening, "})\n")) {
+    bool finite = true;
+    for (int i = 0; i < pairs; ++i) {
+        finite = finite && lower[i].IsFinite() && upper[i].IsFinite() && normals[i].IsFinite();
+    }
+    if (!DrawnByGL(finite, opening, "})\n")) {
         return;
     }
     glBegin(GL_TRIANGLE_STRIP);

@@ -5,12 +5,14 @@
 #include <FL/Fl_File_Chooser.H>
 #include <FL/fl_ask.H>
 #include <GL/gl.h>
+#include <fcntl.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "files/open_file.h"
 #include "files/replace_file.h"
 #include "shell/user_interface.h"
 #include "viewing/modeler_view.h"
@@ -92,7 +94,7 @@ bool WriteBitmapFile(const char* path, int width, int height, const unsigned cha
 }
 
 unsigned char* ReadBitmapFile(const char* path, int* width, int* height) {
-    File file(std::fopen(path, "rb"));
+    File file(OpenFileWithoutWaiting(path, O_RDONLY, "rb"));
     unsigned char header[kHeaderBytes];
     if (!file || std::fread(header, 1, kHeaderBytes, file.get()) != kHeaderBytes) {
         return nullptr;

@@ -4,9 +4,11 @@
 #include <FL/Fl_File_Chooser.H>
 #include <FL/fl_ask.H>
 
-#include <algorithm>
-#include <cmath>
+#include <fcntl.h>
 
+#include <algorithm>
+
+#include "files/open_file.h"
 #include "files/replace_file.h"
 #include "shell/modeler_application.h"
 #include "shell/user_interface.h"
@@ -32,23 +34,21 @@ bool WritePositionFile(const char* path, const CameraNumbers camera,
     return FinishReplacement(save) && written;
 }
 
-bool ReadPositions(FILE* file, int controlCount, CameraNumbers camera,
+bool ReadPositions(std::istream& in, int controlCount, CameraNumbers camera,
                    std::vector<std::optional<float>>* controls) {
     CameraNumbers numbers;
     for (float& number : numbers) {
-        if (std::fscanf(file, "%f", &number) != 1 || !std::isfinite(number)) {
+        if (!(in >> number)) {
             return false;
         }
     }
     std::vector<std::optional<float>> values(controlCount);
-    // Read wide, so that an index beyond any unsigned int cannot wrap onto a control.
+    // An unsigned read would wrap a negative index onto a control, so a minus sign ends the
+    // reading first; read wide, so that no index beyond an int wraps either.
     unsigned long long index;
     float value;
-    while (std::fscanf(file, "%llu %f", &index, &value) == 2 &&
+    while ((in >> std::ws).peek() != '-' && in >> index >> value &&
            index < (unsigned long long)controlCount) {
-        if (!std::isfinite(value)) {
-            return false;
-        }
         values[index] = value;
     }
     std::copy(numbers, numbers + 7, camera);
@@ -87,9 +87,12 @@ bool UserInterface::LoadPositionFile(const char* path) {
     ModelerApplication* app = ModelerApplication::Singleton();
     CameraNumbers camera;
     std::vector<std::optional<float>> values;
-    FILE* file = std::fopen(path, "r");
-    bool read = file && ReadPositions(file, app->ControlCount(), camera, &values);
+    FILE* file = OpenFileWithoutWaiting(path, O_RDONLY, "r");
+    bool read = false;
     if (file) {
+        FileReadBuffer buffer(file);
+        std::istream in(&buffer);
+        read = ReadPositions(in, app->ControlCount(), camera, &values);
         std::fclose(file);
     }
     if (!read) {

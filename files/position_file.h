@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <istream>
 #include <optional>
 #include <vector>
 
@@ -16,9 +17,10 @@ bool WritePositions(FILE* file, const CameraNumbers camera, const std::vector<do
 bool WritePositionFile(const char* path, const CameraNumbers camera,
                        const std::vector<double>& values);
 
-// Reads the camera numbers, then index and value pairs up to the first pair that fails or
-// whose index is not below controlCount; controls gets the last value read for each index.
-// False, with nothing stored, when the camera numbers cannot be read or a number read is
-// not finite.
-bool ReadPositions(FILE* file, int controlCount, CameraNumbers camera,
+// Reads the camera numbers, then index and value pairs up to the first pair that cannot be
+// read as a text stream reads numbers (nan, inf and numbers beyond a float's range cannot),
+// whose index has a minus sign, or whose index is not below controlCount; controls gets the
+// last value read for each index. False, with nothing stored, when the camera numbers
+// cannot be read.
+bool ReadPositions(std::istream& in, int controlCount, CameraNumbers camera,
                    std::vector<std::optional<float>>* controls);

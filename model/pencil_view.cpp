@@ -66,8 +66,9 @@ float CurveCoordinate(double t, float p1, float p2, float p3) {
 
 void Attach(const BodySample& sample, void (*drawPart)()) {
     double w = Control(PencilWidth), h = Control(Height);
-    // At a width or height of 0 the part has no size, and its placement no inverse scale.
-    if (!(w != 0 && h != 0 && std::isfinite(1 / w) && std::isfinite(1 / h))) {
+    // At a width or height of 0 the part has no size, and its placement no inverse scale;
+    // GL keeps the inverse in single precision, where it must be finite too.
+    if (!(w != 0 && h != 0 && FiniteAsFloat(1 / w) && FiniteAsFloat(1 / h))) {
         return;
     }
     AttachmentPlacement placement = PlaceAttachment(sample);
@@ -150,9 +151,12 @@ void PencilView::draw() {
 }
 
 BodyCurve ReadBodyCurve(double lengthScale) {
-    double w = Control(PencilWidth) * 0.5, h = Control(Height) * lengthScale;
+    double w = Control(PencilWidth), h = Control(Height);
+    // Each product runs left to right, the control first, so that a value gives the same
+    // float whichever way it arrived.
     auto point = [&](int x, int y, int z) {
-        return Vector3(float(Control(x) * w), float(Control(y) * w), float(Control(z) * h));
+        return Vector3(float(Control(x) * w * 0.5), float(Control(y) * w * 0.5),
+                       float(Control(z) * h * lengthScale));
     };
     return {point(CurveHipX, CurveHipY, CurveHipZ), point(CurveArmX, CurveArmY, CurveArmZ),
             point(CurveTopX, CurveTopY, CurveTopZ)};
@@ -199,11 +203,13 @@ AttachmentPlacement PlaceAttachment(const BodySample& sample) {
     float z = sample.point.z;
     AttachmentPlacement placement;
     placement.centre = Vector3(f.n.z * z, f.b.z * z, f.t.z * z);
-    placement.rotated = !(f.t == Vector3(0, 0, 1));
+    double sideways = std::sqrt(double(f.t.x) * f.t.x + double(f.t.y) * f.t.y);
+    // A tangent straight up needs no turn, even where normalising left it a rounding step
+    // short of unit length.
+    placement.rotated = !(sideways == 0 && f.t.z > 0);
     // The normalised tangent may stand a rounding step beyond unit length.
     double cosine = std::fmax(-1.0, std::fmin(1.0, double(f.t.z)));
     placement.angle = std::acos(cosine) * kRotationFactor;
-    double sideways = std::sqrt(double(f.t.x) * f.t.x + double(f.t.y) * f.t.y);
     if (sideways > 0) {
         placement.axis = Vector3(float(-f.t.y / sideways), float(f.t.x / sideways), 0);
     } else {

@@ -34,7 +34,8 @@ Feedback ParseFeedback(const std::vector<float>& buffer, int used);
 // Runs draw in GL feedback mode and reports the polygons and lines GL received.
 template <typename Draw>
 Feedback RecordFeedback(Draw draw) {
-    std::vector<float> buffer(1 << 23);
+    // Kept between calls: tests that record many draws would spend their time clearing it.
+    static std::vector<float> buffer(1 << 23);
     glFeedbackBuffer(GLsizei(buffer.size()), GL_3D_COLOR, buffer.data());
     glRenderMode(GL_FEEDBACK);
     draw();

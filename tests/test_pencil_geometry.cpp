@@ -51,12 +51,26 @@ TEST(PencilBody, StraightBodyHasRegularHexagonsOnTheAxis) {
             EXPECT_NEAR(sample.normals[k].z, 0, 1e-6);
         }
         AttachmentPlacement placement = PlaceAttachment(sample);
-        EXPECT_TRUE(!placement.rotated || placement.angle < 0.05);
+        EXPECT_FALSE(placement.rotated);
         EXPECT_NEAR(placement.centre.z, sample.point.z, 1e-6);
         EXPECT_EQ(placement.centre.x, 0);
     }
     EXPECT_NEAR(samples.back().t, 1.01, 1e-9);
     EXPECT_NEAR(samples.back().point.z, 7, 1e-4) << "the last ring stands at the curve's end";
+}
+
+// Normalising may leave a straight tangent at (0, 0, 0.99999994); that is no reason to turn.
+TEST(PencilBody, StraightBodyOfAnyHeightTurnsNoAttachment) {
+    for (int tenths = 1; tenths <= 50; ++tenths) {
+        for (double height : {tenths / 10.0, double(float(tenths / 10.0))}) {
+            auto z = [&](double control) { return float(control * height * 10); };
+            BodyCurve curve = {{0, 0, z(0.33)}, {0, 0, z(0.66)}, {0, 0, z(1)}};
+            for (const BodySample& sample : SweepBody(curve)) {
+                EXPECT_FALSE(PlaceAttachment(sample).rotated)
+                    << "height " << height << ", t " << sample.t;
+            }
+        }
+    }
 }
 
 TEST(PencilBody, BentBodyTurnsEachRingThroughItsFrame) {

@@ -214,4 +214,44 @@ TEST_F(PencilViewTest, DegenerateShapesDrawFiniteGeometry) {
     }
 }
 
+// Each coordinate is control times width (or height) times its factor, in that order, so a
+// curve control read from a file meets a height set on its slider as it would anywhere.
+TEST_F(PencilViewTest, BodyCurveMultipliesLeftToRight) {
+    app->SetSliderValue(Height, 0.3);
+    app->SetSliderValue(PencilWidth, 0.3);
+    app->SetSliderValue(CurveTopZ, double(-3.81f));
+    app->SetSliderValue(CurveTopX, double(-3.81f));
+    app->SetSliderValue(CurveArmY, double(-3.81f));
+    BodyCurve curve = ReadBodyCurve(10);
+    EXPECT_EQ(curve.p3.z, float(double(-3.81f) * 0.3 * 10));
+    EXPECT_EQ(curve.p3.z, -11.429999351501465f) << "not -11.430000305175781";
+    EXPECT_EQ(curve.p3.x, float(double(-3.81f) * 0.3 * 0.5));
+    EXPECT_EQ(curve.p2.y, float(double(-3.81f) * 0.3 * 0.5));
+}
+
+// Values a file may hold where the figure's single-precision transforms overflow or lose
+// their inverse: each control alone at each value, then all at once. The export holds every
+// transform and number the figure hands to GL; what GL's own clipping makes of coordinates
+// near a float's range is GL's, so the draw is checked for errors and for a picture.
+TEST_F(PencilViewTest, ExtremeValuesLeaveOutWhatIsNotFinite) {
+    ShowAndDraw();
+    const double values[] = {1e-40, -1e-40, 1e20, -1e20, 3.4e38, -3.4e38, 1.4e-45};
+    std::vector<double> start = Controls();
+    for (double value : values) {
+        for (int control = -1; control < PencilControlCount; ++control) {
+            SCOPED_TRACE(testing::Message() << "control " << control << " at " << value);
+            for (int i = 0; i < PencilControlCount; ++i) {
+                app->SetSliderValue(i, control < 0 || i == control ? value : start[i]);
+            }
+            RayScene scene = Export();
+            EXPECT_TRUE(scene.allFinite);
+            EXPECT_GE(scene.blocks.size(), 1u) << "the floor stays";
+            view->make_current();
+            Feedback drawn = RecordFeedback([&] { view->draw(); });
+            EXPECT_FALSE(drawn.polygons.empty());
+            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        }
+    }
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 // and a save and load through the real application that restores camera and controls.
 #include <FL/Fl.H>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <fstream>
@@ -33,13 +35,10 @@ struct Read {
 };
 
 Read ReadText(const std::string& text, int count = 31) {
-    std::string path = TestFilePath("read.pos");
-    std::ofstream(path, std::ios::binary) << text;
+    std::istringstream in(text);
     Read read{};
     std::fill(read.camera, read.camera + 7, -99.0f);
-    FILE* file = std::fopen(path.c_str(), "r");
-    read.ok = ReadPositions(file, count, read.camera, &read.controls);
-    std::fclose(file);
+    read.ok = ReadPositions(in, count, read.camera, &read.controls);
     return read;
 }
 
@@ -111,6 +110,20 @@ TEST(PositionFile, ReadingRules) {
         {"a lone index at the end", camera + "1 1\n2\n", {{1, 1}}},
         {"out-of-range values are kept", camera + "5 1000\n30 -7\n", {{5, 1000}, {30, -7}}},
         {"index with a fraction", camera + "4.5 1\n", {{4, 0.5f}}},
+        {"a minus sign ends the reading whatever the size",
+         camera + "1 1\n-18446744073709551586 5\n2 2\n",
+         {{1, 1}}},
+        {"minus zero ends the reading", camera + "1 1\n-0 5\n", {{1, 1}}},
+        {"a plus sign is read", camera + "+7 -0\n", {{7, -0.0f}}},
+        {"nan ends the reading and keeps what came before",
+         camera + "3 12.5\n4 nan\n5 1\n",
+         {{3, 12.5f}}},
+        {"infinity ends the reading", camera + "1 1\n2 -inf\n3 3\n", {{1, 1}}},
+        {"a value beyond a float ends the reading", camera + "1 1\n2 1e39\n3 3\n", {{1, 1}}},
+        {"a value below a float's range ends the reading", camera + "1 1\n2 -3.5e38\n", {{1, 1}}},
+        {"the smallest float is read",
+         camera + "2 1.4e-45\n6 1e-40\n",
+         {{2, 1.4e-45f}, {6, 1e-40f}}},
     };
     for (const Case& c : cases) {
         Read read = ReadText(c.text);
@@ -132,8 +145,7 @@ TEST(PositionFile, UnreadableFilesChangeNothing) {
         "0 0 nan 0 0 0 0\n",
         "0 inf -20 0 0 0 0\n",
         "0 0 -20 0 0 0 1e999\n",
-        "0 0 -20 0 0 0 0\n1 nan\n",
-        "0 0 -20 0 0 0 0\n1 1\n2 -inf\n",
+        "0 0 -20 0 0 0 4e38\n",
         "\x01\x02\xff\xfe binary",
     };
     for (const char* text : texts) {
@@ -194,7 +206,11 @@ TEST_F(PositionCommandsTest, UnreadableFileLeavesEverythingAndSaysSo) {
     float dolly = view->camera->Dolly();
     std::string bad = TestFilePath("bad.pos");
     std::ofstream(bad) << "0 0 nan 0 0 0 0\n5 3\n";
-    for (const std::string& path : {bad, TestFilePath("missing.pos")}) {
+    // A named pipe with no writer would hold the program until one came.
+    std::string pipe = TestFilePath("pipe.pos");
+    unlink(pipe.c_str());
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {bad, TestFilePath("missing.pos"), pipe}) {
         testing::internal::CaptureStderr();
         EXPECT_FALSE(ui->LoadPositionFile(path.c_str()));
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
@@ -224,15 +240,19 @@ TEST_F(PositionCommandsTest, HostileFilesLeaveTheProgramSound) {
         {"empty file", "", false, {}},
         {"text", "the quick brown fox\n", false, {}},
         {"NaN camera", "nan 0 -20 0 0 0 0\n", false, {}},
-        {"infinite value", camera + "3 inf\n", false, {}},
-        {"huge exponent", camera + "3 1e300\n", false, {}},
+        {"infinite value", camera + "2 1\n3 inf\n", true, {{2, 1}}},
+        {"huge exponent", camera + "2 1\n3 1e300\n4 1\n", true, {{2, 1}}},
         {"huge camera exponent", "0 0 -1e39 0 0 0 0\n", false, {}},
         {"binary file", binary, false, {}},
         {"negative index", camera + "3 4\n-3 5\n4 6\n", true, {{3, 4}}},
         {"huge index", camera + "3 4\n4294967296 5\n4 6\n", true, {{3, 4}}},
+        {"negative index that wraps to a control",
+         camera + "3 4\n-18446744073709551586 5\n4 6\n",
+         true,
+         {{3, 4}}},
         {"a million lines", millionLines, true, {{(999999 % 31), 999999 % 7}}},
         {"a line of a megabyte", camera + std::string(1 << 20, ' ') + "5 2.5\n", true, {{5, 2.5}}},
-        {"a number of a megabyte", camera + "5 " + std::string(1 << 20, '7') + "\n", false, {}},
+        {"a number of a megabyte", camera + "5 " + std::string(1 << 20, '7') + "\n", true, {}},
     };
     for (const Case& c : cases) {
         std::string path = TestFilePath("hostile.pos");

@@ -1,13 +1,19 @@
 // Saves that fail lose nothing: on a full or read-only file system every save reports
-// failure, the file that was there stays as it was, and no half-written file is left.
+// failure, the file that was there stays as it was, and no half-written file is left. And a
+// save keeps what writing in place keeps: permissions, owner, links, devices.
 #include <dirent.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,26 +36,34 @@ std::set<std::string> Listing(const std::string& folder) {
     return names;
 }
 
+bool SaveRay(const std::string& path) {
+    testing::internal::CaptureStderr();
+    bool begun = BeginRayFile(path.c_str());
+    testing::internal::GetCapturedStderr();
+    return EndRayFile() && begun;
+}
+
+bool SaveBitmap(const std::string& path, int width = 4, int height = 4) {
+    std::vector<unsigned char> pixels(3 * width * height, 77);
+    return WriteBitmapFile(path.c_str(), width, height, pixels.data());
+}
+
+bool SavePositions(const std::string& path, double value = 2.5) {
+    CameraNumbers camera = {0.2f, 3.1415927f, -20, 0, 0, 0, 0};
+    return WritePositionFile(path.c_str(), camera, std::vector<double>(31, value));
+}
+
 // Each save the program makes, to the file called name in folder.
 struct Saves {
     std::string folder;
 
     std::string Path(const char* name) const { return folder + "/" + name; }
 
-    bool Ray() const {
-        testing::internal::CaptureStderr();
-        bool begun = BeginRayFile(Path("scene.ray").c_str());
-        testing::internal::GetCapturedStderr();
-        return EndRayFile() && begun;
-    }
+    bool Ray() const { return SaveRay(Path("scene.ray")); }
     bool Bitmap(int width, int height) const {
-        std::vector<unsigned char> pixels(3 * width * height, 77);
-        return WriteBitmapFile(Path("picture.bmp").c_str(), width, height, pixels.data());
+        return SaveBitmap(Path("picture.bmp"), width, height);
     }
-    bool Positions(double value) const {
-        CameraNumbers camera = {0.2f, 3.1415927f, -20, 0, 0, 0, 0};
-        return WritePositionFile(Path("pose.pos").c_str(), camera, std::vector<double>(31, value));
-    }
+    bool Positions(double value) const { return SavePositions(Path("pose.pos"), value); }
 };
 
 // A small file system of its own, mounted for the test (root only).
@@ -144,6 +158,196 @@ TEST(Saving, SaveKeepsTheFilesModeAndWritesThroughALink) {
     EXPECT_EQ(info.st_mode & 0777, 0640u);
     EXPECT_EQ(ReadWholeFile(pose),
               "1.000000 2.000000 3.000000 4.000000 5.000000 6.000000 7.000000\n0 9.000000\n");
+}
+
+struct SaveKind {
+    const char* name;
+    std::function<bool(const std::string&)> save;
+};
+
+const SaveKind kSaveKinds[] = {
+    {"ray file", [](const std::string& path) { return SaveRay(path); }},
+    {"bitmap", [](const std::string& path) { return SaveBitmap(path); }},
+    {"position file", [](const std::string& path) { return SavePositions(path); }},
+};
+
+const std::string kOldText = "what was there before\n";
+
+struct User {
+    uid_t uid;
+    gid_t gid;
+};
+
+User Nobody() {
+    const passwd* entry = getpwnam("nobody");
+    return entry ? User{entry->pw_uid, entry->pw_gid} : User{65534, 65534};
+}
+
+// Runs save in a child process, as nobody when asked and this process is root, and gives up
+// on it after a few seconds, so that a save that waits shows as a failure.
+bool SaveInChild(const std::function<bool()>& save, bool asNobody) {
+    pid_t child = fork();
+    if (child == 0) {
+        alarm(5);
+        User nobody = Nobody();
+        if (asNobody && geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(nobody.gid) != 0 || setuid(nobody.uid) != 0)) {
+            _exit(3);
+        }
+        _exit(save() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << "the save was stopped after waiting";
+    EXPECT_NE(WEXITSTATUS(status), 3) << "could not become nobody";
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+struct Placed {
+    ino_t inode;
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+};
+
+Placed PlacedAt(const std::string& path) {
+    struct stat info = {};
+    EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+    return {info.st_ino, info.st_uid, info.st_gid, info.st_mode};
+}
+
+void WriteOld(const std::string& path, mode_t mode, User owner) {
+    std::ofstream(path, std::ios::binary) << kOldText;
+    chmod(path.c_str(), mode);
+    if (geteuid() == 0) {
+        EXPECT_EQ(chown(path.c_str(), owner.uid, owner.gid), 0);
+    }
+}
+
+// Where a save goes, how it must end, and what must hold of the folder afterwards. Each
+// case is tried with each of the three saves.
+struct InPlaceCase {
+    const char* name;
+    bool asNobody;
+    bool needsRoot;
+    // Makes what the folder holds before the save and gives the path saved to.
+    std::function<std::string(const std::string& folder)> prepare;
+    bool saves;
+    // Checks the folder after the save; written is what the save writes to a new file.
+    std::function<void(const std::string& folder, const std::string& written)> check;
+};
+
+TEST(Saving, KeepsWhatWritingInPlaceKeeps) {
+    User me = geteuid() == 0 ? Nobody() : User{geteuid(), getegid()};
+    const InPlaceCase cases[] = {
+        {"a file its owner may not write is refused", true, false,
+         [&](const std::string& folder) {
+             WriteOld(folder + "/kept", 0444, me);
+             return folder + "/kept";
+         },
+         false,
+         [](const std::string& folder, const std::string&) {
+             EXPECT_EQ(ReadWholeFile(folder + "/kept"), kOldText);
+             EXPECT_EQ(PlacedAt(folder + "/kept").mode & 07777, 0444u);
+             EXPECT_EQ(Listing(folder).size(), 3u) << "no temporary file is left";
+         }},
+        {"a writable file in a folder that takes no new file is written in place", true, false,
+         [&](const std::string& folder) {
+             WriteOld(folder + "/open", 0640, me);
+             chmod(folder.c_str(), 0555);
+             return folder + "/open";
+         },
+         true,
+         [](const std::string& folder, const std::string& written) {
+             EXPECT_EQ(ReadWholeFile(folder + "/open"), written);
+             EXPECT_EQ(PlacedAt(folder + "/open").mode & 07777, 0640u);
+         }},
+        {"root keeps another user's file theirs", false, true,
+         [&](const std::string& folder) {
+             WriteOld(folder + "/theirs", 0600, Nobody());
+             return folder + "/theirs";
+         },
+         true,
+         [](const std::string& folder, const std::string& written) {
+             EXPECT_EQ(ReadWholeFile(folder + "/theirs"), written);
+             Placed placed = PlacedAt(folder + "/theirs");
+             EXPECT_EQ(placed.uid, Nobody().uid);
+             EXPECT_EQ(placed.gid, Nobody().gid);
+             EXPECT_EQ(placed.mode & 07777, 0600u);
+         }},
+        {"every hard link sees the save", true, false,
+         [&](const std::string& folder) {
+             WriteOld(folder + "/one", 0644, me);
+             EXPECT_EQ(link((folder + "/one").c_str(), (folder + "/other").c_str()), 0);
+             return folder + "/one";
+         },
+         true,
+         [](const std::string& folder, const std::string& written) {
+             EXPECT_EQ(ReadWholeFile(folder + "/other"), written);
+             EXPECT_EQ(PlacedAt(folder + "/one").inode, PlacedAt(folder + "/other").inode);
+         }},
+        {"a dangling link makes the file it names", true, false,
+         [](const std::string& folder) {
+             EXPECT_EQ(symlink("named", (folder + "/link").c_str()), 0);
+             return folder + "/link";
+         },
+         true,
+         [](const std::string& folder, const std::string& written) {
+             struct stat info;
+             ASSERT_EQ(lstat((folder + "/link").c_str(), &info), 0);
+             EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link stays a link";
+             EXPECT_EQ(ReadWholeFile(folder + "/named"), written);
+         }},
+        {"a name of 250 bytes saves", true, false,
+         [](const std::string& folder) { return folder + "/" + std::string(250, 'n'); }, true,
+         [](const std::string& folder, const std::string& written) {
+             EXPECT_EQ(ReadWholeFile(folder + "/" + std::string(250, 'n')), written);
+             EXPECT_EQ(Listing(folder).size(), 3u) << "no temporary file is left";
+         }},
+        {"a named pipe is refused without waiting", true, false,
+         [](const std::string& folder) {
+             EXPECT_EQ(mkfifo((folder + "/pipe").c_str(), 0666), 0);
+             return folder + "/pipe";
+         },
+         false,
+         [](const std::string& folder, const std::string&) {
+             EXPECT_TRUE(S_ISFIFO(PlacedAt(folder + "/pipe").mode));
+             EXPECT_EQ(Listing(folder).size(), 3u);
+         }},
+        {"the null device takes a save", true, false,
+         [](const std::string&) { return std::string("/dev/null"); }, true,
+         [](const std::string&, const std::string&) {
+             EXPECT_TRUE(S_ISCHR(PlacedAt("/dev/null").mode));
+         }},
+        {"the full device fails a save", true, false,
+         [](const std::string&) { return std::string("/dev/full"); }, false,
+         [](const std::string&, const std::string&) {
+             EXPECT_TRUE(S_ISCHR(PlacedAt("/dev/full").mode));
+         }},
+    };
+    int run = 0;
+    for (const SaveKind& kind : kSaveKinds) {
+        std::string reference = TestFilePath(std::string("reference-") + kind.name);
+        ASSERT_TRUE(kind.save(reference));
+        std::string written = ReadWholeFile(reference);
+        for (const InPlaceCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + kind.name);
+            if (c.needsRoot && geteuid() != 0) {
+                continue;
+            }
+            std::string folder = TestFilePath("in-place-" + std::to_string(run++));
+            std::filesystem::remove_all(folder);
+            ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+            if (geteuid() == 0) {
+                ASSERT_EQ(chown(folder.c_str(), me.uid, me.gid), 0);
+            }
+            std::string target = c.prepare(folder);
+            EXPECT_EQ(SaveInChild([&] { return kind.save(target); }, c.asNobody), c.saves);
+            c.check(folder, written);
+            chmod(folder.c_str(), 0755);
+            std::filesystem::remove_all(folder);
+        }
+    }
 }
 
 }  // namespace

@@ -4,6 +4,11 @@
 
 #include <cmath>
 
+// Whether x stays finite once stored in single precision, as GL and these types store it.
+inline bool FiniteAsFloat(double x) {
+    return std::isfinite(float(x));
+}
+
 struct Vector3 {
     float x = 0, y = 0, z = 0;
 
@@ -23,6 +28,7 @@ struct Vector3 {
 
     float LengthSquared() const { return x * x + y * y + z * z; }
     void Normalize() { *this /= std::sqrt(LengthSquared()); }
+    bool IsFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
     bool IsZero() const { return x == 0 && y == 0 && z == 0; }
     void SetZero() { x = y = z = 0; }
 };

@@ -2,17 +2,15 @@
 // or give finite camera numbers and finite values for valid indices only.
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "files/position_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "r");
-    if (!file) {
-        return 0;
-    }
+    std::istringstream file(std::string(reinterpret_cast<const char*>(data), size));
     CameraNumbers camera;
     std::vector<std::optional<float>> controls;
     if (ReadPositions(file, 31, camera, &controls)) {
@@ -30,6 +28,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
     }
-    std::fclose(file);
     return 0;
 }

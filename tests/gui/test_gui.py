@@ -251,7 +251,13 @@ class FileTest(ModelerTest):
 
     def test_files_that_cannot_be_written_get_an_alert(self):
         m = self.modeler
+        # A named pipe with no reader would hold the program in the save until one came.
+        pipe = self.path("pipe")
+        os.mkfifo(pipe)
         cases = [("Save Raytracer File", "Save RAY File", "/nonexistent-folder/scene.ray"),
+                 ("Save Raytracer File", "Save RAY File", pipe),
+                 ("Save Position File", "Save .pos File", pipe),
+                 ("Save Bitmap File", "Save BMP File", pipe),
                  ("Save Position File", "Save .pos File", "/nonexistent-folder/pose.pos"),
                  ("Save Position File", "Save .pos File", "/dev/full"),
                  ("Save Raytracer File", "Save RAY File", "/dev/full"),
@@ -264,6 +270,18 @@ class FileTest(ModelerTest):
                 m.key(alert, "Return")
                 m.wait_for(lambda: not m.is_viewable(alert), "the alert to close")
                 self.assertIsNone(m.process.poll())
+
+    def test_a_named_pipe_loads_nothing_and_holds_nothing(self):
+        m = self.modeler
+        pipe = self.path("pipe.pos")
+        os.mkfifo(pipe)
+        m.pick_menu("File", "Open Position File")
+        m.answer_chooser("Open .pos File", pipe)
+        m.wait_for(lambda: "Error: couldn't read position file " + pipe + "\n" in m.stderr(),
+                   "the message of a file that cannot be read")
+        with open(self.save_through_menu("Save Position File", "Save .pos File", "after.pos")) as saved:
+            self.assertEqual(saved.readline(),
+                             "0.200000 3.141593 -20.000000 0.000000 0.000000 0.000000 0.000000\n")
 
     def test_cancelled_chooser_writes_nothing(self):
         m = self.modeler

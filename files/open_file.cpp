@@ -1,0 +1,44 @@
+// Non-waiting opens: O_NONBLOCK for the open alone, so a pipe with no peer cannot hold the
+// program, and a check of what was opened.
+#include "files/open_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+int OpenWithoutWaiting(const char* path, int flags) {
+    int descriptor = open(path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return -1;
+    }
+    struct stat info;
+    if (fstat(descriptor, &info) != 0 || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) ||
+        fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
+        close(descriptor);
+        errno = ENXIO;
+        return -1;
+    }
+    return descriptor;
+}
+
+FILE* OpenFileWithoutWaiting(const char* path, int flags, const char* mode) {
+    int descriptor = OpenWithoutWaiting(path, flags);
+    if (descriptor < 0) {
+        return nullptr;
+    }
+    FILE* file = fdopen(descriptor, mode);
+    if (!file) {
+        close(descriptor);
+    }
+    return file;
+}
+
+FileReadBuffer::int_type FileReadBuffer::underflow() {
+    size_t count = std::fread(buffer, 1, sizeof buffer, file);
+    if (count == 0) {
+        return traits_type::eof();
+    }
+    setg(buffer, buffer, buffer + count);
+    return traits_type::to_int_type(buffer[0]);
+}

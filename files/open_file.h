@@ -1,0 +1,27 @@
+// Opening the files of loads and saves without ever waiting on them, and reading one as a
+// text stream.
+#pragma once
+
+#include <cstdio>
+#include <streambuf>
+
+// A descriptor for path opened with flags (O_RDONLY, O_WRONLY, ...), or -1 with errno set.
+// A named pipe or a socket, which would wait for a peer, is refused (ENXIO); regular files
+// and devices open as usual, and block as usual once open.
+int OpenWithoutWaiting(const char* path, int flags);
+
+// The same as a C file with the given fopen mode, or null.
+FILE* OpenFileWithoutWaiting(const char* path, int flags, const char* mode);
+
+// A read buffer over a C file, so that a file opened as above reads as an input stream.
+class FileReadBuffer : public std::streambuf {
+  public:
+    explicit FileReadBuffer(FILE* file) : file(file) {}
+
+  protected:
+    int_type underflow() override;
+
+  private:
+    FILE* file;
+    char buffer[4096];
+};
