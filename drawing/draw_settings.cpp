@@ -78,6 +78,17 @@ bool InNormalMode() {
     return DrawSettings::Singleton()->renderMode == Normal;
 }
 
+// Outside Normal mode the setters give GL only a colour; the diffuse material tracks it, so
+// that each part keeps its colour, lit as in Normal mode.
+void TrackColourAsDiffuse(bool track) {
+    if (track) {
+        glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
+        glEnable(GL_COLOR_MATERIAL);
+    } else {
+        glDisable(GL_COLOR_MATERIAL);
+    }
+}
+
 // Both kinds of cylinder write the same cone record.
 bool ConeDrawnByGL(double height, double bottomRadius, double topRadius) {
     return DrawnByGL(
@@ -137,14 +148,17 @@ void ApplyRenderMode() {
         case Normal:
             glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
             glShadeModel(GL_SMOOTH);
+            TrackColourAsDiffuse(false);
             break;
         case Wireframe:
             glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
             glShadeModel(GL_FLAT);
+            TrackColourAsDiffuse(true);
             break;
         case FlatShaded:
             glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
             glShadeModel(GL_FLAT);
+            TrackColourAsDiffuse(true);
             break;
         default:
             break;
@@ -163,6 +177,8 @@ void SetMaterialDiffuse(float r, float g, float b) {
     DrawSettings* settings = DrawSettings::Singleton();
     SetFourColour(settings->diffuse, r, g, b);
     if (InNormalMode()) {
+        // GL ignores a material that the colour still tracks from another mode's frame.
+        TrackColourAsDiffuse(false);
         glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, settings->diffuse);
     } else {
         glColor3f(r, g, b);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "shell/chooser_typing.h"
 #include "shell/user_interface.h"
 #include "viewing/modeler_view.h"
 
@@ -85,6 +86,7 @@ void ModelerApplication::Init(ViewFactory factory, const ControlSpec* controls, 
     }
     animateEnabled = false;
     controlCount = count;
+    KeepChooserTypingInPlace();
     ui = new UserInterface;
     rowLabels = new Fl_Box*[count];
     rowSliders = new Fl_Value_Slider*[count];

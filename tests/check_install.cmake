@@ -9,7 +9,8 @@ if(NOT result EQUAL 0)
     message(FATAL_ERROR "cmake --install failed")
 endif()
 foreach(installed bin/modeler share/applications/zarvek-modeler.desktop
-                  share/icons/hicolor/64x64/apps/zarvek-modeler.png)
+                  share/icons/hicolor/64x64/apps/zarvek-modeler.png
+                  share/zarvek-modeler/home.pos)
     if(NOT EXISTS "${prefix}/${installed}")
         message(FATAL_ERROR "missing after install: ${installed}")
     endif()

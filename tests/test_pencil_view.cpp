@@ -4,11 +4,14 @@
 #include <FL/Fl.H>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "drawing/draw_settings.h"
 #include "drawing/ray_file.h"
+#include "files/bitmap_file.h"
 #include "model/pencil_main.h"
 #include "model/pencil_pose.h"
 #include "model/pencil_view.h"
@@ -212,6 +215,54 @@ TEST_F(PencilViewTest, DegenerateShapesDrawFiniteGeometry) {
         EXPECT_TRUE(scene.allFinite) << c.name;
         EXPECT_GE(scene.blocks.size(), 2u + 101u) << c.name;
     }
+}
+
+// The start-up figure seen from further back, so that the eraser is in the picture, in
+// each draw mode: every part shows its own colour, flat or smooth. Wireframe probes sit on
+// a line of the part.
+TEST_F(PencilViewTest, PartsKeepTheirColoursInEveryMode) {
+    using Colour = std::array<int, 3>;
+    struct Probe {
+        const char* part;
+        int x, y;  // from the picture's top left
+        Colour normal, flat, wireframe;
+    } probes[] = {
+        {"floor", 140, 159, {0x47, 0x47, 0x05}, {0x47, 0x47, 0x05}, {0x79, 0x79, 0x05}},
+        {"tip", 170, 137, {0x90, 0x90, 0x70}, {0xc5, 0xc5, 0x99}, {0xaf, 0xaf, 0x88}},
+        {"body", 170, 75, {0xe2, 0xc4, 0x0a}, {0xba, 0xa0, 0x05}, {0xba, 0xa0, 0x05}},
+        {"band", 170, 18, {0x73, 0x73, 0x73}, {0x79, 0x79, 0x79}, {0x82, 0x82, 0x82}},
+        {"eraser", 170, 13, {0xe2, 0x05, 0x05}, {0xee, 0x05, 0x05}, {0xff, 0x05, 0x05}},
+        {"white of the right eye",
+         162,
+         39,
+         {0xee, 0xee, 0xee},
+         {0xee, 0xee, 0xee},
+         {0xee, 0xee, 0xee}},
+        {"right pupil", 165, 41, {0x05, 0x05, 0x05}, {0x05, 0x05, 0x05}, {0x05, 0x05, 0x05}},
+    };
+    ShowAndDraw();
+    view->camera->AssignDolly(-25);
+    for (int mode : {Normal, FlatShaded, Wireframe}) {
+        SetRenderMode(mode);
+        std::string path = TestFilePath("mode-" + std::to_string(mode) + ".bmp");
+        ui->SaveViewBitmap(path.c_str());
+        int width = 0, height = 0;
+        std::unique_ptr<unsigned char[]> pixels(ReadBitmapFile(path.c_str(), &width, &height));
+        ASSERT_TRUE(pixels);
+        ASSERT_EQ(width, 340);
+        for (const Probe& probe : probes) {
+            const Colour& expected = mode == Normal       ? probe.normal
+                                     : mode == FlatShaded ? probe.flat
+                                                          : probe.wireframe;
+            const unsigned char* pixel =
+                &pixels[3 * (size_t(height - 1 - probe.y) * width + probe.x)];
+            for (int channel = 0; channel < 3; ++channel) {
+                EXPECT_NEAR(pixel[channel], expected[channel], 6)
+                    << probe.part << " in mode " << mode << ", channel " << channel;
+            }
+        }
+    }
+    SetRenderMode(Normal);
 }
 
 // Each coordinate is control times width (or height) times its factor, in that order, so a

@@ -281,6 +281,61 @@ TEST_F(PositionCommandsTest, HostileFilesLeaveTheProgramSound) {
     }
 }
 
+// The shipped home file is the start-up camera and pose, and loading it brings them back.
+TEST_F(PositionCommandsTest, HomeFileIsTheStartUpView) {
+    std::string home = ReadWholeFile(HOME_POSITION_FILE);
+    std::string saved = TestFilePath("start.pos");
+    ui->SavePositionFile(saved.c_str());
+    EXPECT_EQ(ReadWholeFile(saved), home);
+
+    view->camera->AssignDolly(-3);
+    view->camera->AssignTarget({4, 5, 6});
+    app->SetSliderValue(Animation1, 70);
+    Draw();
+    ASSERT_TRUE(ui->LoadPositionFile(HOME_POSITION_FILE));
+    Draw();
+    Read read = ReadText(home);
+    for (int i = 0; i < PencilControlCount; ++i) {
+        ASSERT_TRUE(read.controls[i].has_value()) << i;
+        EXPECT_EQ(app->SliderValue(i), double(*read.controls[i])) << "control " << i;
+    }
+    EXPECT_EQ(view->camera->Dolly(), -20);
+    EXPECT_EQ(view->camera->Target(), Vector3(0, 0, 0));
+    EXPECT_EQ(view->camera->Elevation(), 0.2f);
+}
+
+// With a dolly of 0 the eye sits on the target: a pan there has no plane to move in and
+// must leave the camera as it is, so that dollying out shows the figure again.
+TEST_F(PositionCommandsTest, PanWithTheEyeOnTheTargetMovesNothing) {
+    std::string path = TestFilePath("on-target.pos");
+    std::ofstream(path) << "0.5 1 0 0 1 2 3\n";
+    ASSERT_TRUE(ui->LoadPositionFile(path.c_str()));
+    auto mouse = [&](int event, int button, int x, int y) {
+        Fl::e_keysym = FL_Button + button;
+        Fl::e_x = x;
+        Fl::e_y = y;
+        view->handle(event);
+    };
+    mouse(FL_PUSH, 2, 100, 100);
+    mouse(FL_DRAG, 2, 120, 90);
+    mouse(FL_RELEASE, 2, 120, 90);
+    EXPECT_EQ(view->camera->Target(), Vector3(1, 2, 3));
+    mouse(FL_PUSH, 3, 100, 100);
+    mouse(FL_DRAG, 3, 100, 150);
+    mouse(FL_RELEASE, 3, 100, 150);
+    Draw();
+
+    std::string saved = TestFilePath("after-pan.pos");
+    ui->SavePositionFile(saved.c_str());
+    std::string line;
+    std::getline(std::ifstream(saved), line);
+    EXPECT_EQ(line, "0.500000 1.000000 -4.000000 0.000000 1.000000 2.000000 3.000000");
+    view->camera->RecomputeEyeAndUp();
+    Vector3 eye = view->camera->eye;
+    EXPECT_TRUE(eye.IsFinite());
+    EXPECT_NEAR((eye - Vector3(1, 2, 3)).LengthSquared(), 16, 1e-4) << "four from the target";
+}
+
 TEST_F(PositionCommandsTest, CameraLineAloneMovesOnlyTheCamera) {
     std::vector<double> before = Controls();
     std::string path = TestFilePath("camera.pos");

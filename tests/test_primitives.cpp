@@ -273,7 +273,29 @@ TEST_F(PrimitivesTest, SettersInOtherModesOnlySetTheColour) {
         EXPECT_FLOAT_EQ(settings->specular[0], 0.7f);
         EXPECT_FLOAT_EQ(settings->shininess, 12);
         EXPECT_FLOAT_EQ(settings->diffuse[3], 1);
+
+        // Drawing in the mode makes the diffuse material follow the colour.
+        RenderSphere(1);
+        EXPECT_TRUE(glIsEnabled(GL_COLOR_MATERIAL));
+        GLint tracked;
+        glGetIntegerv(GL_COLOR_MATERIAL_PARAMETER, &tracked);
+        EXPECT_EQ(tracked, GL_DIFFUSE);
+        SetMaterialDiffuse(0.25f, 0.75f, 0.125f);
+        GlColours drawn = ReadColours();
+        const float expected[4] = {0.25f, 0.75f, 0.125f, 1};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_FLOAT_EQ(drawn.frontDiffuse[i], expected[i]) << i;
+            EXPECT_FLOAT_EQ(drawn.backDiffuse[i], expected[i]) << i;
+            EXPECT_EQ(drawn.frontAmbient[i], before.frontAmbient[i]) << "ambient stays";
+        }
+
+        // Back in Normal mode the first material set holds, before any primitive is drawn.
         SetRenderMode(Normal);
+        SetMaterialDiffuse(0.3f, 0.6f, 0.9f);
+        EXPECT_FLOAT_EQ(ReadColours().frontDiffuse[2], 0.9f);
+        EXPECT_FALSE(glIsEnabled(GL_COLOR_MATERIAL)) << "Normal mode sets materials itself";
+        glColor3f(0, 0, 0);
+        EXPECT_FLOAT_EQ(ReadColours().frontDiffuse[1], 0.6f);
         SetMaterialDiffuse(1, 1, 1);
         glColor3f(1, 1, 1);
     }

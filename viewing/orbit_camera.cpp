@@ -101,8 +101,16 @@ void OrbitCamera::DragTo(int x, int y) {
             RecomputeEyeAndUp();
             Vector3 v = eye - target;
             Vector3 right = Cross(up, v);
+            // With the eye on the target (a dolly of 0) or out of a float's range there is no
+            // plane to pan in, and the step moves nothing.
+            if (!HasLength(right)) {
+                break;
+            }
             right.Normalize();
             Vector3 upward = Cross(v, right);
+            if (!HasLength(upward)) {
+                break;
+            }
             upward.Normalize();
             target = target + right * (dx * -kPanPerPixel) + upward * (dy * kPanPerPixel);
             stale = true;

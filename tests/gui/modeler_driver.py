@@ -260,6 +260,16 @@ class Modeler:
         self.wait_for(lambda: not self.is_viewable(chooser), f"the chooser {title} to close")
         clip.wait(timeout=5)
 
+    def type_into_chooser(self, title, name):
+        """Clears the name field of the chooser titled `title`, types name key by key as a
+        person would, and confirms it."""
+        chooser = self.find_window(title)
+        self.key(chooser, "ctrl+a", "BackSpace")
+        self.xdotool("type", "--delay", 120, name)
+        time.sleep(0.2)
+        self.xdotool("key", "Return")
+        self.wait_for(lambda: not self.is_viewable(chooser), f"the chooser {title} to close")
+
     def wait_for_file(self, path):
         """Waits until path exists and has stopped growing."""
         sizes = []

@@ -211,6 +211,37 @@ class FileTest(ModelerTest):
         self.assertIn("Ray file format output is buggy (qiro)", m.stderr())
         self.assertTrue(m.has_figure(), "the view is drawn again afterwards")
 
+    def test_names_typed_key_by_key_reach_the_file(self):
+        m = self.modeler
+        start = "0.200000 3.141593 -20.000000 0.000000 0.000000 0.000000 0.000000"
+        # Relative and absolute names, into the kept bitmap chooser and the common one;
+        # "scene.ray" begins as "stderr.txt" does, so the chooser offers a completion.
+        cases = [("Save Bitmap File", "Save BMP File", "overlap.bmp", "BM"),
+                 ("Save Bitmap File", "Save BMP File", self.path("absolute.bmp"), "BM"),
+                 ("Save Position File", "Save .pos File", "pose.pos", start),
+                 ("Save Position File", "Save .pos File", self.path("abs.pos"), start),
+                 ("Save Raytracer File", "Save RAY File", "scene.ray", "ZUL-raytracer 1.0"),
+                 ("Save Raytracer File", "Save RAY File", self.path("abs.ray"), "ZUL-raytracer")]
+        expected = {"stderr.txt"}
+        for item, chooser, name, opening in cases:
+            with self.subTest(item=item, name=name):
+                m.pick_menu("File", item)
+                m.type_into_chooser(chooser, name)
+                path = self.path(name)
+                m.wait_for_file(path)
+                with open(path, "rb") as saved:
+                    self.assertEqual(saved.read(len(opening)), opening.encode())
+                expected.add(os.path.basename(name))
+                self.assertEqual(set(os.listdir(self.workdir)), expected)
+
+        with open(self.path("turned.pos"), "w") as turned:
+            turned.write("0.5 2.5 -15 0 0 1 0\n")
+        m.pick_menu("File", "Open Position File")
+        m.type_into_chooser("Open .pos File", "turned.pos")
+        with open(self.save_through_menu("Save Position File", "Save .pos File", "after.pos")) as saved:
+            self.assertEqual(saved.readline(),
+                             "0.500000 2.500000 -15.000000 0.000000 0.000000 1.000000 0.000000\n")
+
     def test_save_bitmap_file_twice_with_one_chooser(self):
         m = self.modeler
         shown = self.picture()
