@@ -10,6 +10,7 @@
 
 #include "shell/chooser_typing.h"
 #include "shell/user_interface.h"
+#include "shell/window_identity.h"
 #include "viewing/modeler_view.h"
 
 namespace {
@@ -87,6 +88,7 @@ void ModelerApplication::Init(ViewFactory factory, const ControlSpec* controls, 
     animateEnabled = false;
     controlCount = count;
     KeepChooserTypingInPlace();
+    GiveWindowsTheirIdentity();
     ui = new UserInterface;
     rowLabels = new Fl_Box*[count];
     rowSliders = new Fl_Value_Slider*[count];

@@ -1,6 +1,7 @@
 cmake_minimum_required(VERSION 3.25)
-# Installs the build into a fresh prefix and checks that the program, its desktop entry
-# and its icon land where a Linux desktop looks for them.
+# Installs the build into a fresh prefix and checks that the program, its desktop entry,
+# its icons and its home position file land where a Linux desktop looks for them, and that
+# the desktop entry is valid.
 set(prefix "${BUILD}/install-check")
 file(REMOVE_RECURSE "${prefix}")
 execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD}" --prefix "${prefix}"
@@ -8,9 +9,11 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD}" --prefix "${prefix
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "cmake --install failed")
 endif()
-foreach(installed bin/modeler share/applications/zarvek-modeler.desktop
-                  share/icons/hicolor/64x64/apps/zarvek-modeler.png
-                  share/zarvek-modeler/home.pos)
+set(expected bin/modeler share/applications/zarvek-modeler.desktop share/zarvek-modeler/home.pos)
+foreach(size 16 32 48 64 128 256)
+    list(APPEND expected share/icons/hicolor/${size}x${size}/apps/zarvek-modeler.png)
+endforeach()
+foreach(installed ${expected})
     if(NOT EXISTS "${prefix}/${installed}")
         message(FATAL_ERROR "missing after install: ${installed}")
     endif()
@@ -20,8 +23,15 @@ if(NOT executable EQUAL 0)
     message(FATAL_ERROR "bin/modeler is not executable")
 endif()
 file(STRINGS "${prefix}/share/applications/zarvek-modeler.desktop" entry)
-foreach(line "Exec=modeler" "Icon=zarvek-modeler" "Type=Application")
+foreach(line "Exec=modeler" "Icon=zarvek-modeler" "Type=Application"
+             "StartupWMClass=zarvek-modeler")
     if(NOT "${line}" IN_LIST entry)
         message(FATAL_ERROR "the desktop entry lacks ${line}")
     endif()
 endforeach()
+execute_process(COMMAND desktop-file-validate
+                        "${prefix}/share/applications/zarvek-modeler.desktop"
+                RESULT_VARIABLE valid OUTPUT_VARIABLE said ERROR_VARIABLE said)
+if(NOT valid EQUAL 0 OR NOT said STREQUAL "")
+    message(FATAL_ERROR "desktop-file-validate: ${said}")
+endif()

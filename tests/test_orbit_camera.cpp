@@ -1,6 +1,8 @@
 // The orbit camera's derived eye and up, its writers and the three kinds of drag step.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "viewing/orbit_camera.h"
 
 namespace {
@@ -132,6 +134,44 @@ TEST(OrbitCamera, EndDragStopsTheDrag) {
     EXPECT_FALSE(camera.stale);
     EXPECT_FLOAT_EQ(camera.Azimuth(), 3.1415927f);
     EXPECT_EQ(camera.lastPointerX, 50);
+}
+
+// From any finite camera a file may give, including the eye on the target and numbers
+// near a float's range, no drag step leaves a number that is not finite.
+TEST(OrbitCamera, DragsFromAnyFiniteCameraStayFinite) {
+    struct Start {
+        const char* name;
+        float elevation, azimuth, dolly;
+        Vector3 target;
+    } starts[] = {
+        {"eye on the target", 0.5f, 1, 0, {1, 2, 3}},
+        {"looking straight down", 1.5707964f, 0, -20, {}},
+        {"far away", 0.2f, 3.1415927f, -3.4e38f, {}},
+        {"target far away", 0.2f, 3.1415927f, -20, {3.4e38f, -3.4e38f, 3.4e38f}},
+        {"huge angles", 3e38f, -3e38f, -20, {}},
+    };
+    for (const Start& start : starts) {
+        for (DragMode mode : {DragPan, DragOrbit, DragDolly}) {
+            OrbitCamera camera;
+            camera.AssignElevation(start.elevation);
+            camera.AssignAzimuth(start.azimuth);
+            camera.AssignDolly(start.dolly);
+            camera.AssignTarget(start.target);
+            camera.BeginDrag(mode, 0, 0);
+            camera.DragTo(-300, 400);
+            camera.DragTo(2000, -2000);
+            camera.EndDrag(2000, -2000);
+            EXPECT_TRUE(std::isfinite(camera.Elevation()) && std::isfinite(camera.Azimuth()) &&
+                        std::isfinite(camera.Dolly()) && camera.Target().IsFinite())
+                << start.name << ", drag mode " << mode;
+        }
+    }
+    OrbitCamera onTarget;
+    onTarget.AssignDolly(0);
+    onTarget.AssignTarget({1, 2, 3});
+    onTarget.BeginDrag(DragPan, 0, 0);
+    onTarget.DragTo(25, -7);
+    EXPECT_EQ(onTarget.Target(), Vector3(1, 2, 3)) << "no plane to pan in";
 }
 
 }  // namespace

@@ -6,10 +6,12 @@ import time
 import unittest
 
 from PIL import Image, ImageChops
+from Xlib import X
 
 from modeler_driver import Modeler
 
 PROGRAM = os.environ.get("MODELER", "build/modeler")
+DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data")
 
 
 def changed_pixels(a, b):
@@ -55,6 +57,44 @@ class WindowsTest(ModelerTest):
         m = self.modeler
         self.assertEqual(m.geometry(m.main)[2:4], (395, 326))
         self.assertEqual(m.geometry(m.model)[2:4], (340, 296))
+
+    def test_windows_carry_the_desktop_entrys_class_and_the_icon(self):
+        m = self.modeler
+        with open(os.path.join(DATA, "zarvek-modeler.desktop")) as entry:
+            wm_class = [line.split("=", 1)[1].strip() for line in entry
+                        if line.startswith("StartupWMClass=")]
+        self.assertEqual(wm_class, ["zarvek-modeler"])
+        icons = {size: Image.open(os.path.join(DATA, "icons", f"zarvek-modeler-{size}.png"))
+                 for size in (16, 32, 48, 64, 128, 256)}
+        for window in (m.main, m.model):
+            x_window = m.x.create_resource_object("window", window)
+            self.assertEqual(x_window.get_wm_class(), ("zarvek-modeler", "Zarvek-modeler"))
+            numbers = list(x_window.get_full_property(
+                m.x.intern_atom("_NET_WM_ICON"), X.AnyPropertyType).value)
+            shown = {}
+            while numbers:
+                width, height = numbers[0], numbers[1]
+                shown[width] = ([((p >> 16) & 255, (p >> 8) & 255, p & 255, p >> 24)
+                                 for p in numbers[2:2 + width * height]], height)
+                numbers = numbers[2 + width * height:]
+            self.assertEqual(sorted(shown), sorted(icons))
+            for size, icon in icons.items():
+                self.assertEqual(shown[size], (list(icon.convert("RGBA").getdata()), size))
+
+    def test_icon_shows_the_whole_figure_on_nothing(self):
+        icon = Image.open(os.path.join(DATA, "icons", "zarvek-modeler-256.png")).convert("RGBA")
+        self.assertEqual(icon.size, (256, 256))
+        for corner in ((0, 0), (255, 0), (0, 255), (255, 255)):
+            self.assertEqual(icon.getpixel(corner)[3], 0, "a transparent background")
+        bands = {"eraser": (0, 30), "eyes": (30, 80), "body": (80, 220), "tip": (220, 256)}
+        looks = {"eraser": lambda r, g, b: r > 200 and g < 60 and b < 60,
+                 "eyes": lambda r, g, b: min(r, g, b) > 220,
+                 "body": lambda r, g, b: r > 180 and g > 140 and b < 60,
+                 "tip": lambda r, g, b: abs(r - g) < 20 and b > 60 and r > 100}
+        for part, (top, bottom) in bands.items():
+            found = count(icon.convert("RGB"), (0, top, 256, bottom),
+                          lambda *p, part=part: looks[part](*p))
+            self.assertGreater(found, 10, part)
 
     def test_list_lines_show_their_rows_in_table_order(self):
         m = self.modeler
