@@ -73,6 +73,7 @@ ModelerApplication* ModelerApplication::Singleton() {
 }
 
 ModelerApplication::~ModelerApplication() {
+    Fl::remove_timeout(AnimationTick);
     delete ui;
     delete[] rowLabels;
     delete[] rowSliders;

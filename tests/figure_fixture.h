@@ -11,6 +11,7 @@
 #include "model/pencil_view.h"
 #include "shell/modeler_application.h"
 #include "shell/user_interface.h"
+#include "tests/clean_state.h"
 #include "tests/gl_context.h"
 
 class FigureTest : public testing::Test {
@@ -21,6 +22,8 @@ class FigureTest : public testing::Test {
         ui = app->ui;
         view = static_cast<PencilView*>(ui->view);
     }
+
+    void TearDown() override { EndTestCleanly(); }
 
     void ShowAndDraw() {
         ui->ShowAll();

@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "tests/clean_state.h"
 #include "tests/gl_context.h"
 #include "viewing/modeler_view.h"
 
@@ -59,7 +60,10 @@ class ModelerViewTest : public testing::Test {
             Fl::wait(0.05);
         }
     }
-    void TearDown() override { delete window; }
+    void TearDown() override {
+        delete window;
+        EndTestCleanly();
+    }
 
     // Sends one mouse event with the given button at (x, y) and reports what handle said.
     int Mouse(int event, int button, int x, int y) {

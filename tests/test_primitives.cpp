@@ -9,6 +9,7 @@
 
 #include "drawing/draw_settings.h"
 #include "drawing/ray_file.h"
+#include "tests/clean_state.h"
 #include "tests/gl_context.h"
 #include "tests/test_files.h"
 
@@ -24,7 +25,10 @@ class PrimitivesTest : public testing::Test {
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
     }
-    void TearDown() override { delete window; }
+    void TearDown() override {
+        delete window;
+        EndTestCleanly();
+    }
 
     static int Triangles(std::function<void()> draw) {
         return int(RecordFeedback(draw).polygons.size());

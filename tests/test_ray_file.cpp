@@ -7,6 +7,7 @@
 
 #include "drawing/draw_settings.h"
 #include "drawing/ray_file.h"
+#include "tests/clean_state.h"
 #include "tests/gl_context.h"
 #include "tests/test_files.h"
 
@@ -38,7 +39,10 @@ class RayFileTest : public testing::Test {
         glLoadIdentity();
         path = TestFilePath("scene.ray");
     }
-    void TearDown() override { delete window; }
+    void TearDown() override {
+        delete window;
+        EndTestCleanly();
+    }
 
     // Writes what draw issues into a fresh ray file and returns the file's text.
     template <typename Draw>

@@ -9,6 +9,7 @@
 #include "shell/menu_commands.h"
 #include "shell/modeler_application.h"
 #include "shell/user_interface.h"
+#include "tests/clean_state.h"
 #include "tests/gl_context.h"
 #include "viewing/modeler_view.h"
 
@@ -44,6 +45,8 @@ class ShellTest : public testing::Test {
         ui = app->ui;
         view = static_cast<CountingView*>(ui->view);
     }
+
+    void TearDown() override { EndTestCleanly(); }
 
     void ShowAndSettle() {
         ui->ShowAll();
@@ -82,7 +85,13 @@ class ShellTest : public testing::Test {
     CountingView* view;
 };
 
-TEST(ShellBeforeInit, RunPrintsTheErrorAndShowsNothing) {
+// Tests that build the application object themselves.
+class FreshShellTest : public testing::Test {
+  protected:
+    void TearDown() override { EndTestCleanly(); }
+};
+
+TEST_F(FreshShellTest, RunBeforeInitPrintsTheErrorAndShowsNothing) {
     ModelerApplication* app = ModelerApplication::Singleton();
     EXPECT_EQ(app->ControlCount(), -1);
     testing::internal::CaptureStderr();
@@ -141,7 +150,7 @@ TEST_F(ShellTest, SecondInitChangesNothing) {
     EXPECT_EQ(ui->controlList->size(), kCount);
 }
 
-TEST(ShellEmptyTable, RunsWithNoControls) {
+TEST_F(FreshShellTest, EmptyTableRunsWithNoControls) {
     ModelerApplication* app = ModelerApplication::Singleton();
     app->Init(CreateCountingView, nullptr, 0);
     EXPECT_EQ(app->ui->controlList->size(), 0);
