@@ -5,6 +5,7 @@
 #include <FL/Fl.H>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "model/pencil_main.h"
@@ -32,11 +33,42 @@ class FigureTest : public testing::Test {
         while (!view->valid()) {
             Fl::wait(0.05);
         }
+        Draw();
     }
 
+    // Draws the view as the event loop does.
     void Draw() {
-        view->redraw();
-        Fl::flush();
+        KeepingGlState([&] {
+            view->redraw();
+            Fl::flush();
+        });
+    }
+
+    // Draws the view at once, with its context current: for drawing into a ray file or GL's
+    // feedback buffer.
+    void DrawNow() {
+        KeepingGlState([&] { view->draw(); });
+    }
+
+    // Runs draw and checks that it leaves GL as it found it: both matrix stacks at their
+    // depths, the matrix mode, and no error.
+    template <typename Draw>
+    void KeepingGlState(Draw draw) {
+        view->make_current();
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "an error from before the draw";
+        std::array<GLint, 3> before = GlMatrixState();
+        draw();
+        view->make_current();
+        EXPECT_EQ(GlMatrixState(), before) << "modelview depth, projection depth, matrix mode";
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+
+    static std::array<GLint, 3> GlMatrixState() {
+        std::array<GLint, 3> state;
+        glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &state[0]);
+        glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &state[1]);
+        glGetIntegerv(GL_MATRIX_MODE, &state[2]);
+        return state;
     }
 
     std::vector<double> Controls() {

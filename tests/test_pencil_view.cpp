@@ -33,12 +33,11 @@ class PencilViewTest : public FigureTest {
     // The figure exported as it stands, without the pose check rewriting the controls.
     RayScene Export() {
         std::string path = TestFilePath("figure.ray");
-        view->make_current();
         view->lastAnimation = app->SliderValue(Animation1);
         testing::internal::CaptureStderr();
         EXPECT_TRUE(BeginRayFile(path.c_str()));
         testing::internal::GetCapturedStderr();
-        view->draw();
+        DrawNow();
         EXPECT_TRUE(EndRayFile());
         return ParseRayScene(ReadWholeFile(path));
     }
@@ -206,7 +205,7 @@ TEST_F(PencilViewTest, DegenerateShapesDrawFiniteGeometry) {
         for (int mode : {Normal, Wireframe}) {
             SetRenderMode(mode);
             view->make_current();
-            Feedback drawn = RecordFeedback([&] { view->draw(); });
+            Feedback drawn = RecordFeedback([&] { DrawNow(); });
             EXPECT_TRUE(drawn.allFinite) << c.name;
             EXPECT_FALSE(drawn.polygons.empty() && drawn.lines == 0) << c.name;
         }
@@ -298,7 +297,7 @@ TEST_F(PencilViewTest, ExtremeValuesLeaveOutWhatIsNotFinite) {
             EXPECT_TRUE(scene.allFinite);
             EXPECT_GE(scene.blocks.size(), 1u) << "the floor stays";
             view->make_current();
-            Feedback drawn = RecordFeedback([&] { view->draw(); });
+            Feedback drawn = RecordFeedback([&] { DrawNow(); });
             EXPECT_FALSE(drawn.polygons.empty());
             EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
         }
