@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +12,10 @@
 
 std::string TestFilePath(const std::string& name) {
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    return testing::TempDir() + test->test_suite_name() + "." + test->name() + "." + name;
+    // Parameterised tests have slashes in their names.
+    std::string own = std::string(test->test_suite_name()) + "." + test->name();
+    std::replace(own.begin(), own.end(), '/', '.');
+    return testing::TempDir() + own + "." + name;
 }
 
 std::string ReadWholeFile(const std::string& path) {

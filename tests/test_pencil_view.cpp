@@ -216,52 +216,83 @@ TEST_F(PencilViewTest, DegenerateShapesDrawFiniteGeometry) {
     }
 }
 
-// The start-up figure seen from further back, so that the eraser is in the picture, in
-// each draw mode: every part shows its own colour, flat or smooth. Wireframe probes sit on
-// a line of the part.
+// Probe pixels of each part in the saved picture, in each draw mode: every part shows its
+// own colour, flat or smooth. The start-up pose is seen from further back, so that the
+// eraser is in the picture; the posed figure from its file's camera. Wireframe probes sit
+// on a line of the part.
 TEST_F(PencilViewTest, PartsKeepTheirColoursInEveryMode) {
-    using Colour = std::array<int, 3>;
     struct Probe {
         const char* part;
-        int x, y;  // from the picture's top left
-        Colour normal, flat, wireframe;
-    } probes[] = {
-        {"floor", 140, 159, {0x47, 0x47, 0x05}, {0x47, 0x47, 0x05}, {0x79, 0x79, 0x05}},
-        {"tip", 170, 137, {0x90, 0x90, 0x70}, {0xc5, 0xc5, 0x99}, {0xaf, 0xaf, 0x88}},
-        {"body", 170, 75, {0xe2, 0xc4, 0x0a}, {0xba, 0xa0, 0x05}, {0xba, 0xa0, 0x05}},
-        {"band", 170, 18, {0x73, 0x73, 0x73}, {0x79, 0x79, 0x79}, {0x82, 0x82, 0x82}},
-        {"eraser", 170, 13, {0xe2, 0x05, 0x05}, {0xee, 0x05, 0x05}, {0xff, 0x05, 0x05}},
-        {"white of the right eye",
-         162,
-         39,
-         {0xee, 0xee, 0xee},
-         {0xee, 0xee, 0xee},
-         {0xee, 0xee, 0xee}},
-        {"right pupil", 165, 41, {0x05, 0x05, 0x05}, {0x05, 0x05, 0x05}, {0x05, 0x05, 0x05}},
+        int x, y;                          // from the picture's top left
+        unsigned normal, flat, wireframe;  // 0xRRGGBB
+    };
+    struct Scene {
+        const char* name;
+        const char* poseFile;  // in the golden folder, or null for the start-up pose
+        std::vector<Probe> probes;
+    } scenes[] = {
+        {"start-up pose",
+         nullptr,
+         {
+             {"floor", 140, 159, 0x474705, 0x474705, 0x797905},
+             {"tip", 170, 137, 0x909070, 0xc5c599, 0xafaf88},
+             {"body", 170, 75, 0xe2c40a, 0xbaa005, 0xbaa005},
+             {"band", 170, 18, 0x737373, 0x797979, 0x828282},
+             {"eraser", 170, 13, 0xe20505, 0xee0505, 0xff0505},
+             {"white of the eye on the left", 162, 39, 0xeeeeee, 0xeeeeee, 0xeeeeee},
+             {"pupil on the left", 165, 41, 0x050505, 0x050505, 0x050505},
+             {"white of the eye on the right", 176, 39, 0xeeeeee, 0xeeeeee, 0xeeeeee},
+             {"pupil on the right", 174, 41, 0x050505, 0x050505, 0x050505},
+             {"hand on the left", 137, 65, 0xf9f9f9, 0xfafafa, 0xf4f4f4},
+         }},
+        {"posed figure",
+         "every-control-moved",
+         {
+             {"floor", 189, 239, 0x797905, 0x797905, 0x797905},
+             {"tip", 172, 184, 0xafaf88, 0xa4a480, 0xa4a480},
+             {"body", 189, 100, 0xd5b90a, 0xebcb05, 0xceb205},
+             {"band", 204, 40, 0x838383, 0x797979, 0x838383},
+             {"eraser", 205, 36, 0xff0505, 0xff0505, 0xff0505},
+             {"white of the eye on the left", 196, 63, 0xffffff, 0xffffff, 0xffffff},
+             {"pupil on the left", 195, 66, 0x050505, 0x050505, 0x050505},
+             {"white of the eye on the right", 203, 63, 0xffffff, 0xffffff, 0xffffff},
+             {"pupil on the right", 202, 67, 0x050505, 0x050505, 0x050505},
+             {"hand on the left", 182, 95, 0xf6f6f6, 0xf8f8f8, 0xf8f8f8},
+         }},
     };
     ShowAndDraw();
-    view->camera->AssignDolly(-25);
-    for (int mode : {Normal, FlatShaded, Wireframe}) {
-        SetRenderMode(mode);
-        std::string path = TestFilePath("mode-" + std::to_string(mode) + ".bmp");
-        ui->SaveViewBitmap(path.c_str());
-        int width = 0, height = 0;
-        std::unique_ptr<unsigned char[]> pixels(ReadBitmapFile(path.c_str(), &width, &height));
-        ASSERT_TRUE(pixels);
-        ASSERT_EQ(width, 340);
-        for (const Probe& probe : probes) {
-            const Colour& expected = mode == Normal       ? probe.normal
-                                     : mode == FlatShaded ? probe.flat
-                                                          : probe.wireframe;
-            const unsigned char* pixel =
-                &pixels[3 * (size_t(height - 1 - probe.y) * width + probe.x)];
-            for (int channel = 0; channel < 3; ++channel) {
-                EXPECT_NEAR(pixel[channel], expected[channel], 6)
-                    << probe.part << " in mode " << mode << ", channel " << channel;
+    for (const Scene& scene : scenes) {
+        if (scene.poseFile) {
+            std::string pose = std::string(GOLDEN_FOLDER) + "/" + scene.poseFile + ".pos";
+            ASSERT_TRUE(ui->LoadPositionFile(pose.c_str()));
+        } else {
+            view->camera->AssignDolly(-25);
+        }
+        for (int mode : {Normal, FlatShaded, Wireframe}) {
+            SetRenderMode(mode);
+            std::string path = TestFilePath(std::string(scene.poseFile ? scene.poseFile : "start") +
+                                            "-" + std::to_string(mode) + ".bmp");
+            ui->SaveViewBitmap(path.c_str());
+            int width = 0, height = 0;
+            std::unique_ptr<unsigned char[]> pixels(ReadBitmapFile(path.c_str(), &width, &height));
+            ASSERT_TRUE(pixels);
+            ASSERT_EQ(width, 340);
+            for (const Probe& probe : scene.probes) {
+                unsigned expected = mode == Normal       ? probe.normal
+                                    : mode == FlatShaded ? probe.flat
+                                                         : probe.wireframe;
+                const unsigned char* pixel =
+                    &pixels[3 * (size_t(height - 1 - probe.y) * width + probe.x)];
+                for (int channel = 0; channel < 3; ++channel) {
+                    int wanted = int(expected >> (16 - 8 * channel)) & 0xff;
+                    // Close enough for rounding, not for the pupils' 5 against the black.
+                    EXPECT_NEAR(pixel[channel], wanted, 3)
+                        << scene.name << ", " << probe.part << " in mode " << mode << ", channel "
+                        << channel;
+                }
             }
         }
     }
-    SetRenderMode(Normal);
 }
 
 // Each coordinate is control times width (or height) times its factor, in that order, so a
