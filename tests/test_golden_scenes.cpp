@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -69,17 +69,50 @@ struct Tokens {
     std::vector<double> numbers;
 };
 
-Tokens Tokenise(const std::string& text) {
-    static const std::regex number(R"([-+]?[0-9]+(\.[0-9]+)?([eE][-+]?[0-9]+)?)");
-    Tokens tokens;
-    size_t at = 0;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), number);
-         it != std::sregex_iterator(); ++it) {
-        tokens.texts.push_back(text.substr(at, it->position() - at));
-        tokens.numbers.push_back(std::strtod(it->str().c_str(), nullptr));
-        at = it->position() + it->length();
+// The length of the number at the start of text: digits, a fraction, an exponent, with an
+// optional sign; 0 where no number starts.
+size_t NumberLength(const char* text) {
+    auto digits = [](const char* at) {
+        size_t n = 0;
+        while (std::isdigit(static_cast<unsigned char>(at[n]))) {
+            ++n;
+        }
+        return n;
+    };
+    size_t at = (*text == '-' || *text == '+') ? 1 : 0;
+    size_t whole = digits(text + at);
+    if (whole == 0) {
+        return 0;
     }
-    tokens.texts.push_back(text.substr(at));
+    at += whole;
+    if (text[at] == '.' && digits(text + at + 1) > 0) {
+        at += 1 + digits(text + at + 1);
+    }
+    if (text[at] == 'e' || text[at] == 'E') {
+        size_t sign = (text[at + 1] == '-' || text[at + 1] == '+') ? 1 : 0;
+        size_t exponent = digits(text + at + 1 + sign);
+        if (exponent > 0) {
+            at += 1 + sign + exponent;
+        }
+    }
+    return at;
+}
+
+Tokens Tokenise(const std::string& text) {
+    Tokens tokens;
+    std::string between;
+    for (size_t at = 0; at < text.size();) {
+        size_t length = NumberLength(text.c_str() + at);
+        if (length == 0) {
+            between += text[at++];
+            continue;
+        }
+        tokens.texts.push_back(between);
+        between.clear();
+        tokens.numbers.push_back(std::strtod(text.substr(at, length).c_str(), nullptr));
+        at += length;
+    }
+    tokens.texts.push_back(between);
     return tokens;
 }
 
