@@ -55,16 +55,26 @@ void WithQuadric(GLenum orientation, Draw draw) {
     gluDeleteQuadric(quadric);
 }
 
+// Puts the matrix mode back as it found it when it goes out of scope.
+class MatrixModeKept {
+  public:
+    MatrixModeKept() { glGetIntegerv(GL_MATRIX_MODE, &mode); }
+    ~MatrixModeKept() { glMatrixMode(mode); }
+    MatrixModeKept(const MatrixModeKept&) = delete;
+    MatrixModeKept& operator=(const MatrixModeKept&) = delete;
+
+  private:
+    GLint mode;
+};
+
 // Runs draw on the modelview matrix and leaves the matrix and its mode as they were.
 template <typename Draw>
 void OnPushedModelview(Draw draw) {
-    GLint mode;
-    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    MatrixModeKept kept;
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     draw();
     glPopMatrix();
-    glMatrixMode(mode);
 }
 
 void SetFourColour(float* colour, float r, float g, float b) {

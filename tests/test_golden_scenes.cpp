@@ -168,6 +168,10 @@ struct Pose {
     PoseSource source;
 };
 
+void PrintTo(const Pose& pose, std::ostream* out) {
+    *out << pose.name;
+}
+
 class GoldenSceneTest : public FigureTest, public testing::WithParamInterface<Pose> {
   protected:
     void Apply(const Pose& pose) {

@@ -295,6 +295,26 @@ TEST_F(PencilViewTest, PartsKeepTheirColoursInEveryMode) {
     }
 }
 
+// The picture is read back with settings of its own; whatever GL had before stays.
+TEST_F(PencilViewTest, BitmapSaveLeavesGlReadSettingsAsTheyWere) {
+    ShowAndDraw();
+    view->make_current();
+    glReadBuffer(GL_FRONT);
+    glPixelStorei(GL_PACK_ALIGNMENT, 8);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 17);
+    std::string path = TestFilePath("view.bmp");
+    ui->SaveViewBitmap(path.c_str());
+    EXPECT_EQ(ReadWholeFile(path).size(), 301974u);
+    view->make_current();
+    GLint readBuffer, alignment, rowLength;
+    glGetIntegerv(GL_READ_BUFFER, &readBuffer);
+    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    glGetIntegerv(GL_PACK_ROW_LENGTH, &rowLength);
+    EXPECT_EQ(readBuffer, GL_FRONT);
+    EXPECT_EQ(alignment, 8);
+    EXPECT_EQ(rowLength, 17);
+}
+
 // Each coordinate is control times width (or height) times its factor, in that order, so a
 // curve control read from a file meets a height set on its slider as it would anywhere.
 TEST_F(PencilViewTest, BodyCurveMultipliesLeftToRight) {
