@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "drawing/draw_settings.h"
+#include "model/pencil_body.h"
 #include "model/pencil_main.h"
 #include "model/pencil_view.h"
 #include "shell/modeler_application.h"
@@ -101,7 +102,11 @@ long Triangles(PencilView* view) {
 // The figure's own geometry for one picture, without GL: the curve, the frames and rings,
 // and the attachment transforms.
 void FigureGeometry() {
-    std::vector<BodySample> samples = SweepBody(ReadBodyCurve(10));
+    PencilControlValues controls;
+    for (int i = 0; i < PencilControlCount; ++i) {
+        controls[i] = ModelerApplication::Singleton()->SliderValue(i);
+    }
+    std::vector<BodySample> samples = SweepBody(BodyCurveFor(controls, 10));
     volatile float sink = 0;
     for (const BodySample& sample : samples) {
         if (sample.arms || sample.eyes || sample.eraser) {

@@ -1,17 +1,12 @@
-// Ray-file writing and the "Save Raytracer File" command, which draws the view into the file.
+// Ray-file text: the preamble, and each block's transform and material from the numbers
+// handed in, written to the open ray file.
 #include "drawing/ray_file.h"
-
-#include <FL/Fl_File_Chooser.H>
-#include <FL/fl_ask.H>
-#include <GL/gl.h>
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "drawing/draw_settings.h"
 #include "files/replace_file.h"
-#include "shell/user_interface.h"
-#include "viewing/modeler_view.h"
 
 namespace {
 
@@ -56,10 +51,8 @@ bool EndRayFile() {
     return FinishReplacement(raySave);
 }
 
-void WriteRayTransform() {
+void WriteRayTransform(const double m[16]) {
     FILE* file = OpenRayFileOrBail();
-    double m[16];
-    glGetDoublev(GL_MODELVIEW_MATRIX, m);
     std::fprintf(file,
                  "transform(\n    (%f,%f,%f,%f),\n    (%f,%f,%f,%f),\n     (%f,%f,%f,%f),\n"
                  "    (%f,%f,%f,%f),\n",
@@ -67,32 +60,9 @@ void WriteRayTransform() {
                  m[7], m[11], m[15]);
 }
 
-void WriteRayMaterial() {
+void WriteRayMaterial(const float c[4]) {
     FILE* file = OpenRayFileOrBail();
-    const float* c = DrawSettings::Singleton()->diffuse;
     std::fprintf(file, "material={\n    diffuse=(%f,%f,%f);\n    ambient=(%f,%f,%f);\n}\n",
                  double(c[0]), double(c[1]), double(c[2]), double(c[0]), double(c[1]),
                  double(c[2]));
-}
-
-void UserInterface::ExportRayScene() {
-    if (const char* path = fl_file_chooser("Save RAY File", "*.ray", nullptr, 0)) {
-        SaveRayScene(path);
-    }
-}
-
-void UserInterface::SaveRayScene(const char* path) {
-    if (!BeginRayFile(path)) {
-        fl_alert("Error opening file.");
-        return;
-    }
-    // The primitives read the modelview of the view's own context.
-    view->make_current();
-    view->draw();
-    bool written = EndRayFile();
-    view->redraw();
-    // A file that filled the disk part-way is no saved scene.
-    if (!written) {
-        fl_alert("Error opening file.");
-    }
 }

@@ -1,10 +1,6 @@
-// BMP writing and reading, and the command that saves a picture of the model view.
+// BMP writing and reading: 24-bit uncompressed pictures, bottom row first.
 #include "files/bitmap_file.h"
 
-#include <FL/Fl.H>
-#include <FL/Fl_File_Chooser.H>
-#include <FL/fl_ask.H>
-#include <GL/gl.h>
 #include <fcntl.h>
 
 #include <cstdint>
@@ -14,8 +10,6 @@
 
 #include "files/open_file.h"
 #include "files/replace_file.h"
-#include "shell/user_interface.h"
-#include "viewing/modeler_view.h"
 
 namespace {
 
@@ -147,54 +141,4 @@ unsigned char* ReadBitmapFile(const char* path, int* width, int* height) {
     *width = w;
     *height = int(h);
     return block.release();
-}
-
-void UserInterface::ExportViewBitmap() {
-    if (!bitmapChooser) {
-        bitmapChooser = new Fl_File_Chooser(".", "*.bmp", Fl_File_Chooser::CREATE, "Save BMP File");
-    }
-    bitmapChooser->preview(0);
-    bitmapChooser->show();
-    while (bitmapChooser->visible()) {
-        bitmapChooser->preview(0);
-        Fl::wait();
-    }
-    if (const char* path = bitmapChooser->value(1)) {
-        SaveViewBitmap(path);
-    }
-}
-
-namespace {
-
-// Reads the back buffer's pixels as packed rows, and leaves GL's read settings as it found
-// them.
-std::unique_ptr<unsigned char[]> ReadBackBuffer(int w, int h) {
-    GLint readBuffer, alignment, rowLength;
-    glGetIntegerv(GL_READ_BUFFER, &readBuffer);
-    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
-    glGetIntegerv(GL_PACK_ROW_LENGTH, &rowLength);
-    std::unique_ptr<unsigned char[]> pixels(new unsigned char[size_t(w) * h * 3]);
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glPixelStorei(GL_PACK_ROW_LENGTH, w);
-    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.get());
-    glReadBuffer(GLenum(readBuffer));
-    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
-    glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
-    return pixels;
-}
-
-}  // namespace
-
-void UserInterface::SaveViewBitmap(const char* path) {
-    int w = view->w(), h = view->h();
-    modelWindow->show();
-    view->make_current();
-    view->draw();
-    std::unique_ptr<unsigned char[]> pixels = ReadBackBuffer(w, h);
-    // The back buffer now holds the saved picture; the next flush draws the view afresh.
-    view->redraw();
-    if (!WriteBitmapFile(path, w, h, pixels.get())) {
-        fl_alert("Error opening file.");
-    }
 }

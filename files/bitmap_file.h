@@ -1,4 +1,4 @@
-// Uncompressed 24-bit BMP files, and the "Save Bitmap File" command.
+// Uncompressed 24-bit BMP files.
 // A pixel block is height rows of 3 x width bytes, red, green, blue, bottom row first.
 #pragma once
 

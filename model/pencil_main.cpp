@@ -1,6 +1,7 @@
 // The modeler's entry point: the pencil figure's controls and view handed to the shell.
 #include "model/pencil_main.h"
 #include "model/pencil_view.h"
+#include "shell/modeler_application.h"
 
 int main(int, char**) {
     // The row labels show these names in place, so the table lives as long as the loop.

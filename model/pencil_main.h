@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "shell/modeler_application.h"
+#include "shell/control_spec.h"
 
 enum PencilControl {
     XPosition,
@@ -39,6 +39,9 @@ enum PencilControl {
     Animation1,
     PencilControlCount
 };
+
+// The value of every control, by index.
+using PencilControlValues = std::array<double, PencilControlCount>;
 
 // Angles in degrees. The curve controls are grouped by axis, not by point.
 inline std::array<ControlSpec, PencilControlCount> PencilControls() {

@@ -2,7 +2,9 @@
 #include "shell/modeler_application.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Box.H>
 #include <FL/Fl_Pack.H>
+#include <FL/Fl_Value_Slider.H>
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,29 +41,6 @@ void AnimationTick(void*) {
 }
 
 }  // namespace
-
-ControlSpec::ControlSpec(const char* text, float minimum, float maximum, float step, float value)
-    : minimum(minimum), maximum(maximum), step(step), value(value) {
-    // At most 127 characters, and zeros to the end of the buffer.
-    size_t length = strnlen(text, sizeof name - 1);
-    std::memcpy(name, text, length);
-    std::memset(name + length, 0, sizeof name - length);
-}
-
-ControlSpec::ControlSpec(const ControlSpec& other) {
-    *this = other;
-}
-
-ControlSpec& ControlSpec::operator=(const ControlSpec& other) {
-    if (this != &other) {
-        std::memcpy(name, other.name, sizeof name);
-        minimum = other.minimum;
-        maximum = other.maximum;
-        step = other.step;
-        value = other.value;
-    }
-    return *this;
-}
 
 ModelerApplication* ModelerApplication::instance = nullptr;
 

@@ -2,25 +2,12 @@
 // event loop. A model hands it a table of named controls and a factory for its view.
 #pragma once
 
-#include <FL/Fl_Box.H>
-#include <FL/Fl_Value_Slider.H>
+#include "shell/control_spec.h"
 
+class Fl_Box;
+class Fl_Value_Slider;
 class ModelerView;
 class UserInterface;
-
-// One control of a model: a zero-terminated name and the slider's bounds, step and start.
-struct ControlSpec {
-    char name[128];
-    float minimum = 0;
-    float maximum = 1;
-    float step = 0.1f;
-    float value = 0;
-
-    ControlSpec() = default;
-    ControlSpec(const char* text, float minimum, float maximum, float step, float value);
-    ControlSpec(const ControlSpec& other);
-    ControlSpec& operator=(const ControlSpec& other);
-};
 
 // Makes the model's view; it becomes a child of the model window, which owns it.
 using ViewFactory = ModelerView* (*)(int x, int y, int w, int h, const char* label);

@@ -182,8 +182,11 @@ TEST_F(ModelerViewTest, DegenerateCameraKeepsTheLastViewpoint) {
     for (double element : view->modelview) {
         EXPECT_TRUE(std::isfinite(element));
     }
-    EXPECT_FALSE(MultiplyLookAt({0, 0, 0}, {0, 0, 0}, {0, 1, 0}));
-    EXPECT_FALSE(MultiplyLookAt({0, 5, 0}, {0, 0, 0}, {0, 1, 0}));
+    Matrix4 untouched;
+    untouched.m[0] = 7;
+    EXPECT_FALSE(LookAtRotation({0, 0, 0}, {0, 0, 0}, {0, 1, 0}, &untouched));
+    EXPECT_FALSE(LookAtRotation({0, 5, 0}, {0, 0, 0}, {0, 1, 0}, &untouched));
+    EXPECT_EQ(untouched.m[0], 7);
 }
 
 TEST_F(ModelerViewTest, ButtonsDriveOrbitPanAndDolly) {

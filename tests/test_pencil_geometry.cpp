@@ -4,9 +4,9 @@
 
 #include <cmath>
 
+#include "model/pencil_body.h"
 #include "model/pencil_main.h"
 #include "model/pencil_pose.h"
-#include "model/pencil_view.h"
 
 namespace {
 
@@ -71,6 +71,22 @@ TEST(PencilBody, StraightBodyOfAnyHeightTurnsNoAttachment) {
             }
         }
     }
+}
+
+// Each coordinate is control times width (or height) times its factor, in that order, so a
+// curve control read from a file meets a height set on its slider as it would anywhere.
+TEST(PencilBody, CurveMultipliesLeftToRight) {
+    PencilControlValues controls{};
+    controls[Height] = 0.3;
+    controls[PencilWidth] = 0.3;
+    controls[CurveTopZ] = double(-3.81f);
+    controls[CurveTopX] = double(-3.81f);
+    controls[CurveArmY] = double(-3.81f);
+    BodyCurve curve = BodyCurveFor(controls, 10);
+    EXPECT_EQ(curve.p3.z, float(double(-3.81f) * 0.3 * 10));
+    EXPECT_EQ(curve.p3.z, -11.429999351501465f) << "not -11.430000305175781";
+    EXPECT_EQ(curve.p3.x, float(double(-3.81f) * 0.3 * 0.5));
+    EXPECT_EQ(curve.p2.y, float(double(-3.81f) * 0.3 * 0.5));
 }
 
 TEST(PencilBody, BentBodyTurnsEachRingThroughItsFrame) {

@@ -315,21 +315,6 @@ TEST_F(PencilViewTest, BitmapSaveLeavesGlReadSettingsAsTheyWere) {
     EXPECT_EQ(rowLength, 17);
 }
 
-// Each coordinate is control times width (or height) times its factor, in that order, so a
-// curve control read from a file meets a height set on its slider as it would anywhere.
-TEST_F(PencilViewTest, BodyCurveMultipliesLeftToRight) {
-    app->SetSliderValue(Height, 0.3);
-    app->SetSliderValue(PencilWidth, 0.3);
-    app->SetSliderValue(CurveTopZ, double(-3.81f));
-    app->SetSliderValue(CurveTopX, double(-3.81f));
-    app->SetSliderValue(CurveArmY, double(-3.81f));
-    BodyCurve curve = ReadBodyCurve(10);
-    EXPECT_EQ(curve.p3.z, float(double(-3.81f) * 0.3 * 10));
-    EXPECT_EQ(curve.p3.z, -11.429999351501465f) << "not -11.430000305175781";
-    EXPECT_EQ(curve.p3.x, float(double(-3.81f) * 0.3 * 0.5));
-    EXPECT_EQ(curve.p2.y, float(double(-3.81f) * 0.3 * 0.5));
-}
-
 // Values a file may hold where the figure's single-precision transforms overflow or lose
 // their inverse: each control alone at each value, then all at once. The export holds every
 // transform and number the figure hands to GL; what GL's own clipping makes of coordinates

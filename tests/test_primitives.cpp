@@ -8,6 +8,7 @@
 #include <string>
 
 #include "drawing/draw_settings.h"
+#include "drawing/primitives.h"
 #include "drawing/ray_file.h"
 #include "tests/clean_state.h"
 #include "tests/gl_context.h"

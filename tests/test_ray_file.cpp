@@ -6,6 +6,7 @@
 #include <string>
 
 #include "drawing/draw_settings.h"
+#include "drawing/primitives.h"
 #include "drawing/ray_file.h"
 #include "tests/clean_state.h"
 #include "tests/gl_context.h"
@@ -184,9 +185,10 @@ TEST_F(RayFileTest, FullDiskIsReportedWhenTheFileCloses) {
 }
 
 TEST_F(RayFileTest, BlockWithNoFileOpenEndsTheProgram) {
-    EXPECT_EXIT(WriteRayTransform(), testing::ExitedWithCode(255),
+    const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    EXPECT_EXIT(WriteRayTransform(identity), testing::ExitedWithCode(255),
                 "No .ray file opened for writing, bailing out.\n");
-    EXPECT_EXIT(WriteRayMaterial(), testing::ExitedWithCode(255),
+    EXPECT_EXIT(WriteRayMaterial(DrawSettings::Singleton()->diffuse), testing::ExitedWithCode(255),
                 "No .ray file opened for writing, bailing out.\n");
 }
 

@@ -1,6 +1,8 @@
 // The application object and its windows: Init from any table, the rows that follow the
 // control list, slider values, the timer, the close callback and the menu commands.
 #include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Value_Slider.H>
 #include <gtest/gtest.h>
 
 #include <string>

@@ -25,6 +25,13 @@ DragMode DragModeOfButton(int button) {
     }
 }
 
+// Multiplies the viewing transform onto the current GL matrix: the rotation, then the move
+// of the eye to the origin, in double as GL takes it.
+void MultiplyViewTransform(const ViewTransform& view) {
+    glMultMatrixf(view.rotation.Transposed().m);
+    glTranslated(-double(view.eye.x), -double(view.eye.y), -double(view.eye.z));
+}
+
 }  // namespace
 
 ModelerView::ModelerView(int x, int y, int w, int h, const char* label)
@@ -79,7 +86,7 @@ void ModelerView::draw() {
     glLoadIdentity();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-    camera->ApplyViewTransform();
+    MultiplyViewTransform(camera->ViewTransformToShow());
 
     glLightfv(GL_LIGHT0, GL_POSITION, kLight0Position);
     glLightfv(GL_LIGHT0, GL_DIFFUSE, kLight0Diffuse);

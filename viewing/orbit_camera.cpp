@@ -1,7 +1,5 @@
-// Orbit, pan and dolly of the eye about its target, and the look-at transform it gives GL.
+// Orbit, pan and dolly of the eye about its target, and the look-at transform it gives.
 #include "viewing/orbit_camera.h"
-
-#include <GL/gl.h>
 
 #include <cmath>
 
@@ -27,7 +25,7 @@ bool HasLength(Vector3 v) {
 
 }  // namespace
 
-bool MultiplyLookAt(Vector3 eye, Vector3 target, Vector3 up) {
+bool LookAtRotation(Vector3 eye, Vector3 target, Vector3 up, Matrix4* rotation) {
     Vector3 f = target - eye;
     Vector3 s = Cross(f, up);
     if (!HasLength(f) || !HasLength(up) || !HasLength(s)) {
@@ -40,9 +38,7 @@ bool MultiplyLookAt(Vector3 eye, Vector3 target, Vector3 up) {
     s.Normalize();
     Vector3 u = Cross(s, f);
     u.Normalize();
-    Matrix4 view(s.x, s.y, s.z, 0, u.x, u.y, u.z, 0, -f.x, -f.y, -f.z, 0, 0, 0, 0, 1);
-    glMultMatrixf(view.Transposed().m);
-    glTranslated(-double(eye.x), -double(eye.y), -double(eye.z));
+    *rotation = Matrix4(s.x, s.y, s.z, 0, u.x, u.y, u.z, 0, -f.x, -f.y, -f.z, 0, 0, 0, 0, 1);
     return true;
 }
 
@@ -71,17 +67,21 @@ void OrbitCamera::RecomputeEyeAndUp() {
     stale = false;
 }
 
-void OrbitCamera::ApplyViewTransform() {
+ViewTransform OrbitCamera::ViewTransformToShow() {
     if (stale) {
         RecomputeEyeAndUp();
     }
-    if (MultiplyLookAt(eye, target, up)) {
+    ViewTransform view;
+    if (LookAtRotation(eye, target, up, &view.rotation)) {
         shownEye = eye;
         shownTarget = target;
         shownUp = up;
+        view.eye = eye;
     } else {
-        MultiplyLookAt(shownEye, shownTarget, shownUp);
+        LookAtRotation(shownEye, shownTarget, shownUp, &view.rotation);
+        view.eye = shownEye;
     }
+    return view;
 }
 
 void OrbitCamera::BeginDrag(DragMode mode, int x, int y) {

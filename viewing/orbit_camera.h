@@ -5,19 +5,25 @@
 
 enum DragMode { DragNone = 0, DragPan = 1, DragOrbit = 2, DragDolly = 3 };
 
-// Multiplies the viewing transform from eye toward target onto the current GL matrix.
-// Returns false, and leaves GL alone, when the eye sits on the target or the view
-// direction is parallel to up: no viewing transform exists then.
-bool MultiplyLookAt(Vector3 eye, Vector3 target, Vector3 up);
+// The viewing transform: the rotation that turns the view from eye toward target with up
+// upward, applied after moving eye to the origin.
+struct ViewTransform {
+    Matrix4 rotation;
+    Vector3 eye;
+};
+
+// The rotation of the view from eye toward target. False, with rotation untouched, when the
+// eye sits on the target or the view direction is parallel to up: none exists then.
+bool LookAtRotation(Vector3 eye, Vector3 target, Vector3 up, Matrix4* rotation);
 
 class OrbitCamera {
   public:
     OrbitCamera();
 
     void RecomputeEyeAndUp();
-    // Multiplies the viewing transform onto the current GL matrix. A viewpoint that has no
-    // viewing transform (a dolly of 0, say) shows the last viewpoint that had one.
-    void ApplyViewTransform();
+    // The viewing transform of this frame. A viewpoint that has none (a dolly of 0, say)
+    // shows the last viewpoint that had one.
+    ViewTransform ViewTransformToShow();
 
     void BeginDrag(DragMode mode, int x, int y);
     void DragTo(int x, int y);

@@ -1,0 +1,29 @@
+// The "Save Raytracer File" command: the view drawn into a ray file.
+#include <FL/Fl_File_Chooser.H>
+#include <FL/fl_ask.H>
+
+#include "drawing/ray_file.h"
+#include "shell/user_interface.h"
+#include "viewing/modeler_view.h"
+
+void UserInterface::ExportRayScene() {
+    if (const char* path = fl_file_chooser("Save RAY File", "*.ray", nullptr, 0)) {
+        SaveRayScene(path);
+    }
+}
+
+void UserInterface::SaveRayScene(const char* path) {
+    if (!BeginRayFile(path)) {
+        fl_alert("Error opening file.");
+        return;
+    }
+    // The primitives read the modelview of the view's own context.
+    view->make_current();
+    view->draw();
+    bool written = EndRayFile();
+    view->redraw();
+    // A file that filled the disk part-way is no saved scene.
+    if (!written) {
+        fl_alert("Error opening file.");
+    }
+}
