@@ -168,8 +168,8 @@ void MeasureExports(UserInterface* ui, int runs) {
     if (!std::freopen("/dev/null", "w", stderr)) {
         return;
     }
-    double rayMs = MedianMilliseconds(runs, [&] { ui->SaveRayScene(rayPath); });
-    double bitmapMs = MedianMilliseconds(runs, [&] { ui->SaveViewBitmap(bitmapPath); });
+    double rayMs = MedianMilliseconds(runs, [&] { ui->ExportRaySceneTo(rayPath); });
+    double bitmapMs = MedianMilliseconds(runs, [&] { ui->ExportViewBitmapTo(bitmapPath); });
     std::printf("export: ray file %.2f ms, %ld bytes; bitmap %.2f ms, %ld bytes\n", rayMs,
                 FileBytes(rayPath), bitmapMs, FileBytes(bitmapPath));
     std::remove(rayPath);

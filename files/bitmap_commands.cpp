@@ -21,7 +21,7 @@ void UserInterface::ExportViewBitmap() {
         Fl::wait();
     }
     if (const char* path = bitmapChooser->value(1)) {
-        SaveViewBitmap(path);
+        ExportViewBitmapTo(path);
     }
 }
 
@@ -47,7 +47,7 @@ std::unique_ptr<unsigned char[]> ReadBackBuffer(int w, int h) {
 
 }  // namespace
 
-void UserInterface::SaveViewBitmap(const char* path) {
+void UserInterface::ExportViewBitmapTo(const char* path) {
     int w = view->w(), h = view->h();
     modelWindow->show();
     view->make_current();

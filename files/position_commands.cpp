@@ -14,15 +14,13 @@
 
 void UserInterface::SavePositions() {
     if (const char* path = fl_file_chooser("Save .pos File", "*.pos", nullptr, 0)) {
-        SavePositionFile(path);
+        SavePositionsTo(path);
     }
 }
 
-void UserInterface::SavePositionFile(const char* path) {
+void UserInterface::SavePositionsTo(const char* path) {
     const OrbitCamera& c = *view->camera;
-    Vector3 target = c.Target();
-    CameraNumbers camera = {c.Elevation(), c.Azimuth(), c.Dolly(), c.Twist(),
-                            target.x,      target.y,    target.z};
+    CameraPlacement camera = {c.Elevation(), c.Azimuth(), c.Dolly(), c.Twist(), c.Target()};
     ModelerApplication* app = ModelerApplication::Singleton();
     std::vector<double> values;
     for (int i = 0; i < app->ControlCount(); ++i) {
@@ -35,20 +33,20 @@ void UserInterface::SavePositionFile(const char* path) {
 
 void UserInterface::LoadPositions() {
     if (const char* path = fl_file_chooser("Open .pos File", "*.pos", nullptr, 0)) {
-        LoadPositionFile(path);
+        LoadPositionsFrom(path);
     }
 }
 
-bool UserInterface::LoadPositionFile(const char* path) {
+bool UserInterface::LoadPositionsFrom(const char* path) {
     ModelerApplication* app = ModelerApplication::Singleton();
-    CameraNumbers camera;
+    CameraPlacement camera;
     std::vector<std::optional<float>> values;
     FILE* file = OpenFileWithoutWaiting(path, O_RDONLY, "r");
     bool read = false;
     if (file) {
         FileReadBuffer buffer(file);
         std::istream in(&buffer);
-        read = ReadPositions(in, app->ControlCount(), camera, &values);
+        read = ReadPositions(in, app->ControlCount(), &camera, &values);
         std::fclose(file);
     }
     if (!read) {
@@ -57,11 +55,11 @@ bool UserInterface::LoadPositionFile(const char* path) {
     }
 
     OrbitCamera& c = *view->camera;
-    c.AssignElevation(camera[0]);
-    c.AssignAzimuth(camera[1]);
-    c.AssignDolly(camera[2]);
-    c.AssignTwist(camera[3]);
-    c.AssignTarget(Vector3(camera[4], camera[5], camera[6]));
+    c.AssignElevation(camera.elevation);
+    c.AssignAzimuth(camera.azimuth);
+    c.AssignDolly(camera.dolly);
+    c.AssignTwist(camera.twist);
+    c.AssignTarget(camera.target);
     for (size_t i = 0; i < values.size(); ++i) {
         if (values[i]) {
             app->SetSliderValue(int(i), *values[i]);

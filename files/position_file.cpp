@@ -1,21 +1,34 @@
 // Reading and writing position files: the camera line, then one "index value" line per control.
 #include "files/position_file.h"
 
-#include <algorithm>
+#include <array>
 
 #include "files/replace_file.h"
 
-bool WritePositions(FILE* file, const CameraNumbers camera, const std::vector<double>& values) {
-    const float* c = camera;
-    std::fprintf(file, "%f %f %f %f %f %f %f\n", double(c[0]), double(c[1]), double(c[2]),
-                 double(c[3]), double(c[4]), double(c[5]), double(c[6]));
+namespace {
+
+// The camera line's numbers, in the order the file holds them.
+std::array<float*, 7> InFileOrder(CameraPlacement& c) {
+    return {&c.elevation, &c.azimuth, &c.dolly, &c.twist, &c.target.x, &c.target.y, &c.target.z};
+}
+
+}  // namespace
+
+bool WritePositions(FILE* file, const CameraPlacement& camera, const std::vector<double>& values) {
+    CameraPlacement copy = camera;
+    const char* gap = "";
+    for (float* number : InFileOrder(copy)) {
+        std::fprintf(file, "%s%f", gap, double(*number));
+        gap = " ";
+    }
+    std::fputc('\n', file);
     for (size_t i = 0; i < values.size(); ++i) {
         std::fprintf(file, "%d %f\n", int(i), values[i]);
     }
     return !std::ferror(file);
 }
 
-bool WritePositionFile(const char* path, const CameraNumbers camera,
+bool WritePositionFile(const char* path, const CameraPlacement& camera,
                        const std::vector<double>& values) {
     Replacement save = BeginReplacement(path, "w");
     if (!save.file) {
@@ -25,11 +38,11 @@ bool WritePositionFile(const char* path, const CameraNumbers camera,
     return FinishReplacement(save) && written;
 }
 
-bool ReadPositions(std::istream& in, int controlCount, CameraNumbers camera,
+bool ReadPositions(std::istream& in, int controlCount, CameraPlacement* camera,
                    std::vector<std::optional<float>>* controls) {
-    CameraNumbers numbers;
-    for (float& number : numbers) {
-        if (!(in >> number)) {
+    CameraPlacement read;
+    for (float* number : InFileOrder(read)) {
+        if (!(in >> *number)) {
             return false;
         }
     }
@@ -42,7 +55,7 @@ bool ReadPositions(std::istream& in, int controlCount, CameraNumbers camera,
            index < (unsigned long long)controlCount) {
         values[index] = value;
     }
-    std::copy(numbers, numbers + 7, camera);
+    *camera = read;
     *controls = std::move(values);
     return true;
 }

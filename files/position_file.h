@@ -6,15 +6,23 @@
 #include <optional>
 #include <vector>
 
-// The camera's numbers in file order: elevation, azimuth, dolly, twist, target x, y, z.
-using CameraNumbers = float[7];
+#include "viewing/vector_math.h"
+
+// The camera as a position file holds it.
+struct CameraPlacement {
+    float elevation = 0;
+    float azimuth = 0;
+    float dolly = 0;
+    float twist = 0;
+    Vector3 target;
+};
 
 // Writes the camera line and one "index value" line per control; false on any failure.
-bool WritePositions(FILE* file, const CameraNumbers camera, const std::vector<double>& values);
+bool WritePositions(FILE* file, const CameraPlacement& camera, const std::vector<double>& values);
 
 // Saves a position file in place of path; false, with any earlier file there intact, when
 // the file could not be created or written whole.
-bool WritePositionFile(const char* path, const CameraNumbers camera,
+bool WritePositionFile(const char* path, const CameraPlacement& camera,
                        const std::vector<double>& values);
 
 // Reads the camera numbers, then index and value pairs up to the first pair that cannot be
@@ -22,5 +30,5 @@ bool WritePositionFile(const char* path, const CameraNumbers camera,
 // whose index has a minus sign, or whose index is not below controlCount; controls gets the
 // last value read for each index. False, with nothing stored, when the camera numbers
 // cannot be read.
-bool ReadPositions(std::istream& in, int controlCount, CameraNumbers camera,
+bool ReadPositions(std::istream& in, int controlCount, CameraPlacement* camera,
                    std::vector<std::optional<float>>* controls);

@@ -8,11 +8,11 @@
 
 void UserInterface::ExportRayScene() {
     if (const char* path = fl_file_chooser("Save RAY File", "*.ray", nullptr, 0)) {
-        SaveRayScene(path);
+        ExportRaySceneTo(path);
     }
 }
 
-void UserInterface::SaveRayScene(const char* path) {
+void UserInterface::ExportRaySceneTo(const char* path) {
     if (!BeginRayFile(path)) {
         fl_alert("Error opening file.");
         return;

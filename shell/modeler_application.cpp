@@ -3,8 +3,10 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
+#include <FL/Fl_Browser.H>
 #include <FL/Fl_Pack.H>
 #include <FL/Fl_Value_Slider.H>
+#include <FL/Fl_Window.H>
 
 #include <cstdio>
 #include <cstdlib>

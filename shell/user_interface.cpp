@@ -3,6 +3,12 @@
 #include "shell/user_interface.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Browser.H>
+#include <FL/Fl_File_Chooser.H>
+#include <FL/Fl_Menu_Bar.H>
+#include <FL/Fl_Pack.H>
+#include <FL/Fl_Scroll.H>
+#include <FL/Fl_Window.H>
 
 #include "shell/menu_commands.h"
 #include "shell/modeler_application.h"

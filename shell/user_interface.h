@@ -1,13 +1,13 @@
 // The modeler's two windows and their widgets, and the commands that act on them.
 #pragma once
 
-#include <FL/Fl_Browser.H>
-#include <FL/Fl_File_Chooser.H>
-#include <FL/Fl_Menu_Bar.H>
-#include <FL/Fl_Pack.H>
-#include <FL/Fl_Scroll.H>
-#include <FL/Fl_Window.H>
-
+class Fl_Browser;
+class Fl_File_Chooser;
+class Fl_Menu_Bar;
+class Fl_Pack;
+class Fl_Scroll;
+class Fl_Widget;
+class Fl_Window;
 class ModelerView;
 
 class UserInterface {
@@ -30,11 +30,11 @@ class UserInterface {
     void LoadPositions();
 
     // The work of those commands for a chosen name; the savers alert the user on failure.
-    void SaveRayScene(const char* path);
-    void SaveViewBitmap(const char* path);
-    void SavePositionFile(const char* path);
+    void ExportRaySceneTo(const char* path);
+    void ExportViewBitmapTo(const char* path);
+    void SavePositionsTo(const char* path);
     // False, with nothing changed, for a file that cannot be read as a position file.
-    bool LoadPositionFile(const char* path);
+    bool LoadPositionsFrom(const char* path);
 
     Fl_Window* mainWindow;
     Fl_File_Chooser* bitmapChooser = nullptr;

@@ -177,7 +177,7 @@ class GoldenSceneTest : public FigureTest, public testing::WithParamInterface<Po
     void Apply(const Pose& pose) {
         if (pose.source == PositionFile) {
             std::string path = kGoldenFolder + "/" + pose.name + ".pos";
-            ASSERT_TRUE(ui->LoadPositionFile(path.c_str())) << path;
+            ASSERT_TRUE(ui->LoadPositionsFrom(path.c_str())) << path;
         } else if (pose.source != StartUp) {
             // The pose check is kept from moving them on the next draw.
             for (int i = 0; i < PencilControlCount; ++i) {
@@ -193,7 +193,7 @@ class GoldenSceneTest : public FigureTest, public testing::WithParamInterface<Po
     std::string Exported() {
         std::string path = TestFilePath("scene.ray");
         testing::internal::CaptureStderr();
-        ui->SaveRayScene(path.c_str());
+        ui->ExportRaySceneTo(path.c_str());
         testing::internal::GetCapturedStderr();
         return ReadWholeFile(path);
     }

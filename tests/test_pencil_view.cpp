@@ -2,6 +2,7 @@
 // "Animation1" moves, restored controls, which parts follow which controls, and draws that
 // stay finite for every shape the sliders reach.
 #include <FL/Fl.H>
+#include <FL/Fl_Browser.H>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -264,7 +265,7 @@ TEST_F(PencilViewTest, PartsKeepTheirColoursInEveryMode) {
     for (const Scene& scene : scenes) {
         if (scene.poseFile) {
             std::string pose = std::string(GOLDEN_FOLDER) + "/" + scene.poseFile + ".pos";
-            ASSERT_TRUE(ui->LoadPositionFile(pose.c_str()));
+            ASSERT_TRUE(ui->LoadPositionsFrom(pose.c_str()));
         } else {
             view->camera->AssignDolly(-25);
         }
@@ -272,7 +273,7 @@ TEST_F(PencilViewTest, PartsKeepTheirColoursInEveryMode) {
             SetRenderMode(mode);
             std::string path = TestFilePath(std::string(scene.poseFile ? scene.poseFile : "start") +
                                             "-" + std::to_string(mode) + ".bmp");
-            ui->SaveViewBitmap(path.c_str());
+            ui->ExportViewBitmapTo(path.c_str());
             int width = 0, height = 0;
             std::unique_ptr<unsigned char[]> pixels(ReadBitmapFile(path.c_str(), &width, &height));
             ASSERT_TRUE(pixels);
@@ -303,7 +304,7 @@ TEST_F(PencilViewTest, BitmapSaveLeavesGlReadSettingsAsTheyWere) {
     glPixelStorei(GL_PACK_ALIGNMENT, 8);
     glPixelStorei(GL_PACK_ROW_LENGTH, 17);
     std::string path = TestFilePath("view.bmp");
-    ui->SaveViewBitmap(path.c_str());
+    ui->ExportViewBitmapTo(path.c_str());
     EXPECT_EQ(ReadWholeFile(path).size(), 301974u);
     view->make_current();
     GLint readBuffer, alignment, rowLength;

@@ -20,7 +20,7 @@
 
 namespace {
 
-std::string Written(const CameraNumbers camera, const std::vector<double>& values) {
+std::string Written(const CameraPlacement& camera, const std::vector<double>& values) {
     std::string path = TestFilePath("written.pos");
     FILE* file = std::fopen(path.c_str(), "w");
     EXPECT_TRUE(WritePositions(file, camera, values));
@@ -30,20 +30,20 @@ std::string Written(const CameraNumbers camera, const std::vector<double>& value
 
 struct Read {
     bool ok;
-    float camera[7];
+    CameraPlacement camera;
     std::vector<std::optional<float>> controls;
 };
 
 Read ReadText(const std::string& text, int count = 31) {
     std::istringstream in(text);
     Read read{};
-    std::fill(read.camera, read.camera + 7, -99.0f);
-    read.ok = ReadPositions(in, count, read.camera, &read.controls);
+    read.camera = {-99, -99, -99, -99, {-99, -99, -99}};
+    read.ok = ReadPositions(in, count, &read.camera, &read.controls);
     return read;
 }
 
 TEST(PositionFile, WritesTheCameraLineThenOneLinePerControl) {
-    CameraNumbers camera = {0.2f, 3.1415927f, -20, 0, 0, 0, 0};
+    CameraPlacement camera = {0.2f, 3.1415927f, -20, 0, {0, 0, 0}};
     std::vector<double> values(31, 0.5);
     values[7] = 84.000001;
     values[30] = -1.25;
@@ -67,7 +67,7 @@ TEST(PositionFile, WriteToAFullDiskFails) {
     FILE* full = std::fopen("/dev/full", "w");
     ASSERT_NE(full, nullptr);
     std::setvbuf(full, nullptr, _IONBF, 0);
-    CameraNumbers camera = {};
+    CameraPlacement camera;
     EXPECT_FALSE(WritePositions(full, camera, std::vector<double>(31, 1)));
     std::fclose(full);
 }
@@ -81,9 +81,11 @@ TEST(PositionFile, AnySpacingReadsAlike) {
     for (const char* text : texts) {
         Read read = ReadText(text);
         ASSERT_TRUE(read.ok) << text;
-        EXPECT_FLOAT_EQ(read.camera[0], 0.2f);
-        EXPECT_FLOAT_EQ(read.camera[2], -20);
-        EXPECT_FLOAT_EQ(read.camera[6], 3);
+        EXPECT_FLOAT_EQ(read.camera.elevation, 0.2f);
+        EXPECT_FLOAT_EQ(read.camera.azimuth, 3.14f);
+        EXPECT_FLOAT_EQ(read.camera.dolly, -20);
+        EXPECT_EQ(read.camera.twist, 0);
+        EXPECT_EQ(read.camera.target, Vector3(1, 2, 3));
         EXPECT_EQ(read.controls[0], 1.5f);
         EXPECT_EQ(read.controls[2], -4.0f);
         EXPECT_FALSE(read.controls[1].has_value());
@@ -151,7 +153,8 @@ TEST(PositionFile, UnreadableFilesChangeNothing) {
     for (const char* text : texts) {
         Read read = ReadText(text);
         EXPECT_FALSE(read.ok) << text;
-        EXPECT_EQ(read.camera[0], -99.0f) << "camera untouched for " << text;
+        EXPECT_EQ(read.camera.elevation, -99.0f) << "camera untouched for " << text;
+        EXPECT_EQ(read.camera.target, Vector3(-99, -99, -99)) << "camera untouched for " << text;
         EXPECT_TRUE(read.controls.empty());
     }
 }
@@ -178,13 +181,13 @@ TEST_F(PositionCommandsTest, SavedPoseLoadsBackWhateverAnimation1HeldBefore) {
     camera.AssignTarget({0.5f, -1, 2});
     Draw();
     std::string path = TestFilePath("pose.pos");
-    ui->SavePositionFile(path.c_str());
+    ui->SavePositionsTo(path.c_str());
     std::vector<double> saved = Controls();
 
     app->SetSliderValue(Animation1, 80);
     Draw();
     camera.AssignDolly(-30);
-    ASSERT_TRUE(ui->LoadPositionFile(path.c_str()));
+    ASSERT_TRUE(ui->LoadPositionsFrom(path.c_str()));
     Draw();
     std::vector<double> loaded = Controls();
     for (size_t i = 0; i < saved.size(); ++i) {
@@ -212,7 +215,7 @@ TEST_F(PositionCommandsTest, UnreadableFileLeavesEverythingAndSaysSo) {
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     for (const std::string& path : {bad, TestFilePath("missing.pos"), pipe}) {
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(ui->LoadPositionFile(path.c_str()));
+        EXPECT_FALSE(ui->LoadPositionsFrom(path.c_str()));
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   "Error: couldn't read position file " + path + "\n");
         EXPECT_EQ(Controls(), before);
@@ -260,7 +263,7 @@ TEST_F(PositionCommandsTest, HostileFilesLeaveTheProgramSound) {
         std::vector<double> before = Controls();
         float dolly = view->camera->Dolly();
         testing::internal::CaptureStderr();
-        EXPECT_EQ(ui->LoadPositionFile(path.c_str()), c.loads) << c.name;
+        EXPECT_EQ(ui->LoadPositionsFrom(path.c_str()), c.loads) << c.name;
         std::string said = testing::internal::GetCapturedStderr();
         std::vector<double> after = Controls();
         if (!c.loads) {
@@ -285,14 +288,14 @@ TEST_F(PositionCommandsTest, HostileFilesLeaveTheProgramSound) {
 TEST_F(PositionCommandsTest, HomeFileIsTheStartUpView) {
     std::string home = ReadWholeFile(HOME_POSITION_FILE);
     std::string saved = TestFilePath("start.pos");
-    ui->SavePositionFile(saved.c_str());
+    ui->SavePositionsTo(saved.c_str());
     EXPECT_EQ(ReadWholeFile(saved), home);
 
     view->camera->AssignDolly(-3);
     view->camera->AssignTarget({4, 5, 6});
     app->SetSliderValue(Animation1, 70);
     Draw();
-    ASSERT_TRUE(ui->LoadPositionFile(HOME_POSITION_FILE));
+    ASSERT_TRUE(ui->LoadPositionsFrom(HOME_POSITION_FILE));
     Draw();
     Read read = ReadText(home);
     for (int i = 0; i < PencilControlCount; ++i) {
@@ -309,7 +312,7 @@ TEST_F(PositionCommandsTest, HomeFileIsTheStartUpView) {
 TEST_F(PositionCommandsTest, PanWithTheEyeOnTheTargetMovesNothing) {
     std::string path = TestFilePath("on-target.pos");
     std::ofstream(path) << "0.5 1 0 0 1 2 3\n";
-    ASSERT_TRUE(ui->LoadPositionFile(path.c_str()));
+    ASSERT_TRUE(ui->LoadPositionsFrom(path.c_str()));
     auto mouse = [&](int event, int button, int x, int y) {
         Fl::e_keysym = FL_Button + button;
         Fl::e_x = x;
@@ -326,7 +329,7 @@ TEST_F(PositionCommandsTest, PanWithTheEyeOnTheTargetMovesNothing) {
     Draw();
 
     std::string saved = TestFilePath("after-pan.pos");
-    ui->SavePositionFile(saved.c_str());
+    ui->SavePositionsTo(saved.c_str());
     std::string line;
     std::getline(std::ifstream(saved), line);
     EXPECT_EQ(line, "0.500000 1.000000 -4.000000 0.000000 1.000000 2.000000 3.000000");
@@ -340,7 +343,7 @@ TEST_F(PositionCommandsTest, CameraLineAloneMovesOnlyTheCamera) {
     std::vector<double> before = Controls();
     std::string path = TestFilePath("camera.pos");
     std::ofstream(path) << "7 0 -5 0 0 1 0\n";
-    ASSERT_TRUE(ui->LoadPositionFile(path.c_str()));
+    ASSERT_TRUE(ui->LoadPositionsFrom(path.c_str()));
     EXPECT_EQ(view->camera->Elevation(), 7);
     EXPECT_EQ(view->camera->Dolly(), -5);
     Draw();

@@ -49,7 +49,7 @@ bool SaveBitmap(const std::string& path, int width = 4, int height = 4) {
 }
 
 bool SavePositions(const std::string& path, double value = 2.5) {
-    CameraNumbers camera = {0.2f, 3.1415927f, -20, 0, 0, 0, 0};
+    CameraPlacement camera = {0.2f, 3.1415927f, -20, 0, {0, 0, 0}};
     return WritePositionFile(path.c_str(), camera, std::vector<double>(31, value));
 }
 
@@ -149,7 +149,7 @@ TEST(Saving, SaveKeepsTheFilesModeAndWritesThroughALink) {
     unlink(link.c_str());
     ASSERT_EQ(symlink(pose.c_str(), link.c_str()), 0);
 
-    CameraNumbers camera = {1, 2, 3, 4, 5, 6, 7};
+    CameraPlacement camera = {1, 2, 3, 4, {5, 6, 7}};
     ASSERT_TRUE(WritePositionFile(link.c_str(), camera, {9}));
     struct stat info;
     ASSERT_EQ(lstat(link.c_str(), &info), 0);

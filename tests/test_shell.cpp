@@ -2,7 +2,12 @@
 // control list, slider values, the timer, the close callback and the menu commands.
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
+#include <FL/Fl_Browser.H>
+#include <FL/Fl_Menu_Bar.H>
+#include <FL/Fl_Pack.H>
+#include <FL/Fl_Scroll.H>
 #include <FL/Fl_Value_Slider.H>
+#include <FL/Fl_Window.H>
 #include <gtest/gtest.h>
 
 #include <string>

@@ -11,10 +11,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::istringstream file(std::string(reinterpret_cast<const char*>(data), size));
-    CameraNumbers camera;
+    CameraPlacement camera;
     std::vector<std::optional<float>> controls;
-    if (ReadPositions(file, 31, camera, &controls)) {
-        for (float number : camera) {
+    if (ReadPositions(file, 31, &camera, &controls)) {
+        const Vector3& t = camera.target;
+        for (float number :
+             {camera.elevation, camera.azimuth, camera.dolly, camera.twist, t.x, t.y, t.z}) {
             if (!std::isfinite(number)) {
                 std::abort();
             }
