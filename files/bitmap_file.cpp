@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "files/open_file.h"
 #include "files/replace_file.h"
@@ -50,15 +51,69 @@ long FileSize(FILE* file) {
     return std::ftell(file);
 }
 
-}  // namespace
+// Where a file's pixels lie, from a header this reader accepts.
+struct BitmapLayout {
+    int width, height;
+    bool topDown;
+    uint32_t offset;
+    size_t rowBytes, storedBytes;
+};
 
-bool WriteBitmapFile(const char* path, int width, int height, const unsigned char* pixels) {
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
+// False for anything but a 24-bit uncompressed picture of a size this reader takes.
+bool ParseHeader(const unsigned char* header, BitmapLayout* layout) {
+    int32_t w = int32_t(Get32(header + 18));
+    int32_t storedHeight = int32_t(Get32(header + 22));
+    uint32_t offset = Get32(header + 10);
+    bool topDown = storedHeight < 0;
+    int64_t h = topDown ? -int64_t(storedHeight) : storedHeight;
+    if (Get16(header) != 0x4D42 || Get16(header + 28) != 24 || Get32(header + 30) != 0 || w <= 0 ||
+        w > kMaxSide || h <= 0 || h > kMaxSide || offset < kHeaderBytes) {
         return false;
     }
+    size_t rowBytes = RowBytes(w);
+    *layout = {w, int(h), topDown, offset, rowBytes, rowBytes * size_t(h)};
+    return true;
+}
+
+// Turns the stored rows in block into a pixel block in place: blue-green-red becomes
+// red-green-blue, padding goes, and a top-down picture is turned bottom row first.
+void UnpackRows(unsigned char* block, const BitmapLayout& layout) {
+    // A packed position never lies ahead of the stored one.
+    size_t packedRow = 3 * size_t(layout.width);
+    for (size_t y = 0; y < size_t(layout.height); ++y) {
+        const unsigned char* stored = block + y * layout.rowBytes;
+        unsigned char* packed = block + y * packedRow;
+        for (size_t x = 0; x < size_t(layout.width); ++x) {
+            unsigned char blue = stored[3 * x], green = stored[3 * x + 1], red = stored[3 * x + 2];
+            packed[3 * x] = red;
+            packed[3 * x + 1] = green;
+            packed[3 * x + 2] = blue;
+        }
+    }
+    if (layout.topDown) {
+        std::unique_ptr<unsigned char[]> swap(new unsigned char[packedRow]);
+        for (size_t y = 0; y < size_t(layout.height) / 2; ++y) {
+            unsigned char* low = block + y * packedRow;
+            unsigned char* high = block + (size_t(layout.height) - 1 - y) * packedRow;
+            std::memcpy(swap.get(), low, packedRow);
+            std::memcpy(low, high, packedRow);
+            std::memcpy(high, swap.get(), packedRow);
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<unsigned char> EncodeBitmap(int width, int height, const unsigned char* pixels) {
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
+        return {};
+    }
     size_t rowBytes = RowBytes(width);
-    unsigned char header[kHeaderBytes] = {'B', 'M'};
-    Put32(header + 2, uint32_t(kHeaderBytes + height * rowBytes));
+    std::vector<unsigned char> bytes(kHeaderBytes + size_t(height) * rowBytes);
+    unsigned char* header = bytes.data();
+    header[0] = 'B';
+    header[1] = 'M';
+    Put32(header + 2, uint32_t(bytes.size()));
     Put32(header + 10, kHeaderBytes);
     Put32(header + 14, 40);
     Put32(header + 18, width);
@@ -67,78 +122,64 @@ bool WriteBitmapFile(const char* path, int width, int height, const unsigned cha
     Put16(header + 28, 24);
     Put32(header + 38, kPixelsPerMetre);
     Put32(header + 42, kPixelsPerMetre);
-
-    Replacement save = BeginReplacement(path, "wb");
-    FILE* file = save.file;
-    if (!file) {
-        return false;
-    }
-    bool written = std::fwrite(header, 1, kHeaderBytes, file) == kHeaderBytes;
-    std::unique_ptr<unsigned char[]> row(new unsigned char[rowBytes]());
-    for (int y = 0; y < height && written; ++y) {
+    for (int y = 0; y < height; ++y) {
         const unsigned char* source = pixels + size_t(y) * 3 * width;
+        unsigned char* row = header + kHeaderBytes + size_t(y) * rowBytes;
         for (int x = 0; x < width; ++x) {
             row[3 * x] = source[3 * x + 2];
             row[3 * x + 1] = source[3 * x + 1];
             row[3 * x + 2] = source[3 * x];
         }
-        written = std::fwrite(row.get(), 1, rowBytes, file) == rowBytes;
     }
+    return bytes;
+}
+
+bool WriteBitmapFile(const char* path, int width, int height, const unsigned char* pixels) {
+    std::vector<unsigned char> bytes = EncodeBitmap(width, height, pixels);
+    if (bytes.empty()) {
+        return false;
+    }
+    Replacement save = BeginReplacement(path, "wb");
+    if (!save.file) {
+        return false;
+    }
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), save.file) == bytes.size();
     return FinishReplacement(save) && written;
+}
+
+unsigned char* DecodeBitmap(const unsigned char* bytes, size_t size, int* width, int* height) {
+    BitmapLayout layout;
+    if (size < size_t(kHeaderBytes) || !ParseHeader(bytes, &layout) ||
+        uint64_t(size) < uint64_t(layout.offset) + layout.storedBytes) {
+        return nullptr;
+    }
+    std::unique_ptr<unsigned char[]> block(new unsigned char[layout.storedBytes]);
+    std::memcpy(block.get(), bytes + layout.offset, layout.storedBytes);
+    UnpackRows(block.get(), layout);
+    *width = layout.width;
+    *height = layout.height;
+    return block.release();
 }
 
 unsigned char* ReadBitmapFile(const char* path, int* width, int* height) {
     File file(OpenFileWithoutWaiting(path, O_RDONLY, "rb"));
     unsigned char header[kHeaderBytes];
-    if (!file || std::fread(header, 1, kHeaderBytes, file.get()) != kHeaderBytes) {
+    BitmapLayout layout;
+    if (!file || std::fread(header, 1, kHeaderBytes, file.get()) != kHeaderBytes ||
+        !ParseHeader(header, &layout)) {
         return nullptr;
     }
-    int32_t w = int32_t(Get32(header + 18));
-    int32_t storedHeight = int32_t(Get32(header + 22));
-    uint32_t offset = Get32(header + 10);
-    bool topDown = storedHeight < 0;
-    int64_t h = topDown ? -int64_t(storedHeight) : storedHeight;
-    if (Get16(header) != 0x4D42 || Get16(header + 28) != 24 || Get32(header + 30) != 0 || w <= 0 ||
-        w > kMaxSide || h <= 0 || h > kMaxSide || offset < kHeaderBytes) {
-        return nullptr;
-    }
-
-    size_t rowBytes = RowBytes(w);
-    size_t storedBytes = rowBytes * size_t(h);
     long size = FileSize(file.get());
-    if (size < 0 || uint64_t(size) < uint64_t(offset) + storedBytes ||
-        std::fseek(file.get(), long(offset), SEEK_SET) != 0) {
+    if (size < 0 || uint64_t(size) < uint64_t(layout.offset) + layout.storedBytes ||
+        std::fseek(file.get(), long(layout.offset), SEEK_SET) != 0) {
         return nullptr;
     }
-    std::unique_ptr<unsigned char[]> block(new unsigned char[storedBytes]);
-    if (std::fread(block.get(), 1, storedBytes, file.get()) != storedBytes) {
+    std::unique_ptr<unsigned char[]> block(new unsigned char[layout.storedBytes]);
+    if (std::fread(block.get(), 1, layout.storedBytes, file.get()) != layout.storedBytes) {
         return nullptr;
     }
-
-    // Packs the rows in place, blue-green-red becoming red-green-blue; a packed position
-    // never lies ahead of the stored one.
-    size_t packedRow = 3 * size_t(w);
-    for (size_t y = 0; y < size_t(h); ++y) {
-        const unsigned char* stored = block.get() + y * rowBytes;
-        unsigned char* packed = block.get() + y * packedRow;
-        for (size_t x = 0; x < size_t(w); ++x) {
-            unsigned char blue = stored[3 * x], green = stored[3 * x + 1], red = stored[3 * x + 2];
-            packed[3 * x] = red;
-            packed[3 * x + 1] = green;
-            packed[3 * x + 2] = blue;
-        }
-    }
-    if (topDown) {
-        std::unique_ptr<unsigned char[]> swap(new unsigned char[packedRow]);
-        for (size_t y = 0; y < size_t(h) / 2; ++y) {
-            unsigned char* low = block.get() + y * packedRow;
-            unsigned char* high = block.get() + (size_t(h) - 1 - y) * packedRow;
-            std::memcpy(swap.get(), low, packedRow);
-            std::memcpy(low, high, packedRow);
-            std::memcpy(high, swap.get(), packedRow);
-        }
-    }
-    *width = w;
-    *height = int(h);
+    UnpackRows(block.get(), layout);
+    *width = layout.width;
+    *height = layout.height;
     return block.release();
 }

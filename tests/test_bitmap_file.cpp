@@ -105,6 +105,18 @@ TEST(BitmapFile, WhatIsWrittenReadsBackTheSame) {
             EXPECT_EQ(block.height, height);
             EXPECT_EQ(std::memcmp(block.pixels.get(), pixels.data(), pixels.size()), 0)
                 << width << " x " << height;
+
+            // The bytes alone say the same.
+            std::vector<unsigned char> bytes = EncodeBitmap(width, height, pixels.data());
+            std::string file = ReadWholeFile(path);
+            EXPECT_EQ(std::string(bytes.begin(), bytes.end()), file);
+            int w = 0, h = 0;
+            std::unique_ptr<unsigned char[]> decoded(
+                DecodeBitmap(bytes.data(), bytes.size(), &w, &h));
+            ASSERT_NE(decoded, nullptr);
+            EXPECT_EQ(w, width);
+            EXPECT_EQ(h, height);
+            EXPECT_EQ(std::memcmp(decoded.get(), pixels.data(), pixels.size()), 0);
         }
     }
 }
@@ -168,6 +180,10 @@ TEST(BitmapFile, ReaderRefusesWhatIsNotAWholeUncompressed24BitFile) {
         Block block = Read(path);
         EXPECT_EQ(block.pixels, nullptr) << c.name;
         EXPECT_EQ(block.width, -1) << c.name << ": nothing stored";
+        int width = -1, height = -1;
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(c.bytes.data());
+        EXPECT_EQ(DecodeBitmap(bytes, c.bytes.size(), &width, &height), nullptr) << c.name;
+        EXPECT_EQ(width, -1) << c.name << ": nothing stored";
     }
     EXPECT_EQ(Read(testing::TempDir()).pixels, nullptr) << "a folder";
     EXPECT_EQ(Read(TestFilePath("missing.bmp")).pixels, nullptr);
