@@ -26,10 +26,10 @@ bool TransformIsFinite() {
 // Whether GL draws a primitive whose own numbers are finite as floats or not
 // (numbersFinite). A primitive whose numbers or transform are not finite is left out of the
 // picture and the ray file alike, so that no such number reaches GL or a file. While a ray
-// file is open, the primitive's block (transform, the opening that writeOpening prints,
-// material, closing) is written instead of drawing. The render mode is applied either way.
-template <typename WriteOpening>
-bool DrawnByGL(bool numbersFinite, WriteOpening writeOpening, const char* closing) {
+// file is open, writeBlock writes the primitive's block, from the modelview and the current
+// colour, instead of drawing. The render mode is applied either way.
+template <typename WriteBlock>
+bool DrawnByGL(bool numbersFinite, WriteBlock writeBlock) {
     DrawSettings* settings = DrawSettings::Singleton();
     ApplyRenderMode();
     if (!numbersFinite || !TransformIsFinite()) {
@@ -40,10 +40,7 @@ bool DrawnByGL(bool numbersFinite, WriteOpening writeOpening, const char* closin
     }
     GLdouble modelview[16];
     glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
-    WriteRayTransform(modelview);
-    writeOpening(settings->rayFile);
-    WriteRayMaterial(settings->diffuse);
-    std::fputs(closing, settings->rayFile);
+    writeBlock(modelview, settings->diffuse);
     return false;
 }
 
@@ -104,13 +101,10 @@ void TrackColourAsDiffuse(bool track) {
 
 // Both kinds of cylinder write the same cone record.
 bool ConeDrawnByGL(double height, double bottomRadius, double topRadius) {
-    return DrawnByGL(
-        AllFiniteAsFloat({height, bottomRadius, topRadius}),
-        [&](FILE* file) {
-            std::fprintf(file, "cone { height=%f; bottom_radius=%f; top_radius=%f;\n", height,
-                         bottomRadius, topRadius);
-        },
-        "})\n");
+    return DrawnByGL(AllFiniteAsFloat({height, bottomRadius, topRadius}),
+                     [&](const double* modelview, const float* diffuse) {
+                         WriteRayCone(modelview, diffuse, height, bottomRadius, topRadius);
+                     });
 }
 
 struct BoxFace {
@@ -188,10 +182,10 @@ void SetMaterialShininess(float s) {
 }
 
 void RenderSphere(double radius) {
-    auto opening = [&](FILE* file) {
-        std::fprintf(file, "scale(%f,%f,%f,sphere {\n", radius, radius, radius);
+    auto block = [&](const double* modelview, const float* diffuse) {
+        WriteRaySphere(modelview, diffuse, radius);
     };
-    if (!DrawnByGL(AllFiniteAsFloat({radius}), opening, "}))\n")) {
+    if (!DrawnByGL(AllFiniteAsFloat({radius}), block)) {
         return;
     }
     int slices = SliceCount(DrawSettings::Singleton()->qualityLevel);
@@ -199,10 +193,10 @@ void RenderSphere(double radius) {
 }
 
 void RenderBox(double sx, double sy, double sz) {
-    auto opening = [&](FILE* file) {
-        std::fprintf(file, "scale(%f,%f,%f,translate(0.5,0.5,0.5,box {\n", sx, sy, sz);
+    auto block = [&](const double* modelview, const float* diffuse) {
+        WriteRayBox(modelview, diffuse, sx, sy, sz);
     };
-    if (!DrawnByGL(AllFiniteAsFloat({sx, sy, sz}), opening, "})))\n")) {
+    if (!DrawnByGL(AllFiniteAsFloat({sx, sy, sz}), block)) {
         return;
     }
     OnPushedModelview([&] {
@@ -246,12 +240,11 @@ void RenderCylinder(double height, double bottomRadius, double topRadius) {
 
 void RenderTriangle(double x1, double y1, double z1, double x2, double y2, double z2, double x3,
                     double y3, double z3) {
-    auto opening = [&](FILE* file) {
-        std::fprintf(file,
-                     "polymesh { points=((%f,%f,%f),(%f,%f,%f),(%f,%f,%f)); faces=((0,1,2));\n", x1,
-                     y1, z1, x2, y2, z2, x3, y3, z3);
+    const double corners[9] = {x1, y1, z1, x2, y2, z2, x3, y3, z3};
+    auto block = [&](const double* modelview, const float* diffuse) {
+        WriteRayTriangle(modelview, diffuse, corners);
     };
-    if (!DrawnByGL(AllFiniteAsFloat({x1, y1, z1, x2, y2, z2, x3, y3, z3}), opening, "})\n")) {
+    if (!DrawnByGL(AllFiniteAsFloat({x1, y1, z1, x2, y2, z2, x3, y3, z3}), block)) {
         return;
     }
     double ux = x2 - x1, uy = y2 - y1, uz = z2 - z1;
@@ -266,26 +259,14 @@ void RenderTriangle(double x1, double y1, double z1, double x2, double y2, doubl
 
 void RenderTriangleStrip(const Vector3* lower, const Vector3* upper, const Vector3* normals,
                          int pairs) {
-    // In the mesh every face keeps the strip's orientation: odd triangles swap their first two.
-    auto opening = [&](FILE* file) {
-        std::fputs("polymesh { points=(", file);
-        for (int i = 0; i < 2 * pairs; ++i) {
-            Vector3 p = i % 2 == 0 ? lower[i / 2] : upper[i / 2];
-            std::fprintf(file, "%s(%f,%f,%f)", i == 0 ? "" : ",", double(p.x), double(p.y),
-                         double(p.z));
-        }
-        std::fputs("); faces=(", file);
-        for (int i = 0; i < 2 * pairs - 2; ++i) {
-            int first = i % 2 == 0 ? i : i + 1, second = i % 2 == 0 ? i + 1 : i;
-            std::fprintf(file, "%s(%d,%d,%d)", i == 0 ? "" : ",", first, second, i + 2);
-        }
-        std::fputs(");\n", file);
+    auto block = [&](const double* modelview, const float* diffuse) {
+        WriteRayStrip(modelview, diffuse, lower, upper, pairs);
     };
     bool finite = true;
     for (int i = 0; i < pairs; ++i) {
         finite = finite && lower[i].IsFinite() && upper[i].IsFinite() && normals[i].IsFinite();
     }
-    if (!DrawnByGL(finite, opening, "})\n")) {
+    if (!DrawnByGL(finite, block)) {
         return;
     }
     glBegin(GL_TRIANGLE_STRIP);

@@ -66,3 +66,71 @@ void WriteRayMaterial(const float c[4]) {
                  double(c[0]), double(c[1]), double(c[2]), double(c[0]), double(c[1]),
                  double(c[2]));
 }
+
+namespace {
+
+// One block: the transform, the shape that writeShape prints, the material, the closing.
+template <typename WriteShape>
+void WriteBlock(const double modelview[16], const float diffuse[4], WriteShape writeShape,
+                const char* closing) {
+    WriteRayTransform(modelview);
+    FILE* file = OpenRayFileOrBail();
+    writeShape(file);
+    WriteRayMaterial(diffuse);
+    std::fputs(closing, file);
+}
+
+}  // namespace
+
+void WriteRaySphere(const double modelview[16], const float diffuse[4], double radius) {
+    auto shape = [&](FILE* file) {
+        std::fprintf(file, "scale(%f,%f,%f,sphere {\n", radius, radius, radius);
+    };
+    WriteBlock(modelview, diffuse, shape, "}))\n");
+}
+
+void WriteRayBox(const double modelview[16], const float diffuse[4], double sx, double sy,
+                 double sz) {
+    auto shape = [&](FILE* file) {
+        std::fprintf(file, "scale(%f,%f,%f,translate(0.5,0.5,0.5,box {\n", sx, sy, sz);
+    };
+    WriteBlock(modelview, diffuse, shape, "})))\n");
+}
+
+void WriteRayCone(const double modelview[16], const float diffuse[4], double height,
+                  double bottomRadius, double topRadius) {
+    auto shape = [&](FILE* file) {
+        std::fprintf(file, "cone { height=%f; bottom_radius=%f; top_radius=%f;\n", height,
+                     bottomRadius, topRadius);
+    };
+    WriteBlock(modelview, diffuse, shape, "})\n");
+}
+
+void WriteRayTriangle(const double modelview[16], const float diffuse[4], const double c[9]) {
+    auto shape = [&](FILE* file) {
+        std::fprintf(file,
+                     "polymesh { points=((%f,%f,%f),(%f,%f,%f),(%f,%f,%f)); faces=((0,1,2));\n",
+                     c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8]);
+    };
+    WriteBlock(modelview, diffuse, shape, "})\n");
+}
+
+void WriteRayStrip(const double modelview[16], const float diffuse[4], const Vector3* lower,
+                   const Vector3* upper, int pairs) {
+    // Odd triangles swap their first two corners.
+    auto shape = [&](FILE* file) {
+        std::fputs("polymesh { points=(", file);
+        for (int i = 0; i < 2 * pairs; ++i) {
+            Vector3 p = i % 2 == 0 ? lower[i / 2] : upper[i / 2];
+            std::fprintf(file, "%s(%f,%f,%f)", i == 0 ? "" : ",", double(p.x), double(p.y),
+                         double(p.z));
+        }
+        std::fputs("); faces=(", file);
+        for (int i = 0; i < 2 * pairs - 2; ++i) {
+            int first = i % 2 == 0 ? i : i + 1, second = i % 2 == 0 ? i + 1 : i;
+            std::fprintf(file, "%s(%d,%d,%d)", i == 0 ? "" : ",", first, second, i + 2);
+        }
+        std::fputs(");\n", file);
+    };
+    WriteBlock(modelview, diffuse, shape, "})\n");
+}

@@ -1,5 +1,9 @@
 // The ray file: a text scene for a separate ray tracer, written by the primitives while open.
+// Every block is written from the numbers handed in: the modelview matrix as GL stores it
+// (column by column), the shape's own numbers and the diffuse colour.
 #pragma once
+
+#include "viewing/vector_math.h"
 
 // Opens the file and writes the preamble; a file already open is closed first.
 bool BeginRayFile(const char* path);
@@ -11,3 +15,16 @@ void WriteRayTransform(const double modelview[16]);
 // The material of a block: a diffuse colour, written as diffuse and as ambient. With no
 // ray file open it ends the program with status -1.
 void WriteRayMaterial(const float diffuse[4]);
+
+// Whole blocks of each shape: transform, shape, material, closing. With no ray file open
+// each ends the program with status -1.
+void WriteRaySphere(const double modelview[16], const float diffuse[4], double radius);
+// The box from the origin to (sx, sy, sz), as a scaled unit box about its centre.
+void WriteRayBox(const double modelview[16], const float diffuse[4], double sx, double sy,
+                 double sz);
+void WriteRayCone(const double modelview[16], const float diffuse[4], double height,
+                  double bottomRadius, double topRadius);
+void WriteRayTriangle(const double modelview[16], const float diffuse[4], const double corners[9]);
+// A strip of triangles as a mesh whose every face keeps the strip's orientation.
+void WriteRayStrip(const double modelview[16], const float diffuse[4], const Vector3* lower,
+                   const Vector3* upper, int pairs);
