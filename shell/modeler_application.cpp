@@ -34,12 +34,17 @@ void OnSliderChanged(Fl_Widget*, void*) {
     ModelerApplication::Singleton()->ui->view->redraw();
 }
 
+// While animating, each tick draws the view itself, then wakes the event loop: the toolkit
+// counts its wait for the next tick from before the draw, and would wait a whole period
+// after a picture that took most of one.
 void AnimationTick(void*) {
     ModelerApplication* app = ModelerApplication::Singleton();
+    Fl::repeat_timeout(kAnimationPeriod, AnimationTick);
     if (app->animateEnabled) {
         app->ui->view->redraw();
+        Fl::flush();
+        Fl::awake();
     }
-    Fl::add_timeout(kAnimationPeriod, AnimationTick);
 }
 
 }  // namespace
@@ -113,6 +118,8 @@ int ModelerApplication::Run() {
         return -1;
     }
     Fl::visual(FL_DOUBLE);
+    // Makes Fl::awake wake the event loop.
+    Fl::lock();
     ui->ShowAll();
     Fl::add_timeout(0, AnimationTick);
     return Fl::run();

@@ -57,9 +57,10 @@ class VirtualDisplay:
 
 class Modeler:
     """The program started in workdir; with capture_stderr its standard error goes to
-    stderr.txt there, otherwise to ours."""
+    stderr.txt there, otherwise to ours. program_env is added to the program's environment
+    alone."""
 
-    def __init__(self, program, workdir=None, capture_stderr=True):
+    def __init__(self, program, workdir=None, capture_stderr=True, program_env=None):
         self.display = VirtualDisplay()
         self.env = dict(os.environ, DISPLAY=self.display.name)
         self.workdir = workdir or tempfile.mkdtemp(prefix="modeler-gui-")
@@ -69,7 +70,7 @@ class Modeler:
         self.x = None
         try:
             self.process = subprocess.Popen(
-                [os.path.abspath(program)], cwd=self.workdir, env=self.env,
+                [os.path.abspath(program)], cwd=self.workdir, env=dict(self.env, **(program_env or {})),
                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self.stderr_file,
                 start_new_session=True, preexec_fn=end_with_parent)
             self.x = xdisplay.Display(self.display.name)
