@@ -5,7 +5,6 @@
 #include <GL/glu.h>
 
 #include <algorithm>
-#include <cmath>
 #include <initializer_list>
 
 #include "drawing/draw_settings.h"
@@ -14,13 +13,7 @@
 namespace {
 
 bool AllFiniteAsFloat(std::initializer_list<double> numbers) {
-    return std::all_of(numbers.begin(), numbers.end(), [](double x) { return FiniteAsFloat(x); });
-}
-
-bool TransformIsFinite() {
-    GLfloat modelview[16];
-    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
-    return std::all_of(modelview, modelview + 16, [](GLfloat x) { return std::isfinite(x); });
+    return std::all_of(numbers.begin(), numbers.end(), FiniteAsFloat);
 }
 
 // Whether GL draws a primitive whose own numbers are finite as floats or not
@@ -32,14 +25,17 @@ template <typename WriteBlock>
 bool DrawnByGL(bool numbersFinite, WriteBlock writeBlock) {
     DrawSettings* settings = DrawSettings::Singleton();
     ApplyRenderMode();
-    if (!numbersFinite || !TransformIsFinite()) {
+    if (!numbersFinite) {
+        return false;
+    }
+    GLdouble modelview[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    if (!std::all_of(modelview, modelview + 16, FiniteAsFloat)) {
         return false;
     }
     if (!settings->rayFile) {
         return true;
     }
-    GLdouble modelview[16];
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
     writeBlock(modelview, settings->diffuse);
     return false;
 }

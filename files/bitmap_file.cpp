@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "files/open_file.h"
@@ -102,6 +103,15 @@ void UnpackRows(unsigned char* block, const BitmapLayout& layout) {
     }
 }
 
+// The pixel block of the stored rows, handed to the caller with its size.
+unsigned char* Unpacked(std::unique_ptr<unsigned char[]> block, const BitmapLayout& layout,
+                        int* width, int* height) {
+    UnpackRows(block.get(), layout);
+    *width = layout.width;
+    *height = layout.height;
+    return block.release();
+}
+
 }  // namespace
 
 std::vector<unsigned char> EncodeBitmap(int width, int height, const unsigned char* pixels) {
@@ -155,10 +165,7 @@ unsigned char* DecodeBitmap(const unsigned char* bytes, size_t size, int* width,
     }
     std::unique_ptr<unsigned char[]> block(new unsigned char[layout.storedBytes]);
     std::memcpy(block.get(), bytes + layout.offset, layout.storedBytes);
-    UnpackRows(block.get(), layout);
-    *width = layout.width;
-    *height = layout.height;
-    return block.release();
+    return Unpacked(std::move(block), layout, width, height);
 }
 
 unsigned char* ReadBitmapFile(const char* path, int* width, int* height) {
@@ -178,8 +185,5 @@ unsigned char* ReadBitmapFile(const char* path, int* width, int* height) {
     if (std::fread(block.get(), 1, layout.storedBytes, file.get()) != layout.storedBytes) {
         return nullptr;
     }
-    UnpackRows(block.get(), layout);
-    *width = layout.width;
-    *height = layout.height;
-    return block.release();
+    return Unpacked(std::move(block), layout, width, height);
 }

@@ -8,16 +8,17 @@
 namespace {
 
 // The camera line's numbers, in the order the file holds them.
-std::array<float*, 7> InFileOrder(CameraPlacement& c) {
-    return {&c.elevation, &c.azimuth, &c.dolly, &c.twist, &c.target.x, &c.target.y, &c.target.z};
+template <typename Camera>
+auto InFileOrder(Camera& c) {
+    return std::array{&c.elevation, &c.azimuth,  &c.dolly,   &c.twist,
+                      &c.target.x,  &c.target.y, &c.target.z};
 }
 
 }  // namespace
 
 bool WritePositions(FILE* file, const CameraPlacement& camera, const std::vector<double>& values) {
-    CameraPlacement copy = camera;
     const char* gap = "";
-    for (float* number : InFileOrder(copy)) {
+    for (const float* number : InFileOrder(camera)) {
         std::fprintf(file, "%s%f", gap, double(*number));
         gap = " ";
     }

@@ -5,9 +5,8 @@
 
 namespace {
 
-const int kSides = kBodySides;
-const double kSectionAngles[kSides] = {0.523598775, 1.570796325, 2.617993875,
-                                       3.665191425, 4.712388975, 5.759586525};
+const double kSectionAngles[kBodySides] = {0.523598775, 1.570796325, 2.617993875,
+                                           3.665191425, 4.712388975, 5.759586525};
 // Attachments turn 1.65 times the angle between the figure's axis and the tangent:
 // 1.65 x 180 / pi, in degrees per radian.
 const double kRotationFactor = 94.53803630461128;
@@ -29,8 +28,7 @@ const BodyFrame kStraightFrame = {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}};
 
 // Normalises v in place; false, leaving v alone, when v has no usable length.
 bool NormalizeIfPossible(Vector3& v) {
-    float lengthSquared = v.LengthSquared();
-    if (!(lengthSquared > 0) || !std::isfinite(lengthSquared)) {
+    if (!v.HasUsableLength()) {
         return false;
     }
     v.Normalize();
@@ -97,7 +95,7 @@ std::vector<BodySample> SweepBody(const BodyCurve& curve) {
         const Vector3& p = previousPoint;
         Matrix4 frame(f.n.x, f.n.y, f.n.z, 0, f.b.x, f.b.y, f.b.z, 0, f.t.x, f.t.y, f.t.z, 0, p.x,
                       p.y, p.z, 1);
-        for (int k = 0; k < kSides; ++k) {
+        for (int k = 0; k < kBodySides; ++k) {
             float cx = float(0.5 * std::cos(kSectionAngles[k]));
             float cy = float(0.5 * std::sin(kSectionAngles[k]));
             sample.ring[k] = MapPoint(frame, cx, cy, p.z);

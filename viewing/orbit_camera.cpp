@@ -18,17 +18,12 @@ float WrapNegativeOnce(float angle) {
     return angle < 0 ? angle + kTwoPi : angle;
 }
 
-bool HasLength(Vector3 v) {
-    float length = v.LengthSquared();
-    return length > 0 && std::isfinite(length);
-}
-
 }  // namespace
 
 bool LookAtRotation(Vector3 eye, Vector3 target, Vector3 up, Matrix4* rotation) {
     Vector3 f = target - eye;
     Vector3 s = Cross(f, up);
-    if (!HasLength(f) || !HasLength(up) || !HasLength(s)) {
+    if (!f.HasUsableLength() || !up.HasUsableLength() || !s.HasUsableLength()) {
         return false;
     }
     f.Normalize();
@@ -103,12 +98,12 @@ void OrbitCamera::DragTo(int x, int y) {
             Vector3 right = Cross(up, v);
             // With the eye on the target (a dolly of 0) or out of a float's range there is no
             // plane to pan in, and the step moves nothing.
-            if (!HasLength(right)) {
+            if (!right.HasUsableLength()) {
                 break;
             }
             right.Normalize();
             Vector3 upward = Cross(v, right);
-            if (!HasLength(upward)) {
+            if (!upward.HasUsableLength()) {
                 break;
             }
             upward.Normalize();

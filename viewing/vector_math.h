@@ -29,6 +29,11 @@ struct Vector3 {
     float LengthSquared() const { return x * x + y * y + z * z; }
     void Normalize() { *this /= std::sqrt(LengthSquared()); }
     bool IsFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
+    // A length that normalising can divide by: above 0 and finite.
+    bool HasUsableLength() const {
+        float lengthSquared = LengthSquared();
+        return lengthSquared > 0 && std::isfinite(lengthSquared);
+    }
     bool IsZero() const { return x == 0 && y == 0 && z == 0; }
     void SetZero() { x = y = z = 0; }
 };
