@@ -1,8 +1,11 @@
 // Reading and writing position files: the camera line, then one "index value" line per control.
 #include "files/position_file.h"
 
+#include <fcntl.h>
+
 #include <array>
 
+#include "files/open_file.h"
 #include "files/replace_file.h"
 
 namespace {
@@ -15,6 +18,18 @@ auto InFileOrder(Camera& c) {
 }
 
 }  // namespace
+
+CameraPlacement PlacementOf(const OrbitCamera& c) {
+    return {c.Elevation(), c.Azimuth(), c.Dolly(), c.Twist(), c.Target()};
+}
+
+void PlaceCamera(const CameraPlacement& placement, OrbitCamera* camera) {
+    camera->AssignElevation(placement.elevation);
+    camera->AssignAzimuth(placement.azimuth);
+    camera->AssignDolly(placement.dolly);
+    camera->AssignTwist(placement.twist);
+    camera->AssignTarget(placement.target);
+}
 
 bool WritePositions(FILE* file, const CameraPlacement& camera, const std::vector<double>& values) {
     const char* gap = "";
@@ -59,4 +74,20 @@ bool ReadPositions(std::istream& in, int controlCount, CameraPlacement* camera,
     *camera = read;
     *controls = std::move(values);
     return true;
+}
+
+bool ReadPositionFile(const char* path, int controlCount, CameraPlacement* camera,
+                      std::vector<std::optional<float>>* controls) {
+    FILE* file = OpenFileWithoutWaiting(path, O_RDONLY, "r");
+    bool read = false;
+    if (file) {
+        FileReadBuffer buffer(file);
+        std::istream in(&buffer);
+        read = ReadPositions(in, controlCount, camera, controls);
+        std::fclose(file);
+    }
+    if (!read) {
+        std::fprintf(stderr, "Error: couldn't read position file %s\n", path);
+    }
+    return read;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "viewing/orbit_camera.h"
 #include "viewing/vector_math.h"
 
 // The camera as a position file holds it.
@@ -16,6 +17,10 @@ struct CameraPlacement {
     float twist = 0;
     Vector3 target;
 };
+
+// Where a camera stands, and a camera put there.
+CameraPlacement PlacementOf(const OrbitCamera& camera);
+void PlaceCamera(const CameraPlacement& placement, OrbitCamera* camera);
 
 // Writes the camera line and one "index value" line per control; false on any failure.
 bool WritePositions(FILE* file, const CameraPlacement& camera, const std::vector<double>& values);
@@ -32,3 +37,9 @@ bool WritePositionFile(const char* path, const CameraPlacement& camera,
 // cannot be read.
 bool ReadPositions(std::istream& in, int controlCount, CameraPlacement* camera,
                    std::vector<std::optional<float>>* controls);
+
+// Reads the position file at path as ReadPositions does, without waiting on a pipe. When the
+// file cannot be opened or its camera numbers read, it says so on standard error and
+// returns false.
+bool ReadPositionFile(const char* path, int controlCount, CameraPlacement* camera,
+                      std::vector<std::optional<float>>* controls);

@@ -1,5 +1,5 @@
-// The pencil figure's view and drawing: floor, tip, a body swept along a Bezier curve, arms
-// with five-fingered hands, eyes and an eraser end, all following the controls.
+// The pencil figure's view in the model window: the figure drawn from the sliders, after the
+// pose check that "Animation1" asks for.
 #pragma once
 
 #include "viewing/modeler_view.h"
@@ -10,17 +10,9 @@ class PencilView : public ModelerView {
     ~PencilView() override = default;
 
     void draw() override;
-    void DrawPencilBody(double lengthScale);
 
     // The "Animation1" value seen by the previous draw.
     double lastAnimation = 0.0;
 };
 
 ModelerView* CreatePencilView(int x, int y, int w, int h, const char* label);
-
-void DrawArm(bool left);
-void DrawHand(bool left);
-void DrawFinger(double curl);
-void DrawEyes();
-void DrawEye();
-void DrawEraserEnd();

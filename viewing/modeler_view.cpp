@@ -1,16 +1,11 @@
-// Frame set-up (projection, camera, two fixed lights) and mouse handling of the model view.
+// Frame set-up and mouse handling of the model view.
 #include "viewing/modeler_view.h"
 
 #include <FL/Fl.H>
-#include <GL/gl.h>
-#include <GL/glu.h>
+
+#include "viewing/view_frame.h"
 
 namespace {
-
-const float kLight0Position[4] = {4, 2, -4, 0};
-const float kLight0Diffuse[4] = {1, 1, 1, 1};
-const float kLight1Position[4] = {-2, 1, 5, 0};
-const float kLight1Diffuse[4] = {1, 1, 1, 1};
 
 DragMode DragModeOfButton(int button) {
     switch (button) {
@@ -23,13 +18,6 @@ DragMode DragModeOfButton(int button) {
         default:
             return DragNone;
     }
-}
-
-// Multiplies the viewing transform onto the current GL matrix: the rotation, then the move
-// of the eye to the origin, in double as GL takes it.
-void MultiplyViewTransform(const ViewTransform& view) {
-    glMultMatrixf(view.rotation.Transposed().m);
-    glTranslated(-double(view.eye.x), -double(view.eye.y), -double(view.eye.z));
 }
 
 }  // namespace
@@ -67,29 +55,7 @@ int ModelerView::handle(int event) {
 
 void ModelerView::draw() {
     if (!valid()) {
-        glShadeModel(GL_SMOOTH);
-        glEnable(GL_DEPTH_TEST);
-        glEnable(GL_LIGHTING);
-        glEnable(GL_LIGHT0);
-        glEnable(GL_LIGHT1);
-        glEnable(GL_NORMALIZE);
+        SetUpViewContext();
     }
-    glViewport(0, 0, w(), h());
-
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    // A window without height has no aspect ratio; a square one stands in for it.
-    double aspect = h() > 0 ? double(w()) / double(h()) : 1.0;
-    gluPerspective(30.0, aspect, 1.0, 100.0);
-
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
-    MultiplyViewTransform(camera->ViewTransformToShow());
-
-    glLightfv(GL_LIGHT0, GL_POSITION, kLight0Position);
-    glLightfv(GL_LIGHT0, GL_DIFFUSE, kLight0Diffuse);
-    glLightfv(GL_LIGHT1, GL_POSITION, kLight1Position);
-    glLightfv(GL_LIGHT1, GL_DIFFUSE, kLight1Diffuse);
+    BeginViewFrame(w(), h(), camera->ViewTransformToShow());
 }

@@ -1,0 +1,51 @@
+// The projection, camera and lights of each frame, set through GL alone.
+#include "viewing/view_frame.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+namespace {
+
+const float kLight0Position[4] = {4, 2, -4, 0};
+const float kLight0Diffuse[4] = {1, 1, 1, 1};
+const float kLight1Position[4] = {-2, 1, 5, 0};
+const float kLight1Diffuse[4] = {1, 1, 1, 1};
+
+// Multiplies the viewing transform onto the current GL matrix: the rotation, then the move
+// of the eye to the origin, in double as GL takes it.
+void MultiplyViewTransform(const ViewTransform& view) {
+    glMultMatrixf(view.rotation.Transposed().m);
+    glTranslated(-double(view.eye.x), -double(view.eye.y), -double(view.eye.z));
+}
+
+}  // namespace
+
+void SetUpViewContext() {
+    glShadeModel(GL_SMOOTH);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glEnable(GL_LIGHT1);
+    glEnable(GL_NORMALIZE);
+}
+
+void BeginViewFrame(int w, int h, const ViewTransform& view) {
+    glViewport(0, 0, w, h);
+
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    // A picture without height has no aspect ratio; a square one stands in for it.
+    double aspect = h > 0 ? double(w) / double(h) : 1.0;
+    gluPerspective(30.0, aspect, 1.0, 100.0);
+
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    MultiplyViewTransform(view);
+
+    glLightfv(GL_LIGHT0, GL_POSITION, kLight0Position);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, kLight0Diffuse);
+    glLightfv(GL_LIGHT1, GL_POSITION, kLight1Position);
+    glLightfv(GL_LIGHT1, GL_DIFFUSE, kLight1Diffuse);
+}

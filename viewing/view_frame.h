@@ -1,0 +1,12 @@
+// The GL set-up of every picture of the view, in whatever context draws it: the state a new
+// context needs, then the projection, the camera and the two fixed lights of each frame.
+#pragma once
+
+#include "viewing/orbit_camera.h"
+
+// Depth testing, lighting with both lights, smooth shading and normalised normals.
+void SetUpViewContext();
+
+// Clears a w by h picture and sets the 30-degree projection, the view transform and the
+// lights, leaving GL in modelview mode for the model to draw.
+void BeginViewFrame(int w, int h, const ViewTransform& view);
