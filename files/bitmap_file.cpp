@@ -149,12 +149,7 @@ bool WriteBitmapFile(const char* path, int width, int height, const unsigned cha
     if (bytes.empty()) {
         return false;
     }
-    Replacement save = BeginReplacement(path, "wb");
-    if (!save.file) {
-        return false;
-    }
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), save.file) == bytes.size();
-    return FinishReplacement(save) && written;
+    return ReplaceFileWith(path, bytes);
 }
 
 unsigned char* DecodeBitmap(const unsigned char* bytes, size_t size, int* width, int* height) {

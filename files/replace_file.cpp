@@ -136,3 +136,12 @@ bool FinishReplacement(Replacement& replacement) {
     unlink(replacement.temporary.c_str());
     return false;
 }
+
+bool ReplaceFileWith(const char* path, const std::vector<unsigned char>& bytes) {
+    Replacement save = BeginReplacement(path, "wb");
+    if (!save.file) {
+        return false;
+    }
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), save.file) == bytes.size();
+    return FinishReplacement(save) && written;
+}

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 struct Replacement {
     FILE* file = nullptr;  // null when the save could not begin
@@ -23,3 +24,7 @@ Replacement BeginReplacement(const char* path, const char* mode);
 // as it was and no temporary left behind, if any of that failed or the file holds a
 // write error.
 bool FinishReplacement(Replacement& replacement);
+
+// Saves bytes as the whole file at path; false, with any earlier file there intact, when
+// they could not all be written.
+bool ReplaceFileWith(const char* path, const std::vector<unsigned char>& bytes);

@@ -1,0 +1,34 @@
+// Drawing frame poses as the model window draws them, into a context of its own, and
+// writing each frame's picture and ray file.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "pencil_render/frame_sequence.h"
+#include "pencil_render/offscreen_context.h"
+
+// The files of one frame; an empty name is a file not asked for.
+struct FrameFiles {
+    std::string picture;
+    std::string ray;
+};
+
+class FrameRenderer {
+  public:
+    // A renderer of width by height pictures in the given draw mode and quality, or null
+    // with error set when GL cannot draw them.
+    static std::unique_ptr<FrameRenderer> Create(int width, int height, int renderMode,
+                                                 int qualityLevel, std::string* error);
+
+    // Draws the pose and writes its files; false, having said on standard error which file
+    // could not be written, when one could not.
+    bool Render(const FramePose& pose, const FrameFiles& files);
+
+  private:
+    FrameRenderer() = default;
+    void Draw(const FramePose& pose);
+
+    std::unique_ptr<OffscreenContext> context;
+    int width = 0, height = 0;
+};

@@ -1,0 +1,107 @@
+// Frame poses as linear steps between two poses, and frame names from a pattern.
+#include "pencil_render/frame_sequence.h"
+
+#include <cstdio>
+
+#include "model/pencil_pose.h"
+#include "viewing/orbit_camera.h"
+
+namespace {
+
+double Between(double a, double b, double t) {
+    return (1 - t) * a + t * b;
+}
+
+float Between(float a, float b, double t) {
+    return float(Between(double(a), double(b), t));
+}
+
+}  // namespace
+
+FramePose StartUpPose() {
+    // The first picture of the modeler shows the canned pose of the start-up "Animation1".
+    return AnimationPose(PlacementOf(OrbitCamera()), PencilControls()[Animation1].value);
+}
+
+FramePose PoseWithPositions(const CameraPlacement& camera,
+                            const std::vector<std::optional<float>>& controls) {
+    FramePose pose = StartUpPose();
+    pose.camera = camera;
+    for (size_t i = 0; i < controls.size() && i < pose.controls.size(); ++i) {
+        if (controls[i]) {
+            pose.controls[i] = *controls[i];
+        }
+    }
+    return pose;
+}
+
+FramePose PoseBetween(const FramePose& a, const FramePose& b, double t) {
+    FramePose pose;
+    const CameraPlacement &from = a.camera, &to = b.camera;
+    pose.camera.elevation = Between(from.elevation, to.elevation, t);
+    pose.camera.azimuth = Between(from.azimuth, to.azimuth, t);
+    pose.camera.dolly = Between(from.dolly, to.dolly, t);
+    pose.camera.twist = Between(from.twist, to.twist, t);
+    for (int k = 0; k < 3; ++k) {
+        pose.camera.target[k] = Between(from.target[k], to.target[k], t);
+    }
+    for (size_t i = 0; i < pose.controls.size(); ++i) {
+        pose.controls[i] = Between(a.controls[i], b.controls[i], t);
+    }
+    return pose;
+}
+
+FramePose AnimationPose(const CameraPlacement& camera, double animation) {
+    FramePose pose;
+    pose.camera = camera;
+    std::array<double, 30> canned = PoseValues(animation);
+    std::copy(canned.begin(), canned.end(), pose.controls.begin());
+    pose.controls[Animation1] = animation;
+    return pose;
+}
+
+double FrameFraction(int frame, int frames) {
+    return frames > 1 ? double(frame) / double(frames - 1) : 0.0;
+}
+
+FramePose PoseSequence::Frame(int frame) const {
+    double t = FrameFraction(frame, frames);
+    return sweep ? AnimationPose(first.camera, Between(sweepFrom, sweepTo, t))
+                 : PoseBetween(first, last, t);
+}
+
+std::optional<std::string> FramePath(const std::string& pattern, int frame) {
+    std::string path;
+    int numbers = 0;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '%') {
+            path += pattern[i];
+            continue;
+        }
+        size_t end = i + 1;
+        if (end < pattern.size() && pattern[end] == '%') {
+            path += '%';
+            i = end;
+            continue;
+        }
+        // An optional 0 and a width of one or two digits, then "d".
+        bool zeros = end < pattern.size() && pattern[end] == '0';
+        end += zeros;
+        int width = 0, digits = 0;
+        while (end < pattern.size() && digits < 2 && pattern[end] >= '0' && pattern[end] <= '9') {
+            width = width * 10 + (pattern[end++] - '0');
+            ++digits;
+        }
+        if (end >= pattern.size() || pattern[end] != 'd' || ++numbers > 1) {
+            return std::nullopt;
+        }
+        char number[128];
+        std::snprintf(number, sizeof number, zeros ? "%0*d" : "%*d", width, frame);
+        path += number;
+        i = end;
+    }
+    if (numbers != 1) {
+        return std::nullopt;
+    }
+    return path;
+}

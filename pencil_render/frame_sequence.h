@@ -1,0 +1,50 @@
+// The poses of the frames pencil-render draws: one pose, the way from one pose to another,
+// or "Animation1" swept from one value to another; and the names of the frames' files.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "files/position_file.h"
+#include "model/pencil_main.h"
+
+// The camera and every control of one picture.
+struct FramePose {
+    CameraPlacement camera;
+    PencilControlValues controls;
+};
+
+// The camera and controls of the modeler's first picture.
+FramePose StartUpPose();
+
+// The start-up pose with a position file's camera and the controls it holds, as the
+// modeler shows the file loaded after its first picture.
+FramePose PoseWithPositions(const CameraPlacement& camera,
+                            const std::vector<std::optional<float>>& controls);
+
+// The pose a fraction t of the way from a to b: the camera and every control linear in t,
+// a itself at 0 and b itself at 1.
+FramePose PoseBetween(const FramePose& a, const FramePose& b, double t);
+
+// The canned pose "Animation1" asks for at the value animation, seen from camera.
+FramePose AnimationPose(const CameraPlacement& camera, double animation);
+
+// The poses of a sequence of frames; a single picture is a sequence of one.
+struct PoseSequence {
+    FramePose first, last;
+    // A sweep of "Animation1" takes its camera from first.
+    bool sweep = false;
+    double sweepFrom = 0, sweepTo = 0;
+    int frames = 1;
+
+    FramePose Frame(int frame) const;
+};
+
+// How far frame lies along a sequence of frames: 0 for the first, 1 for the last.
+double FrameFraction(int frame, int frames);
+
+// The file name of a frame: the pattern with its one frame number, written "%d" or with a
+// width such as "%04d", replaced by frame, and each "%%" by "%". Nothing for a pattern with
+// no frame number, more than one, or any other "%".
+std::optional<std::string> FramePath(const std::string& pattern, int frame);

@@ -1,0 +1,134 @@
+// Setting up EGL without a display, and the pbuffer the frames are drawn into.
+#include "pencil_render/offscreen_context.h"
+
+#include <EGL/eglext.h>
+#include <GL/gl.h>
+
+#include <cstring>
+
+namespace {
+
+bool HasExtension(const char* extensions, const char* name) {
+    size_t n = std::strlen(name);
+    for (const char* p = extensions; p && (p = std::strstr(p, name)); p += n) {
+        bool starts = p == extensions || p[-1] == ' ';
+        if (starts && (p[n] == ' ' || p[n] == '\0')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+EGLint Attribute(EGLDisplay display, EGLConfig config, EGLint name) {
+    EGLint value = 0;
+    eglGetConfigAttrib(display, config, name, &value);
+    return value;
+}
+
+// The configuration of the model window's visual on the same driver: 8 bits of red, green
+// and blue, no alpha, a 32-bit depth buffer, no stencil and one sample. Null if there is
+// none. Like the window, a pbuffer is a surface of the window system's kind; a framebuffer
+// object of the same formats gave pictures that differed from the window's at up to 19
+// pixels along edges and lines.
+EGLConfig WindowLikeConfig(EGLDisplay display) {
+    const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+                             EGL_NONE};
+    EGLConfig configs[256];
+    EGLint count = 0;
+    if (!eglChooseConfig(display, wanted, configs, 256, &count)) {
+        return nullptr;
+    }
+    const EGLint exact[][2] = {{EGL_RED_SIZE, 8},   {EGL_GREEN_SIZE, 8},  {EGL_BLUE_SIZE, 8},
+                               {EGL_ALPHA_SIZE, 0}, {EGL_DEPTH_SIZE, 32}, {EGL_STENCIL_SIZE, 0},
+                               {EGL_SAMPLES, 0}};
+    for (EGLint i = 0; i < count; ++i) {
+        bool matches = true;
+        for (const auto& [name, value] : exact) {
+            matches = matches && Attribute(display, configs[i], name) == value;
+        }
+        if (matches) {
+            return configs[i];
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<OffscreenContext> OffscreenContext::Create(int width, int height,
+                                                           std::string* error) {
+    std::unique_ptr<OffscreenContext> c(new OffscreenContext);
+    if (!c->Start(error) || !c->MakeSurface(width, height, error)) {
+        return nullptr;
+    }
+    return c;
+}
+
+bool OffscreenContext::Start(std::string* error) {
+    const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    if (!HasExtension(clientExtensions, "EGL_MESA_platform_surfaceless")) {
+        *error = "EGL has no surfaceless platform (Mesa's EGL is needed)";
+        return false;
+    }
+    display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    EGLint major = 0, minor = 0;
+    if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) {
+        display = EGL_NO_DISPLAY;
+        *error = "EGL could not be started on the surfaceless platform";
+        return false;
+    }
+    config = WindowLikeConfig(display);
+    if (!config || !eglBindAPI(EGL_OPENGL_API)) {
+        *error = "EGL offers no desktop GL with 8-bit colour and a 32-bit depth buffer";
+        return false;
+    }
+    // The figure is drawn with the fixed-function pipeline of a compatibility profile,
+    // which is what a context of desktop GL gives when no version is asked for.
+    context = eglCreateContext(display, config, EGL_NO_CONTEXT, nullptr);
+    if (context == EGL_NO_CONTEXT) {
+        *error = "EGL could not make a GL context";
+        return false;
+    }
+    return true;
+}
+
+bool OffscreenContext::MakeSurface(int w, int h, std::string* error) {
+    EGLint maxWidth = Attribute(display, config, EGL_MAX_PBUFFER_WIDTH);
+    EGLint maxHeight = Attribute(display, config, EGL_MAX_PBUFFER_HEIGHT);
+    if (w > maxWidth || h > maxHeight) {
+        *error = "GL draws pictures of at most " + std::to_string(maxWidth) + "x" +
+                 std::to_string(maxHeight) + " pixels";
+        return false;
+    }
+    const EGLint size[] = {EGL_WIDTH, w, EGL_HEIGHT, h, EGL_NONE};
+    surface = eglCreatePbufferSurface(display, config, size);
+    if (surface == EGL_NO_SURFACE || !eglMakeCurrent(display, surface, surface, context)) {
+        *error = "GL could not make a " + std::to_string(w) + "x" + std::to_string(h) +
+                 " picture to draw into";
+        return false;
+    }
+    width = w;
+    height = h;
+    return true;
+}
+
+OffscreenContext::~OffscreenContext() {
+    if (display == EGL_NO_DISPLAY) {
+        return;
+    }
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (surface != EGL_NO_SURFACE) {
+        eglDestroySurface(display, surface);
+    }
+    if (context != EGL_NO_CONTEXT) {
+        eglDestroyContext(display, context);
+    }
+    eglTerminate(display);
+}
+
+std::vector<unsigned char> OffscreenContext::ReadPixels() const {
+    std::vector<unsigned char> pixels(size_t(width) * height * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}

@@ -1,0 +1,110 @@
+// pencil-render: the pencil figure's poses drawn without a window, as pictures, ray files
+// and frame sequences.
+#include <cstdio>
+#include <new>
+#include <optional>
+
+#include "pencil_render/frame_renderer.h"
+#include "pencil_render/frame_workers.h"
+#include "pencil_render/render_options.h"
+
+namespace {
+
+// The pose of a position file, or nothing once the reader has said why not.
+std::optional<FramePose> ReadPose(const std::string& path) {
+    CameraPlacement camera;
+    std::vector<std::optional<float>> controls;
+    if (!ReadPositionFile(path.c_str(), PencilControlCount, &camera, &controls)) {
+        return std::nullopt;
+    }
+    return PoseWithPositions(camera, controls);
+}
+
+// Every pose file is read before anything is drawn, so that a bad one writes nothing.
+std::optional<PoseSequence> ReadSequence(const RenderOptions& options) {
+    PoseSequence sequence;
+    const std::string& firstPath = options.fromPath.empty() ? options.posePath : options.fromPath;
+    std::optional<FramePose> first = StartUpPose();
+    if (!firstPath.empty() && !(first = ReadPose(firstPath))) {
+        return std::nullopt;
+    }
+    sequence.first = sequence.last = *first;
+    if (!options.toPath.empty()) {
+        std::optional<FramePose> last = ReadPose(options.toPath);
+        if (!last) {
+            return std::nullopt;
+        }
+        sequence.last = *last;
+    }
+    sequence.sweep = options.sweep;
+    sequence.sweepFrom = options.sweepFrom;
+    sequence.sweepTo = options.sweepTo;
+    sequence.frames = options.IsSequence() ? options.frames : 1;
+    return sequence;
+}
+
+FrameFiles FilesOf(const RenderOptions& options, int frame) {
+    if (!options.IsSequence()) {
+        return {options.picturePath, options.rayPath};
+    }
+    // The patterns were checked with the options.
+    FrameFiles files;
+    if (!options.picturePath.empty()) {
+        files.picture = *FramePath(options.picturePath, frame);
+    }
+    if (!options.rayPath.empty()) {
+        files.ray = *FramePath(options.rayPath, frame);
+    }
+    return files;
+}
+
+bool DrawSequence(const PoseSequence& sequence, const RenderOptions& options) {
+    std::vector<int> frames;
+    for (int k = 0; k < sequence.frames; ++k) {
+        if (options.onlyFrame < 0 || k == options.onlyFrame) {
+            frames.push_back(k);
+        }
+    }
+    auto batch = [&](const std::vector<int>& share, const std::function<void()>& frameDone) {
+        std::string error;
+        std::unique_ptr<FrameRenderer> renderer = FrameRenderer::Create(
+            options.width, options.height, options.renderMode, options.qualityLevel, &error);
+        if (!renderer) {
+            std::fprintf(stderr, "pencil-render: %s\n", error.c_str());
+            return false;
+        }
+        for (int frame : share) {
+            if (!renderer->Render(sequence.Frame(frame), FilesOf(options, frame))) {
+                return false;
+            }
+            frameDone();
+        }
+        return true;
+    };
+    int jobs = options.jobs > 0 ? options.jobs : CoresAvailable();
+    return DrawFramesInProcesses(frames, jobs, batch);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    RenderOptions options;
+    std::string error;
+    switch (ParseRenderOptions(argc - 1, argv + 1, &options, &error)) {
+        case ParseOutcome::Help:
+            std::fputs(kRenderHelp, stdout);
+            return 0;
+        case ParseOutcome::Usage:
+            std::fprintf(stderr, "pencil-render: %s\n%s", error.c_str(), kRenderUsage);
+            return 2;
+        case ParseOutcome::Render:
+            break;
+    }
+    try {
+        std::optional<PoseSequence> sequence = ReadSequence(options);
+        return sequence && DrawSequence(*sequence, options) ? 0 : 1;
+    } catch (const std::bad_alloc&) {
+        std::fputs("pencil-render: out of memory\n", stderr);
+        return 1;
+    }
+}

@@ -1,0 +1,76 @@
+// Starting pencil-render in a child process with its own standard output and error files.
+#include "tests/render_command.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "tests/test_files.h"
+
+namespace {
+
+// The argument quoted for the shell: every character stands for itself.
+std::string Quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+}  // namespace
+
+int RunShell(const std::string& command) {
+    int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+RenderRun RunPencilRender(const std::vector<std::string>& args) {
+    std::string command = "env -u DISPLAY " + Quoted(PENCIL_RENDER);
+    for (const std::string& arg : args) {
+        command += " " + Quoted(arg);
+    }
+    std::string out = TestFilePath("render.stdout"), err = TestFilePath("render.stderr");
+    RenderRun run;
+    run.status = RunShell(command + " </dev/null >" + Quoted(out) + " 2>" + Quoted(err));
+    run.output = ReadWholeFile(out);
+    run.errors = ReadWholeFile(err);
+    return run;
+}
+
+std::string PixelsByImageMagick(const std::string& path) {
+    std::string raw = TestFilePath("magick.rgb");
+    std::remove(raw.c_str());
+    if (RunShell("convert " + Quoted(path) + " -depth 8 rgb:" + Quoted(raw)) != 0) {
+        return "";
+    }
+    return ReadWholeFile(raw);
+}
+
+std::string PictureDifference(const std::string& expected, const std::string& actual, int width) {
+    if (expected.size() != actual.size()) {
+        return std::to_string(actual.size()) + " bytes where " + std::to_string(expected.size()) +
+               " were expected";
+    }
+    size_t differing = 0, first = 0;
+    for (size_t i = 0; i + 2 < expected.size(); i += 3) {
+        if (expected.compare(i, 3, actual, i, 3) != 0 && differing++ == 0) {
+            first = i / 3;
+        }
+    }
+    if (differing == 0) {
+        return "";
+    }
+    auto colour = [first](const std::string& pixels) {
+        std::string text;
+        for (int k = 0; k < 3; ++k) {
+            text += (k ? "," : "(") + std::to_string((unsigned char)pixels[3 * first + k]);
+        }
+        return text + ")";
+    };
+    return std::to_string(differing) + " of " + std::to_string(expected.size() / 3) +
+           " pixels differ; the first, at (" + std::to_string(first % width) + ", " +
+           std::to_string(first / width) + "), is " + colour(actual) + " where " +
+           colour(expected) + " was expected";
+}

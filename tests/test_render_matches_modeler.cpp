@@ -1,0 +1,131 @@
+// pencil-render against the modeler itself: for the same pose, camera, size, mode and
+// quality, its pictures are the modeler's Save Bitmap File pixel for pixel and its ray file
+// is the modeler's export byte for byte.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "drawing/draw_settings.h"
+#include "model/pencil_pose.h"
+#include "tests/figure_fixture.h"
+#include "tests/render_command.h"
+#include "tests/test_files.h"
+
+namespace {
+
+const std::string kGoldenFolder = GOLDEN_FOLDER;
+
+// A pose by its position file; the start-up pose has none.
+struct Pose {
+    const char* name;
+    std::string file;
+};
+
+const Pose kPoses[] = {
+    {"start-up", ""},
+    {"every-control-moved", kGoldenFolder + "/every-control-moved.pos"},
+    {"bent-and-tilted", kGoldenFolder + "/bent-and-tilted.pos"},
+};
+
+struct Look {
+    RenderMode mode;
+    QualityLevel quality;
+    const char* modeName;
+    const char* qualityName;
+};
+
+const Look kLooks[] = {
+    {Normal, Medium, "normal", "medium"},       {FlatShaded, Medium, "flat", "medium"},
+    {Wireframe, Medium, "wireframe", "medium"}, {Normal, High, "normal", "high"},
+    {Normal, Poor, "normal", "poor"},
+};
+
+// Each pose is shown in a modeler just started, as its position file is meant to be loaded.
+class RenderMatchesModelerTest : public FigureTest, public testing::WithParamInterface<Pose> {
+  protected:
+    void ShowPose(const Pose& pose) {
+        ShowAndDraw();
+        if (!pose.file.empty()) {
+            ASSERT_TRUE(ui->LoadPositionsFrom(pose.file.c_str()));
+            Draw();
+        }
+    }
+
+    std::vector<std::string> RenderArgs(const Pose& pose, std::vector<std::string> args) {
+        if (!pose.file.empty()) {
+            args.insert(args.begin(), pose.file);
+        }
+        return args;
+    }
+};
+
+TEST_P(RenderMatchesModelerTest, PicturesAreTheModelersInEveryModeAndQuality) {
+    const Pose& pose = GetParam();
+    ShowPose(pose);
+    for (const Look& look : kLooks) {
+        SCOPED_TRACE(std::string(look.modeName) + ", " + look.qualityName);
+        SetRenderMode(look.mode);
+        SetQualityLevel(look.quality);
+        std::string ours = TestFilePath("modeler.bmp");
+        std::string bmp = TestFilePath("render.bmp"), png = TestFilePath("render.png");
+        ui->ExportViewBitmapTo(ours.c_str());
+        RenderRun run = RunPencilRender(
+            RenderArgs(pose, {"-o", bmp, "--mode", look.modeName, "--quality", look.qualityName}));
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.errors, "");
+        ASSERT_EQ(RunPencilRender(RenderArgs(pose, {"-o", png, "--mode", look.modeName, "--quality",
+                                                    look.qualityName}))
+                      .status,
+                  0);
+        std::string modeler = ReadWholeFile(ours);
+        ASSERT_EQ(modeler.size(), 54u + 340 * 296 * 3);
+        EXPECT_TRUE(ReadWholeFile(bmp) == modeler) << "the BMP files differ";
+        std::string pixels = PixelsByImageMagick(ours);
+        EXPECT_EQ(PictureDifference(pixels, PixelsByImageMagick(png), 340), "");
+        EXPECT_EQ(PictureDifference(pixels, PixelsByImageMagick(bmp), 340), "");
+    }
+}
+
+TEST_P(RenderMatchesModelerTest, RayFileIsTheModelersExport) {
+    const Pose& pose = GetParam();
+    ShowPose(pose);
+    std::string ours = TestFilePath("modeler.ray"), theirs = TestFilePath("render.ray");
+    ui->ExportRaySceneTo(ours.c_str());
+    RenderRun run = RunPencilRender(RenderArgs(pose, {"--ray", theirs}));
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors, "Ray file format output is buggy (qiro)\n");
+    std::string exported = ReadWholeFile(ours);
+    ASSERT_GT(exported.size(), 100000u);
+    EXPECT_TRUE(ReadWholeFile(theirs) == exported) << "the ray files differ";
+}
+
+// A sweep of "Animation1" shows, frame by frame, what the modeler shows when the slider is
+// moved there: the canned pose of that value.
+TEST_F(FigureTest, SweepFramesAreTheModelersAnimationPoses) {
+    ShowAndDraw();
+    std::string pattern = TestFilePath("sweep-%d.bmp");
+    RenderRun run =
+        RunPencilRender({"--sweep-animation1", "10:70", "--frames", "3", "-o", pattern});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const double values[] = {10, 40, 70};
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        app->SetSliderValue(Animation1, values[frame]);
+        Draw();
+        EXPECT_EQ(app->SliderValue(RElbow), PoseValues(values[frame])[RElbow]);
+        std::string ours = TestFilePath("modeler.bmp");
+        ui->ExportViewBitmapTo(ours.c_str());
+        std::string frameFile = TestFilePath("sweep-" + std::to_string(frame) + ".bmp");
+        EXPECT_EQ(PictureDifference(PixelsByImageMagick(ours), PixelsByImageMagick(frameFile), 340),
+                  "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Poses, RenderMatchesModelerTest, testing::ValuesIn(kPoses),
+                         [](const testing::TestParamInfo<Pose>& info) {
+                             std::string name = info.param.name;
+                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                             return name;
+                         });
+
+}  // namespace
