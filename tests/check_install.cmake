@@ -9,7 +9,8 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD}" --prefix "${prefix
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "cmake --install failed")
 endif()
-set(expected bin/modeler share/applications/zarvek-modeler.desktop share/zarvek-modeler/home.pos)
+set(expected bin/modeler bin/pencil-render share/man/man1/pencil-render.1
+    share/applications/zarvek-modeler.desktop share/zarvek-modeler/home.pos)
 foreach(size 16 32 48 64 128 256)
     list(APPEND expected share/icons/hicolor/${size}x${size}/apps/zarvek-modeler.png)
 endforeach()
@@ -18,9 +19,24 @@ foreach(installed ${expected})
         message(FATAL_ERROR "missing after install: ${installed}")
     endif()
 endforeach()
-execute_process(COMMAND test -x "${prefix}/bin/modeler" RESULT_VARIABLE executable)
-if(NOT executable EQUAL 0)
-    message(FATAL_ERROR "bin/modeler is not executable")
+foreach(program modeler pencil-render)
+    execute_process(COMMAND test -x "${prefix}/bin/${program}" RESULT_VARIABLE executable)
+    if(NOT executable EQUAL 0)
+        message(FATAL_ERROR "bin/${program} is not executable")
+    endif()
+endforeach()
+# The manual page reads as man shows it, its sections in order.
+execute_process(COMMAND man -l "${prefix}/share/man/man1/pencil-render.1"
+                RESULT_VARIABLE shown OUTPUT_VARIABLE page ERROR_VARIABLE said)
+string(REGEX MATCHALL "\n(NAME|SYNOPSIS|DESCRIPTION|OPTIONS|SEQUENCES|EXIT STATUS|EXAMPLES)\n"
+       sections "${page}")
+string(REPLACE "\n" "" sections "${sections}")
+if(NOT shown EQUAL 0 OR NOT sections STREQUAL
+   "NAME;SYNOPSIS;DESCRIPTION;OPTIONS;SEQUENCES;EXIT STATUS;EXAMPLES")
+    message(FATAL_ERROR "man pencil-render shows sections ${sections}: ${said}")
+endif()
+if(NOT page MATCHES "parallel --sshloginfile hosts pencil-render")
+    message(FATAL_ERROR "man pencil-render lacks the example of GNU parallel")
 endif()
 file(STRINGS "${prefix}/share/applications/zarvek-modeler.desktop" entry)
 foreach(line "Exec=modeler" "Icon=zarvek-modeler" "Type=Application"

@@ -21,6 +21,10 @@ std::string Quoted(const std::string& text) {
 
 }  // namespace
 
+const char* PencilRenderProgram() {
+    return PENCIL_RENDER;
+}
+
 int RunShell(const std::string& command) {
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

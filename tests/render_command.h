@@ -10,6 +10,9 @@ struct RenderRun {
     std::string output;  // and to standard output
 };
 
+// The path of the pencil-render program under test.
+const char* PencilRenderProgram();
+
 // Runs pencil-render with args and with DISPLAY unset.
 RenderRun RunPencilRender(const std::vector<std::string>& args);
 

@@ -1,0 +1,212 @@
+// The pencil-render command as a script runs it, with no display: exit statuses and
+// messages, files written whole or not at all, sequences and their frames, and a sequence
+// spread over processes by GNU parallel.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "tests/render_command.h"
+#include "tests/test_files.h"
+
+namespace {
+
+const char kUsageStart[] = "usage: pencil-render [POSE.pos] -o OUT.png|OUT.bmp";
+
+bool Exists(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+std::string WritePose(const std::string& name, const std::string& text) {
+    std::string path = TestFilePath(name);
+    std::ofstream(path) << text;
+    return path;
+}
+
+// Two poses that differ in the camera's distance and the right elbow alone, and the pose
+// halfway between them.
+const char kPoseA[] = "0.2 3.141593 -20 0 0 0 0\n10 10\n";
+const char kPoseB[] = "0.2 3.141593 -30 0 0 0 0\n10 90\n";
+const char kHalfway[] = "0.2 3.141593 -25 0 0 0 0\n10 50\n";
+
+TEST(RenderCommand, WritesThePictureAndRayFileWithNoDisplay) {
+    std::string png = TestFilePath("start.png"), ray = TestFilePath("start.ray");
+    RenderRun run = RunPencilRender({"-o", png, "--ray", ray, "--size", "64x48"});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors, "Ray file format output is buggy (qiro)\n");
+    EXPECT_EQ(run.output, "");
+    std::string pixels = PixelsByImageMagick(png);
+    ASSERT_EQ(pixels.size(), 64u * 48 * 3);
+    auto pixel = [&pixels](int x, int y) { return pixels.substr(3 * (64 * y + x), 3); };
+    EXPECT_EQ(pixel(0, 0), std::string(3, '\0')) << "the black background";
+    EXPECT_EQ(pixel(20, 24), "\x47\x47\x05") << "the floor";
+    EXPECT_EQ(pixel(32, 8), "\xc8\xad\x0a") << "the body";
+    EXPECT_EQ(ReadWholeFile(ray).substr(0, 19), "ZUL-raytracer 1.0\n\n");
+}
+
+TEST(RenderCommand, HelpReadsAsAManualPage) {
+    RenderRun run = RunPencilRender({"--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
+    for (const char* heading : {"NAME\n", "SYNOPSIS\n", "DESCRIPTION\n", "OPTIONS\n", "SEQUENCES\n",
+                                "EXIT STATUS\n", "EXAMPLES\n"}) {
+        EXPECT_NE(run.output.find(heading), std::string::npos) << heading;
+    }
+    EXPECT_EQ(run.output.substr(0, 17), "PENCIL-RENDER(1)\n");
+}
+
+TEST(RenderCommand, BadOptionsGiveTheUsageAndStatus2) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"-o", "x.png", "--bogus"}, "unknown option --bogus"},
+        {{"-o", "x.png", "--size", "0x0"}, "bad value for --size: \"0x0\""},
+        {{"-o", "x.gif"}, "the picture's name must end in .png or .bmp"},
+        {{}, "nothing to write: give -o, --ray or both"},
+    };
+    for (const auto& [args, error] : cases) {
+        RenderRun run = RunPencilRender(args);
+        EXPECT_EQ(run.status, 2) << error;
+        EXPECT_EQ(run.errors.substr(0, run.errors.find('\n')), "pencil-render: " + error);
+        EXPECT_NE(run.errors.find(kUsageStart), std::string::npos) << error;
+    }
+    EXPECT_FALSE(Exists("x.png"));
+}
+
+TEST(RenderCommand, UnreadablePoseFileWritesNothingAndGivesStatus1) {
+    std::string missing = TestFilePath("missing.pos");
+    std::string garbage = WritePose("garbage.pos", "not a camera line\n");
+    std::string good = WritePose("good.pos", kPoseA);
+    std::string out = TestFilePath("out.png"), ray = TestFilePath("out.ray");
+    const std::vector<std::string> cases[] = {
+        {missing, "-o", out, "--ray", ray},
+        {garbage, "-o", out, "--ray", ray},
+        {"--from", good, "--to", garbage, "--frames", "2", "-o", TestFilePath("f%d.png")},
+        {"--from", missing, "--to", good, "--frames", "2", "-o", TestFilePath("f%d.png")},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        RenderRun run = RunPencilRender(args);
+        EXPECT_EQ(run.status, 1);
+        const std::string& bad =
+            args[0] == "--from" ? (args[1] == good ? garbage : missing) : args[0];
+        EXPECT_EQ(run.errors, "Error: couldn't read position file " + bad + "\n");
+    }
+    for (const std::string& path : {out, ray, TestFilePath("f0.png"), TestFilePath("f1.png")}) {
+        EXPECT_FALSE(Exists(path)) << path;
+    }
+}
+
+TEST(RenderCommand, OutputThatCannotBeWrittenGivesStatus1AndKeepsTheOldFile) {
+    std::string folder = TestFilePath("no-such-folder/out.png");
+    RenderRun run = RunPencilRender({"-o", folder});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, "Error: couldn't write picture file " + folder + "\n");
+
+    std::string full = TestFilePath("full.bmp");
+    std::remove(full.c_str());
+    ASSERT_EQ(symlink("/dev/full", full.c_str()), 0);
+    run = RunPencilRender({"-o", full});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, "Error: couldn't write picture file " + full + "\n");
+
+    std::string ray = TestFilePath("full.ray");
+    std::remove(ray.c_str());
+    ASSERT_EQ(symlink("/dev/full", ray.c_str()), 0);
+    run = RunPencilRender({"--ray", ray});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.errors.find("Error: couldn't write ray file " + ray + "\n"), std::string::npos);
+}
+
+TEST(RenderCommand, SequenceRunsFromTheFirstPoseToTheLast) {
+    std::string a = WritePose("a.pos", kPoseA), b = WritePose("b.pos", kPoseB);
+    std::string halfway = WritePose("halfway.pos", kHalfway);
+    std::string pattern = TestFilePath("frame-%02d.png");
+    RenderRun run = RunPencilRender({"--from", a, "--to", b, "--frames", "3", "-o", pattern});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors, "") << "no progress bar off a terminal";
+    const std::string poses[] = {a, halfway, b};
+    for (int frame = 0; frame < 3; ++frame) {
+        std::string own = TestFilePath("own-" + std::to_string(frame) + ".png");
+        ASSERT_EQ(RunPencilRender({poses[frame], "-o", own}).status, 0);
+        std::string framePath = TestFilePath("frame-0" + std::to_string(frame) + ".png");
+        std::string pixels = PixelsByImageMagick(framePath);
+        ASSERT_EQ(pixels.size(), 340u * 296 * 3) << framePath;
+        EXPECT_EQ(PictureDifference(PixelsByImageMagick(own), pixels, 340), "")
+            << "frame " << frame;
+    }
+    EXPECT_NE(PixelsByImageMagick(TestFilePath("frame-00.png")),
+              PixelsByImageMagick(TestFilePath("frame-01.png")));
+    EXPECT_FALSE(Exists(TestFilePath("frame-03.png")));
+}
+
+TEST(RenderCommand, OneFrameOfASequenceAndThroughGnuParallelIsTheSame) {
+    std::string a = WritePose("a.pos", kPoseA), b = WritePose("b.pos", kPoseB);
+    std::vector<std::string> sequence = {"--from", a, "--to", b, "--frames", "5"};
+    auto args = [&](const std::string& pattern, std::vector<std::string> more) {
+        std::vector<std::string> all = sequence;
+        all.insert(all.end(), {"-o", TestFilePath(pattern + "-%d.bmp"), "--ray",
+                               TestFilePath(pattern + "-%d.ray")});
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    };
+    ASSERT_EQ(RunPencilRender(args("whole", {})).status, 0);
+    ASSERT_EQ(RunPencilRender(args("one", {"--jobs", "1"})).status, 0);
+    RenderRun single = RunPencilRender(args("only", {"--frame", "3"}));
+    ASSERT_EQ(single.status, 0) << single.errors;
+    for (int k : {0, 1, 2, 4}) {
+        EXPECT_FALSE(Exists(TestFilePath("only-" + std::to_string(k) + ".bmp")));
+    }
+
+    // What a user types to spread the frames over machines, here over local processes.
+    std::string command = "env -u DISPLAY parallel --halt now,fail=1 -j 3 " +
+                          std::string(PencilRenderProgram()) + " --from " + a + " --to " + b +
+                          " --frames 5 -o " + TestFilePath("parallel-%d.bmp") + " --ray " +
+                          TestFilePath("parallel-%d.ray") + " --frame {} ::: 0 1 2 3 4 2>/dev/null";
+    ASSERT_EQ(RunShell(command), 0);
+    for (int k = 0; k < 5; ++k) {
+        SCOPED_TRACE("frame " + std::to_string(k));
+        for (const char* kind : {".bmp", ".ray"}) {
+            std::string whole = ReadWholeFile(TestFilePath("whole-" + std::to_string(k) + kind));
+            ASSERT_GT(whole.size(), 1000u);
+            for (const char* other : {"one-", "parallel-"}) {
+                EXPECT_TRUE(ReadWholeFile(TestFilePath(other + std::to_string(k) + kind)) == whole)
+                    << other << kind;
+            }
+        }
+    }
+    EXPECT_TRUE(ReadWholeFile(TestFilePath("only-3.bmp")) ==
+                ReadWholeFile(TestFilePath("whole-3.bmp")));
+}
+
+TEST(RenderCommand, SequenceFailingPartWayKeepsTheFramesItWrote) {
+    std::string a = WritePose("a.pos", kPoseA), b = WritePose("b.pos", kPoseB);
+    // A folder where frame 2 would go.
+    std::string blocked = TestFilePath("f-2.png");
+    mkdir(blocked.c_str(), 0755);
+    RenderRun run = RunPencilRender(
+        {"--from", a, "--to", b, "--frames", "4", "--jobs", "1", "-o", TestFilePath("f-%d.png")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, "Error: couldn't write picture file " + blocked + "\n");
+    for (int k : {0, 1}) {
+        std::string frame = TestFilePath("f-" + std::to_string(k) + ".png");
+        EXPECT_EQ(PixelsByImageMagick(frame).size(), 340u * 296 * 3) << frame;
+    }
+    EXPECT_FALSE(Exists(TestFilePath("f-3.png")));
+    rmdir(blocked.c_str());
+
+    // With workers, the one that failed stops and the others finish their frames.
+    blocked = TestFilePath("g-2.png");
+    mkdir(blocked.c_str(), 0755);
+    run = RunPencilRender(
+        {"--from", a, "--to", b, "--frames", "6", "--jobs", "3", "-o", TestFilePath("g-%d.png")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, "Error: couldn't write picture file " + blocked + "\n");
+    for (int k : {0, 1, 3, 4}) {
+        std::string frame = TestFilePath("g-" + std::to_string(k) + ".png");
+        EXPECT_EQ(PixelsByImageMagick(frame).size(), 340u * 296 * 3) << frame;
+    }
+    EXPECT_FALSE(Exists(TestFilePath("g-5.png")));
+    rmdir(blocked.c_str());
+}
+
+}  // namespace

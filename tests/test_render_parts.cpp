@@ -1,0 +1,256 @@
+// pencil-render's parts that need no GL: its options, the poses of a sequence, frame names
+// and the PNG writer, read back by real image readers.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+
+#include "model/pencil_pose.h"
+#include "pencil_render/frame_sequence.h"
+#include "pencil_render/picture_file.h"
+#include "pencil_render/render_options.h"
+#include "tests/render_command.h"
+#include "tests/test_files.h"
+
+namespace {
+
+struct Parsed {
+    ParseOutcome outcome;
+    RenderOptions options;
+    std::string error;
+};
+
+Parsed Parse(std::vector<const char*> args) {
+    Parsed parsed;
+    parsed.outcome =
+        ParseRenderOptions(int(args.size()), args.data(), &parsed.options, &parsed.error);
+    return parsed;
+}
+
+TEST(RenderOptions, DefaultsAreTheModelWindowsStartUp) {
+    Parsed p = Parse({"-o", "out.png"});
+    ASSERT_EQ(p.outcome, ParseOutcome::Render) << p.error;
+    EXPECT_EQ(p.options.picturePath, "out.png");
+    EXPECT_EQ(p.options.posePath, "");
+    EXPECT_EQ(p.options.width, 340);
+    EXPECT_EQ(p.options.height, 296);
+    EXPECT_EQ(p.options.renderMode, Normal);
+    EXPECT_EQ(p.options.qualityLevel, Medium);
+    EXPECT_FALSE(p.options.IsSequence());
+    EXPECT_EQ(p.options.onlyFrame, -1);
+    EXPECT_EQ(p.options.jobs, 0);
+}
+
+TEST(RenderOptions, ReadsEveryOptionInEitherSpelling) {
+    Parsed p = Parse({"pose.pos", "-o", "a.BMP", "--ray=a.ray", "--size", "1920x1080",
+                      "--mode=wireframe", "--quality", "poor"});
+    ASSERT_EQ(p.outcome, ParseOutcome::Render) << p.error;
+    EXPECT_EQ(p.options.posePath, "pose.pos");
+    EXPECT_EQ(p.options.picturePath, "a.BMP");
+    EXPECT_EQ(p.options.rayPath, "a.ray");
+    EXPECT_EQ(p.options.width, 1920);
+    EXPECT_EQ(p.options.height, 1080);
+    EXPECT_EQ(p.options.renderMode, Wireframe);
+    EXPECT_EQ(p.options.qualityLevel, Poor);
+
+    const std::pair<const char*, int> modes[] = {
+        {"normal", Normal}, {"flat", FlatShaded}, {"wireframe", Wireframe}};
+    for (auto [name, mode] : modes) {
+        EXPECT_EQ(Parse({"-o", "a.png", "--mode", name}).options.renderMode, mode) << name;
+    }
+    const std::pair<const char*, int> qualities[] = {
+        {"high", High}, {"medium", Medium}, {"low", Low}, {"poor", Poor}};
+    for (auto [name, quality] : qualities) {
+        EXPECT_EQ(Parse({"-o", "a.png", "--quality", name}).options.qualityLevel, quality) << name;
+    }
+
+    p = Parse({"--from", "a.pos", "--to", "b.pos", "--frames", "12", "-o", "f-%03d.png", "--frame",
+               "11", "--jobs", "3"});
+    ASSERT_EQ(p.outcome, ParseOutcome::Render) << p.error;
+    EXPECT_EQ(p.options.fromPath, "a.pos");
+    EXPECT_EQ(p.options.toPath, "b.pos");
+    EXPECT_EQ(p.options.frames, 12);
+    EXPECT_EQ(p.options.onlyFrame, 11);
+    EXPECT_EQ(p.options.jobs, 3);
+
+    p = Parse({"cam.pos", "--sweep-animation1", "-10.5:90", "--frames", "2", "--ray", "r%d.ray"});
+    ASSERT_EQ(p.outcome, ParseOutcome::Render) << p.error;
+    EXPECT_TRUE(p.options.sweep);
+    EXPECT_EQ(p.options.sweepFrom, -10.5);
+    EXPECT_EQ(p.options.sweepTo, 90);
+    EXPECT_EQ(Parse({"-o", "x.png", "--help"}).outcome, ParseOutcome::Help);
+}
+
+TEST(RenderOptions, RefusesWhatItCannotDoAndSaysWhy) {
+    const struct {
+        std::vector<const char*> args;
+        const char* error;
+    } cases[] = {
+        {{}, "nothing to write: give -o, --ray or both"},
+        {{"-o", "a.jpg"}, "the picture's name must end in .png or .bmp"},
+        {{"-o", ".png"}, "the picture's name must end in .png or .bmp"},
+        {{"-o"}, "-o needs a value"},
+        {{"-o", "a.png", "--bogus"}, "unknown option --bogus"},
+        {{"-o", "a.png", "-x"}, "unknown option -x"},
+        {{"a.pos", "b.pos", "-o", "a.png"}, "more than one POSE.pos"},
+        {{"-o", "a.png", "--size", "0x10"}, "bad value for --size: \"0x10\""},
+        {{"-o", "a.png", "--size", "16385x10"}, "bad value for --size: \"16385x10\""},
+        {{"-o", "a.png", "--size", "340"}, "bad value for --size: \"340\""},
+        {{"-o", "a.png", "--size", "+3x4"}, "bad value for --size: \"+3x4\""},
+        {{"-o", "a.png", "--size", "3x4x"}, "bad value for --size: \"3x4x\""},
+        {{"-o", "a.png", "--mode", "Flat"}, "bad value for --mode: \"Flat\""},
+        {{"-o", "a.png", "--quality", "best"}, "bad value for --quality: \"best\""},
+        {{"-o", "a.png", "--frames", "3"}, "--frames needs a sequence"},
+        {{"--from", "a.pos", "-o", "f%d.png", "--frames", "3"}, "--from and --to go together"},
+        {{"--from", "a", "--to", "b", "-o", "f%d.png"}, "a sequence needs --frames N"},
+        {{"--from", "a", "--to", "b", "--frames", "0", "-o", "f%d.png"},
+         "bad value for --frames: \"0\""},
+        {{"p.pos", "--from", "a", "--to", "b", "--frames", "2", "-o", "f%d.png"},
+         "--from and --to take no POSE.pos and no --sweep-animation1"},
+        {{"--sweep-animation1", "0:90", "--frames", "3", "-o", "f.png"},
+         "a sequence's file names need one frame number, such as %04d"},
+        {{"--sweep-animation1", "0:90", "--frames", "3", "-o", "f%d.png", "--ray", "r.ray"},
+         "a sequence's file names need one frame number, such as %04d"},
+        {{"--sweep-animation1", "0", "--frames", "3", "-o", "f%d.png"},
+         "bad value for --sweep-animation1: \"0\""},
+        {{"--sweep-animation1", "0:nan", "--frames", "3", "-o", "f%d.png"},
+         "bad value for --sweep-animation1: \"0:nan\""},
+        {{"--sweep-animation1", "0:90", "--frames", "3", "--frame", "3", "-o", "f%d.png"},
+         "--frame K needs a sequence of more than K frames"},
+        {{"-o", "a.png", "--frame", "0"}, "--frame K needs a sequence of more than K frames"},
+        {{"-o", "a.png", "--jobs", "0"}, "bad value for --jobs: \"0\""},
+    };
+    for (const auto& c : cases) {
+        Parsed p = Parse(c.args);
+        EXPECT_EQ(p.outcome, ParseOutcome::Usage) << c.error;
+        EXPECT_EQ(p.error, c.error);
+    }
+}
+
+TEST(FramePath, PutsTheFrameNumberWhereThePatternSays) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"frames/frame-%04d.png", "frames/frame-0042.png"},
+        {"%d.png", "42.png"},
+        {"f%5d.bmp", "f   42.bmp"},
+        {"f%01d.bmp", "f42.bmp"},
+        {"100%%-%03d.png", "100%-042.png"},
+    };
+    for (auto [pattern, path] : cases) {
+        EXPECT_EQ(FramePath(pattern, 42).value_or("(none)"), path) << pattern;
+    }
+    EXPECT_EQ(FramePath("f%04d.png", 123456).value_or("(none)"), "f123456.png");
+    for (const char* pattern : {"frame.png", "%d-%d.png", "%s.png", "%x.png", "%", "f%",
+                                "%123d.png", "%-4d.png", "%04", "%n.png", "%%d.png"}) {
+        EXPECT_FALSE(FramePath(pattern, 1)) << pattern;
+    }
+}
+
+TEST(FrameSequence, StartUpPoseIsTheModelersFirstPicture) {
+    FramePose pose = StartUpPose();
+    std::array<double, 30> canned = PoseValues(double(0.4f));
+    for (int i = 0; i < 30; ++i) {
+        EXPECT_EQ(pose.controls[i], canned[i]) << i;
+    }
+    EXPECT_EQ(pose.controls[Animation1], double(0.4f));
+    EXPECT_EQ(pose.camera.elevation, 0.2f);
+    EXPECT_EQ(pose.camera.azimuth, 3.1415927f);
+    EXPECT_EQ(pose.camera.dolly, -20);
+    EXPECT_EQ(pose.camera.twist, 0);
+}
+
+TEST(FrameSequence, FileValuesReplaceOnlyTheControlsTheyName) {
+    std::vector<std::optional<float>> controls(31);
+    controls[RElbow] = 12.5f;
+    controls[Animation1] = 60;
+    CameraPlacement camera = {1, 2, -30, 4, {5, 6, 7}};
+    FramePose pose = PoseWithPositions(camera, controls);
+    FramePose start = StartUpPose();
+    for (int i = 0; i < PencilControlCount; ++i) {
+        double expected = i == RElbow ? 12.5 : i == Animation1 ? 60 : start.controls[i];
+        EXPECT_EQ(pose.controls[i], expected) << i;
+    }
+    EXPECT_EQ(pose.camera.dolly, -30);
+    EXPECT_EQ(pose.camera.target.z, 7);
+}
+
+TEST(FrameSequence, FramesRunLinearlyFromTheFirstPoseToTheLast) {
+    PoseSequence sequence;
+    sequence.first = StartUpPose();
+    sequence.last = sequence.first;
+    sequence.first.controls[Tilt] = -1e30;  // far beyond the slider, and still exact at the ends
+    sequence.last.controls[Tilt] = 0.1;
+    sequence.first.camera = {0.2f, 0.3f, -20, 0, {0, 0, 0}};
+    sequence.last.camera = {0.4f, -0.3f, -30, 1, {1, 2, -3}};
+    sequence.frames = 5;
+    EXPECT_EQ(sequence.Frame(0).controls[Tilt], -1e30);
+    EXPECT_EQ(sequence.Frame(4).controls[Tilt], 0.1);
+    EXPECT_EQ(sequence.Frame(4).camera.azimuth, -0.3f);
+    EXPECT_EQ(sequence.Frame(0).camera.elevation, 0.2f);
+    FramePose middle = sequence.Frame(2);
+    EXPECT_DOUBLE_EQ(middle.controls[Tilt], -5e29);
+    EXPECT_FLOAT_EQ(middle.camera.elevation, 0.3f);
+    EXPECT_FLOAT_EQ(middle.camera.azimuth, 0);
+    EXPECT_EQ(middle.camera.dolly, -25);
+    EXPECT_EQ(middle.camera.twist, 0.5f);
+    EXPECT_EQ(middle.camera.target.y, 1);
+    EXPECT_EQ(middle.camera.target.z, -1.5f);
+    EXPECT_EQ(sequence.Frame(1).camera.dolly, -22.5f);
+    EXPECT_EQ(middle.controls[RElbow], sequence.first.controls[RElbow]);
+    EXPECT_EQ(FrameFraction(0, 1), 0);
+    EXPECT_EQ(FrameFraction(3, 4), 1);
+    EXPECT_EQ(FrameFraction(1, 4), 1.0 / 3);
+}
+
+TEST(FrameSequence, SweepShowsTheCannedPoseOfEachValue) {
+    PoseSequence sequence;
+    sequence.first = StartUpPose();
+    sequence.first.camera.dolly = -40;
+    sequence.sweep = true;
+    sequence.sweepFrom = 90;
+    sequence.sweepTo = 0;
+    sequence.frames = 4;
+    EXPECT_EQ(sequence.Frame(0).controls[Animation1], 90);
+    EXPECT_EQ(sequence.Frame(3).controls[Animation1], 0);
+    for (int frame = 0; frame < 4; ++frame) {
+        FramePose pose = sequence.Frame(frame);
+        double a = pose.controls[Animation1];
+        EXPECT_NEAR(a, 90 - 30 * frame, 1e-12) << frame;
+        std::array<double, 30> canned = PoseValues(a);
+        for (int i = 0; i < 30; ++i) {
+            EXPECT_EQ(pose.controls[i], canned[i]) << frame << ", control " << i;
+        }
+        EXPECT_EQ(pose.camera.dolly, -40);
+    }
+}
+
+TEST(PictureFile, PngAndBmpHoldThePixelsTopRowFirst) {
+    // Three rows of two pixels, bottom row first, each pixel its own colour.
+    std::vector<unsigned char> pixels;
+    for (int i = 0; i < 6; ++i) {
+        pixels.insert(pixels.end(), {(unsigned char)(40 * i), (unsigned char)(255 - 30 * i),
+                                     (unsigned char)(7 * i + 1)});
+    }
+    std::string topFirst;
+    for (int row = 2; row >= 0; --row) {
+        topFirst.append(reinterpret_cast<const char*>(pixels.data()) + row * 6, 6);
+    }
+    for (const char* name : {"picture.png", "picture.PNG", "picture.bmp"}) {
+        std::string path = TestFilePath(name);
+        ASSERT_TRUE(WritePictureFile(path, 2, 3, pixels)) << name;
+        EXPECT_EQ(PictureDifference(topFirst, PixelsByImageMagick(path), 2), "") << name;
+    }
+    EXPECT_EQ(ReadWholeFile(TestFilePath("picture.png")).substr(1, 3), "PNG");
+    EXPECT_EQ(ReadWholeFile(TestFilePath("picture.bmp")).substr(0, 2), "BM");
+}
+
+TEST(PictureFile, FailedWriteLeavesNothingBehind) {
+    std::vector<unsigned char> pixels(3 * 4 * 4, 200);
+    EXPECT_FALSE(WritePictureFile(TestFilePath("no-such-folder/picture.png"), 4, 4, pixels));
+    // A full device is written in place, and its failure is reported.
+    std::string link = TestFilePath("full.png");
+    std::remove(link.c_str());
+    ASSERT_EQ(symlink("/dev/full", link.c_str()), 0);
+    EXPECT_FALSE(WritePictureFile(link, 4, 4, pixels));
+}
+
+}  // namespace
