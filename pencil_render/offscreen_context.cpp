@@ -123,7 +123,9 @@ OffscreenContext::~OffscreenContext() {
     if (context != EGL_NO_CONTEXT) {
         eglDestroyContext(display, context);
     }
-    eglTerminate(display);
+    // The display stays initialised until the process ends. Terminating it unloads the
+    // driver, and the leak checker of the sanitizer build could then no longer tell the
+    // blocks the driver keeps until exit from ours.
 }
 
 std::vector<unsigned char> OffscreenContext::ReadPixels() const {

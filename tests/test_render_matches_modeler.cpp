@@ -40,6 +40,11 @@ const Look kLooks[] = {
     {Normal, Poor, "normal", "poor"},
 };
 
+// Test names show a pose by its name.
+void PrintTo(const Pose& pose, std::ostream* out) {
+    *out << pose.name;
+}
+
 // Each pose is shown in a modeler just started, as its position file is meant to be loaded.
 class RenderMatchesModelerTest : public FigureTest, public testing::WithParamInterface<Pose> {
   protected:
