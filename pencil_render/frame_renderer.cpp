@@ -6,8 +6,8 @@
 
 #include "drawing/draw_settings.h"
 #include "drawing/ray_file.h"
+#include "files/picture_file.h"
 #include "model/pencil_drawing.h"
-#include "pencil_render/picture_file.h"
 #include "viewing/view_frame.h"
 
 std::unique_ptr<FrameRenderer> FrameRenderer::Create(int width, int height, int renderMode,

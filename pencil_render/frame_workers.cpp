@@ -9,40 +9,9 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "shell/progress_bar.h"
+
 namespace {
-
-// A bar on standard error while it is a terminal; nothing otherwise.
-class ProgressBar {
-  public:
-    explicit ProgressBar(size_t total) : total(total), shown(isatty(STDERR_FILENO)) { Show(); }
-    ~ProgressBar() {
-        if (shown) {
-            std::fputc('\n', stderr);
-        }
-    }
-    ProgressBar(const ProgressBar&) = delete;
-    ProgressBar& operator=(const ProgressBar&) = delete;
-
-    void Step() {
-        ++done;
-        Show();
-    }
-
-  private:
-    void Show() const {
-        if (!shown) {
-            return;
-        }
-        const int width = 40;
-        int filled = total ? int(done * width / total) : width;
-        std::fprintf(stderr, "\r[%.*s%*s] %zu/%zu frames", filled,
-                     "########################################", width - filled, "", done, total);
-        std::fflush(stderr);
-    }
-
-    size_t total, done = 0;
-    bool shown;
-};
 
 std::vector<int> ShareOf(const std::vector<int>& frames, int worker, int workers) {
     std::vector<int> share;
@@ -80,7 +49,7 @@ int CoresAvailable() {
 }
 
 bool DrawFramesInProcesses(const std::vector<int>& frames, int jobs, const FrameBatch& batch) {
-    ProgressBar progress(frames.size());
+    ProgressBar progress(frames.size(), "frames");
     int workers = std::min<int>(jobs, frames.size());
     if (workers <= 1) {
         return batch(frames, [&progress] { progress.Step(); });

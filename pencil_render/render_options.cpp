@@ -1,13 +1,11 @@
 // Reading pencil-render's options, each value checked before anything is drawn.
 #include "pencil_render/render_options.h"
 
-#include <strings.h>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 
 #include "pencil_render/frame_sequence.h"
+#include "shell/command_line.h"
 
 const char kRenderUsage[] =
     "usage: pencil-render [POSE.pos] -o OUT.png|OUT.bmp [--ray OUT.ray] [--size WxH]\n"
@@ -72,20 +70,6 @@ const char kRenderHelp[] =
 
 namespace {
 
-bool ParseInt(const std::string& text, int low, int high, int* value) {
-    if (text.empty() || text[0] < '0' || text[0] > '9') {
-        return false;
-    }
-    errno = 0;
-    char* end = nullptr;
-    long number = std::strtol(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || number < low || number > high) {
-        return false;
-    }
-    *value = int(number);
-    return true;
-}
-
 bool ParseNumber(const std::string& text, double* value) {
     if (text.empty()) {
         return false;
@@ -97,12 +81,6 @@ bool ParseNumber(const std::string& text, double* value) {
     }
     *value = number;
     return true;
-}
-
-bool ParseSize(const std::string& text, int* width, int* height) {
-    size_t x = text.find('x');
-    return x != std::string::npos && ParseInt(text.substr(0, x), 1, kMaxPictureSide, width) &&
-           ParseInt(text.substr(x + 1), 1, kMaxPictureSide, height);
 }
 
 bool ParseRange(const std::string& text, double* from, double* to) {
@@ -123,11 +101,6 @@ bool ParseName(const std::string& text, const char* const (&names)[N], const int
     return false;
 }
 
-bool EndsWith(const std::string& text, const char* ending) {
-    size_t n = std::strlen(ending);
-    return text.size() > n && strcasecmp(text.c_str() + text.size() - n, ending) == 0;
-}
-
 // Takes one option and its value; false with error set for anything it does not know.
 bool TakeOption(const std::string& name, const std::string& value, RenderOptions* o,
                 std::string* error) {
@@ -145,17 +118,17 @@ bool TakeOption(const std::string& name, const std::string& value, RenderOptions
     } else if (name == "--to") {
         o->toPath = value;
     } else if (name == "--size") {
-        ok = ParseSize(value, &o->width, &o->height);
+        ok = ParsePictureSize(value, kMaxPictureSide, &o->width, &o->height);
     } else if (name == "--mode") {
         ok = ParseName(value, modeNames, modes, &o->renderMode);
     } else if (name == "--quality") {
         ok = ParseName(value, qualityNames, qualities, &o->qualityLevel);
     } else if (name == "--frames") {
-        ok = ParseInt(value, 1, 1000000, &o->frames);
+        ok = ParseWholeNumber(value, 1, 1000000, &o->frames);
     } else if (name == "--frame") {
-        ok = ParseInt(value, 0, 1000000, &o->onlyFrame);
+        ok = ParseWholeNumber(value, 0, 1000000, &o->onlyFrame);
     } else if (name == "--jobs") {
-        ok = ParseInt(value, 1, 4096, &o->jobs);
+        ok = ParseWholeNumber(value, 1, 4096, &o->jobs);
     } else if (name == "--sweep-animation1") {
         o->sweep = ParseRange(value, &o->sweepFrom, &o->sweepTo);
         ok = o->sweep;
@@ -200,8 +173,8 @@ bool Consistent(const RenderOptions& o, std::string* error) {
     if (o.picturePath.empty() && o.rayPath.empty()) {
         return fail("nothing to write: give -o, --ray or both");
     }
-    if (!o.picturePath.empty() && !EndsWith(o.picturePath, ".png") &&
-        !EndsWith(o.picturePath, ".bmp")) {
+    if (!o.picturePath.empty() && !EndsWithIgnoringCase(o.picturePath, ".png") &&
+        !EndsWithIgnoringCase(o.picturePath, ".bmp")) {
         return fail("the picture's name must end in .png or .bmp");
     }
     if (fromTo && (o.fromPath.empty() || o.toPath.empty())) {

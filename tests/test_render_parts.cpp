@@ -7,7 +7,7 @@
 
 #include "model/pencil_pose.h"
 #include "pencil_render/frame_sequence.h"
-#include "pencil_render/picture_file.h"
+#include "files/picture_file.h"
 #include "pencil_render/render_options.h"
 #include "tests/render_command.h"
 #include "tests/test_files.h"

@@ -1,20 +1,16 @@
 // The PNG encoder, and the choice between it and the BMP encoder.
-#include "pencil_render/picture_file.h"
+#include "files/picture_file.h"
 
 #include <png.h>
-#include <strings.h>
 
 #include <csetjmp>
 #include <new>
 
 #include "files/bitmap_file.h"
 #include "files/replace_file.h"
+#include "shell/command_line.h"
 
 namespace {
-
-bool IsBitmapName(const std::string& path) {
-    return path.size() >= 4 && strcasecmp(path.c_str() + path.size() - 4, ".bmp") == 0;
-}
 
 // No exception may pass through libpng's frames; running out of memory is its error.
 void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
@@ -58,7 +54,7 @@ bool EncodePng(int width, int height, const unsigned char* pixels,
 
 bool WritePictureFile(const std::string& path, int width, int height,
                       const std::vector<unsigned char>& pixels) {
-    if (IsBitmapName(path)) {
+    if (EndsWithIgnoringCase(path, ".bmp")) {
         return WriteBitmapFile(path.c_str(), width, height, pixels.data());
     }
     std::vector<unsigned char> bytes;

@@ -1,5 +1,5 @@
-// Pictures written as PNG (libpng) or BMP files, chosen by the name's ending, each one
-// whole or not at all.
+// Pictures written as PNG (libpng) or BMP files, chosen by the name's ending (".bmp", in
+// either case, for BMP), each one whole or not at all.
 #pragma once
 
 #include <string>

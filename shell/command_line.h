@@ -1,0 +1,13 @@
+// Reading the values of command-line options, each checked whole.
+#pragma once
+
+#include <string>
+
+// A decimal whole number from low to high, with no sign or anything after it.
+bool ParseWholeNumber(const std::string& text, int low, int high, int* value);
+
+// A picture size "WxH", each side from 1 to maxSide.
+bool ParsePictureSize(const std::string& text, int maxSide, int* width, int* height);
+
+// Whether text is longer than ending and ends with it, in either case.
+bool EndsWithIgnoringCase(const std::string& text, const char* ending);

@@ -1,0 +1,470 @@
+// A recursive-descent reader of ray files. The first error ends the reading, with the line
+// and column where what was expected is missing.
+#include "zul_trace/scene_parser.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "files/open_file.h"
+
+namespace {
+
+struct ParseFailure {
+    size_t at;
+    std::string what;
+};
+
+class SceneReader {
+  public:
+    SceneReader(const std::string& text, const SceneLimits& limits) : text(text), limits(limits) {}
+
+    void Read(Scene* scene);
+
+    // The line and column, from 1, of a place in the text.
+    std::pair<int, int> LineAndColumn(size_t at) const;
+
+  private:
+    [[noreturn]] void Fail(const std::string& what) const { throw ParseFailure{pos, what}; }
+    [[noreturn]] void FailAt(size_t at, const std::string& what) const {
+        throw ParseFailure{at, what};
+    }
+
+    void SkipSpace();
+    bool AtEnd();
+    bool Accept(char c);
+    void Expect(char c, const std::string& context);
+    std::string Word(const std::string& expected);
+    double Number(const std::string& what);
+    int Index();
+    Vec3 Triple(const std::string& what);
+    void ExpectWordText(const char* word);
+
+    void ReadCamera(Scene* scene);
+    void ReadLight(Scene* scene);
+    void ReadObject(const std::string& word, size_t at, int depth, const Affine& outer,
+                    Scene* scene);
+    Affine ReadTransformRows();
+    void ReadShape(Shape shape, size_t at, const Affine& toScene, Scene* scene);
+    void ReadShapeField(const std::string& field, size_t at, SceneObject* object);
+    void ReadMaterial(Material* material);
+    void ReadPoints(SceneObject* object);
+    void ReadFaces(SceneObject* object, std::vector<size_t>* places);
+
+    const std::string& text;
+    const SceneLimits& limits;
+    size_t pos = 0;
+    size_t totalPoints = 0, totalFaces = 0;
+};
+
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+bool IsWordChar(char c, bool first) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
+           (!first && c >= '0' && c <= '9');
+}
+
+bool IsNumberChar(char c) {
+    return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
+}
+
+std::string Quoted(char c) {
+    return std::string("'") + c + "'";
+}
+
+void SceneReader::SkipSpace() {
+    while (pos < text.size() && IsSpace(text[pos])) {
+        ++pos;
+    }
+}
+
+bool SceneReader::AtEnd() {
+    SkipSpace();
+    return pos >= text.size();
+}
+
+bool SceneReader::Accept(char c) {
+    SkipSpace();
+    if (pos < text.size() && text[pos] == c) {
+        ++pos;
+        return true;
+    }
+    return false;
+}
+
+void SceneReader::Expect(char c, const std::string& context) {
+    if (!Accept(c)) {
+        Fail("expected " + Quoted(c) + " " + context);
+    }
+}
+
+std::string SceneReader::Word(const std::string& expected) {
+    SkipSpace();
+    size_t start = pos;
+    while (pos < text.size() && IsWordChar(text[pos], pos == start)) {
+        ++pos;
+    }
+    if (pos == start) {
+        Fail("expected " + expected);
+    }
+    return text.substr(start, pos - start);
+}
+
+double SceneReader::Number(const std::string& what) {
+    SkipSpace();
+    size_t start = pos, end = pos;
+    while (end < text.size() && IsNumberChar(text[end]) && end - start < 400) {
+        ++end;
+    }
+    std::string token = text.substr(start, end - start);
+    char* stop = nullptr;
+    errno = 0;
+    double value = token.empty() ? 0 : std::strtod(token.c_str(), &stop);
+    if (token.empty() || *stop != '\0') {
+        Fail("expected a number for " + what);
+    }
+    if (!std::isfinite(value)) {
+        Fail("expected a finite number for " + what);
+    }
+    pos = end;
+    return value;
+}
+
+int SceneReader::Index() {
+    SkipSpace();
+    size_t at = pos;
+    double value = Number("a point index");
+    if (!(value >= 0 && value <= 2147483647.0 && value == std::floor(value))) {
+        FailAt(at, "expected a point index, a whole number from 0");
+    }
+    return int(value);
+}
+
+Vec3 SceneReader::Triple(const std::string& what) {
+    Expect('(', "to open " + what);
+    Vec3 v;
+    v.x = Number(what);
+    Expect(',', "between the numbers of " + what);
+    v.y = Number(what);
+    Expect(',', "between the numbers of " + what);
+    v.z = Number(what);
+    Expect(')', "to close " + what);
+    return v;
+}
+
+std::pair<int, int> SceneReader::LineAndColumn(size_t at) const {
+    int line = 1;
+    size_t lineStart = 0;
+    for (size_t i = 0; i < at && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    return {line, int(at - lineStart) + 1};
+}
+
+void SceneReader::Read(Scene* scene) {
+    SkipSpace();
+    const char header[] = "ZUL-raytracer";
+    if (text.compare(pos, std::strlen(header), header) != 0) {
+        Fail("expected the header \"ZUL-raytracer 1.0\"");
+    }
+    pos += std::strlen(header);
+    size_t versionAt = pos;
+    if (pos >= text.size() || !IsSpace(text[pos]) || Number("the version") != 1.0) {
+        FailAt(versionAt, "expected the version 1.0 after \"ZUL-raytracer\"");
+    }
+    while (!AtEnd()) {
+        size_t at = pos;
+        std::string word = Word("camera, directional_light or an object");
+        if (word == "camera") {
+            ReadCamera(scene);
+        } else if (word == "directional_light") {
+            ReadLight(scene);
+        } else {
+            ReadObject(word, at, 0, Affine(), scene);
+        }
+    }
+}
+
+void SceneReader::ReadCamera(Scene* scene) {
+    Expect('{', "after camera");
+    SceneCamera camera;
+    while (!Accept('}')) {
+        size_t at = pos;
+        std::string field = Word("a camera field (fov, position, direction) or '}'");
+        Expect('=', "after " + field);
+        if (field == "fov") {
+            camera.fov = Number("fov");
+            if (!(camera.fov > 0 && camera.fov < 180)) {
+                FailAt(at, "expected a field of view between 0 and 180 degrees");
+            }
+        } else if (field == "position") {
+            camera.position = Triple("the camera's position");
+        } else if (field == "direction") {
+            camera.direction = Triple("the camera's direction");
+            if (Dot(camera.direction, camera.direction) == 0) {
+                FailAt(at, "expected a camera direction of some length");
+            }
+        } else {
+            FailAt(at, "expected a camera field (fov, position, direction), not " + field);
+        }
+        Expect(';', "after the value of " + field);
+    }
+    scene->camera = camera;
+}
+
+void SceneReader::ReadLight(Scene* scene) {
+    Expect('{', "after directional_light");
+    SceneLight light;
+    while (!Accept('}')) {
+        size_t at = pos;
+        std::string field = Word("a light field (direction, color) or '}'");
+        Expect('=', "after " + field);
+        if (field == "direction") {
+            light.direction = Triple("the light's direction");
+            if (Dot(light.direction, light.direction) == 0) {
+                FailAt(at, "expected a light direction of some length");
+            }
+        } else if (field == "color") {
+            light.colour = Triple("the light's color");
+        } else {
+            FailAt(at, "expected a light field (direction, color), not " + field);
+        }
+        Expect(';', "after the value of " + field);
+    }
+    scene->lights.push_back(light);
+}
+
+Affine SceneReader::ReadTransformRows() {
+    double rows[4][4];
+    for (int r = 0; r < 4; ++r) {
+        std::string what = "row " + std::to_string(r + 1) + " of a transform";
+        Expect('(', "to open " + what);
+        for (int c = 0; c < 4; ++c) {
+            if (c > 0) {
+                Expect(',', "between the numbers of " + what);
+            }
+            rows[r][c] = Number(what);
+        }
+        Expect(')', "to close " + what);
+        Expect(',', "after " + what);
+    }
+    if (!(rows[3][0] == 0 && rows[3][1] == 0 && rows[3][2] == 0 && rows[3][3] == 1)) {
+        Fail("expected the object of an affine transform, whose last row is (0,0,0,1)");
+    }
+    Affine m;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            m.m[r][c] = rows[r][c];
+        }
+    }
+    return m;
+}
+
+void SceneReader::ReadObject(const std::string& word, size_t at, int depth, const Affine& outer,
+                             Scene* scene) {
+    if (depth > limits.depth) {
+        FailAt(at, "expected objects nested at most " + std::to_string(limits.depth) + " deep");
+    }
+    if (word == "transform" || word == "scale" || word == "translate") {
+        Expect('(', "after " + word);
+        Affine m;
+        if (word == "transform") {
+            m = ReadTransformRows();
+        } else {
+            Vec3 v;
+            v.x = Number("the x of " + word);
+            Expect(',', "after the x of " + word);
+            v.y = Number("the y of " + word);
+            Expect(',', "after the y of " + word);
+            v.z = Number("the z of " + word);
+            Expect(',', "after the z of " + word);
+            if (word == "scale") {
+                m.m[0][0] = v.x, m.m[1][1] = v.y, m.m[2][2] = v.z;
+            } else {
+                m.m[0][3] = v.x, m.m[1][3] = v.y, m.m[2][3] = v.z;
+            }
+        }
+        SkipSpace();
+        size_t childAt = pos;
+        std::string child = Word("the object inside " + word);
+        ReadObject(child, childAt, depth + 1, outer.Then(m), scene);
+        Expect(')', "to close " + word);
+        return;
+    }
+    const std::pair<const char*, Shape> shapes[] = {{"sphere", Shape::Sphere},
+                                                    {"box", Shape::Box},
+                                                    {"cone", Shape::Cone},
+                                                    {"polymesh", Shape::Mesh}};
+    for (const auto& [name, shape] : shapes) {
+        if (word == name) {
+            ReadShape(shape, at, outer, scene);
+            return;
+        }
+    }
+    FailAt(at,
+           "expected camera, directional_light or an object (transform, scale, translate, "
+           "sphere, box, cone, polymesh), not " +
+               word);
+}
+
+void SceneReader::ReadShape(Shape shape, size_t at, const Affine& toScene, Scene* scene) {
+    if (scene->objects.size() >= limits.objects) {
+        FailAt(at, "expected at most " + std::to_string(limits.objects) + " objects");
+    }
+    Expect('{', "to open the object");
+    SceneObject object;
+    object.shape = shape;
+    object.toScene = toScene;
+    std::vector<size_t> facePlaces;
+    while (!Accept('}')) {
+        size_t fieldAt = pos;
+        std::string field = Word("a field of the object or '}'");
+        Expect('=', "after " + field);
+        if (field == "material") {
+            ReadMaterial(&object.material);
+            Accept(';');
+        } else if (shape == Shape::Mesh && field == "points") {
+            ReadPoints(&object);
+            Expect(';', "after the points");
+        } else if (shape == Shape::Mesh && field == "faces") {
+            ReadFaces(&object, &facePlaces);
+            Expect(';', "after the faces");
+        } else {
+            ReadShapeField(field, fieldAt, &object);
+        }
+    }
+    for (size_t i = 0; i < object.faces.size(); ++i) {
+        for (int index : object.faces[i]) {
+            if (size_t(index) >= object.points.size()) {
+                FailAt(facePlaces[i], "expected faces whose points are among the mesh's " +
+                                          std::to_string(object.points.size()));
+            }
+        }
+    }
+    scene->objects.push_back(std::move(object));
+}
+
+void SceneReader::ReadShapeField(const std::string& field, size_t at, SceneObject* object) {
+    double* value = nullptr;
+    if (object->shape == Shape::Cone) {
+        value = field == "height"          ? &object->height
+                : field == "bottom_radius" ? &object->bottomRadius
+                : field == "top_radius"    ? &object->topRadius
+                                           : nullptr;
+    }
+    if (!value) {
+        const char* fields = object->shape == Shape::Cone
+                                 ? "height, bottom_radius, top_radius, material"
+                             : object->shape == Shape::Mesh ? "points, faces, material"
+                                                            : "material";
+        FailAt(at, std::string("expected a field of the object (") + fields + "), not " + field);
+    }
+    *value = Number(field);
+    Expect(';', "after the value of " + field);
+}
+
+void SceneReader::ReadMaterial(Material* material) {
+    Expect('{', "to open the material");
+    while (!Accept('}')) {
+        size_t at = pos;
+        std::string field = Word("a material field (diffuse, ambient) or '}'");
+        Expect('=', "after " + field);
+        if (field == "diffuse") {
+            material->diffuse = Triple("the diffuse colour");
+        } else if (field == "ambient") {
+            material->ambient = Triple("the ambient colour");
+        } else {
+            FailAt(at, "expected a material field (diffuse, ambient), not " + field);
+        }
+        Expect(';', "after the value of " + field);
+    }
+}
+
+void SceneReader::ReadPoints(SceneObject* object) {
+    Expect('(', "to open the points");
+    do {
+        if (object->points.size() >= limits.points || totalPoints >= limits.points) {
+            Fail("expected at most " + std::to_string(limits.points) +
+                 " points in one mesh and in the scene");
+        }
+        object->points.push_back(Triple("a point"));
+        ++totalPoints;
+    } while (Accept(','));
+    Expect(')', "to close the points");
+}
+
+void SceneReader::ReadFaces(SceneObject* object, std::vector<size_t>* places) {
+    Expect('(', "to open the faces");
+    do {
+        if (object->faces.size() >= limits.faces || totalFaces >= limits.faces) {
+            Fail("expected at most " + std::to_string(limits.faces) +
+                 " faces in one mesh and in the scene");
+        }
+        SkipSpace();
+        places->push_back(pos);
+        Expect('(', "to open a face");
+        std::array<int, 3> face;
+        for (int k = 0; k < 3; ++k) {
+            if (k > 0) {
+                Expect(',', "between the indices of a face");
+            }
+            face[k] = Index();
+        }
+        Expect(')', "to close a face of three points");
+        object->faces.push_back(face);
+        ++totalFaces;
+    } while (Accept(','));
+    Expect(')', "to close the faces");
+}
+
+}  // namespace
+
+bool ParseScene(const std::string& text, const std::string& name, Scene* scene, std::string* error,
+                const SceneLimits& limits) {
+    SceneReader reader(text, limits);
+    Scene read;
+    try {
+        reader.Read(&read);
+    } catch (const ParseFailure& failure) {
+        auto [line, column] = reader.LineAndColumn(failure.at);
+        *error =
+            name + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + failure.what;
+        return false;
+    }
+    *scene = std::move(read);
+    return true;
+}
+
+bool ReadSceneFile(const std::string& path, Scene* scene, std::string* error) {
+    FILE* file = OpenFileWithoutWaiting(path.c_str(), O_RDONLY, "rb");
+    if (!file) {
+        *error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::string text;
+    char buffer[1 << 16];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0 &&
+           text.size() + got <= kMaxSceneFileBytes) {
+        text.append(buffer, got);
+    }
+    bool failed = std::ferror(file), tooLarge = got > 0;
+    std::fclose(file);
+    if (failed || tooLarge) {
+        *error =
+            path + (tooLarge ? ": larger than the " + std::to_string(kMaxSceneFileBytes >> 20) +
+                                   " MiB a ray file may hold"
+                             : ": could not be read");
+        return false;
+    }
+    return ParseScene(text, path, scene, error);
+}

@@ -1,0 +1,73 @@
+// zul-trace: ray files traced into pictures.
+#include <chrono>
+#include <cstdio>
+#include <new>
+
+#include "files/picture_file.h"
+#include "shell/progress_bar.h"
+#include "zul_trace/scene_parser.h"
+#include "zul_trace/trace_options.h"
+
+namespace {
+
+int Trace(const TraceCommand& command) {
+    Scene scene;
+    std::string error;
+    if (!ReadSceneFile(command.scenePath, &scene, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    auto started = std::chrono::steady_clock::now();
+    std::unique_ptr<TraceScene> traced = TraceScene::Build(scene, command.trace.threads, &error);
+    if (!traced) {
+        std::fprintf(stderr, "zul-trace: %s\n", error.c_str());
+        return 1;
+    }
+    TraceCounts counts;
+    std::vector<unsigned char> pixels;
+    {
+        ProgressBar progress(TileCount(command.trace), "tiles");
+        pixels = TracePicture(scene, *traced, command.trace, &counts,
+                              [&progress](int done, int) { progress.Show(done); });
+    }
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (command.stats) {
+        uint64_t rays = counts.cameraRays + counts.shadowRays;
+        std::fprintf(stderr,
+                     "zul-trace: %zu triangles, %zu spheres and cones; %llu camera rays and "
+                     "%llu shadow rays in %.3f s: %.0f rays/s\n",
+                     traced->TriangleCount(), traced->QuadricCount(),
+                     (unsigned long long)counts.cameraRays.load(),
+                     (unsigned long long)counts.shadowRays.load(), seconds, rays / seconds);
+    }
+    if (!WritePictureFile(command.picturePath, command.trace.width, command.trace.height, pixels)) {
+        std::fprintf(stderr, "zul-trace: couldn't write picture file %s\n",
+                     command.picturePath.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    TraceCommand command;
+    std::string error;
+    switch (ParseTraceCommand(argc - 1, argv + 1, &command, &error)) {
+        case TraceParse::Help:
+            std::fputs(kTraceHelp, stdout);
+            return 0;
+        case TraceParse::Usage:
+            std::fprintf(stderr, "zul-trace: %s\n%s", error.c_str(), kTraceUsage);
+            return 2;
+        case TraceParse::Trace:
+            break;
+    }
+    try {
+        return Trace(command);
+    } catch (const std::bad_alloc&) {
+        std::fputs("zul-trace: out of memory\n", stderr);
+        return 1;
+    }
+}

@@ -1,0 +1,356 @@
+// Building the Embree scene, and the intersection of rays with spheres and cones.
+#include "zul_trace/trace_scene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+bool IsFinite(Vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// The box from -0.5 to 0.5 on each axis, as twelve triangles of its eight corners.
+const std::array<int, 3> kBoxFaces[12] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6},
+                                          {0, 1, 4}, {1, 5, 4}, {2, 6, 3}, {3, 6, 7},
+                                          {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
+
+Vec3 BoxCorner(int i) {
+    return {i & 1 ? 0.5 : -0.5, i & 2 ? 0.5 : -0.5, i & 4 ? 0.5 : -0.5};
+}
+
+// The nearest root of a t² + b t + c above low and below high, if any.
+bool NearestRoot(double a, double b, double c, double low, double high, double* t) {
+    double roots[2];
+    int count = 0;
+    if (a == 0) {
+        if (b == 0) {
+            return false;
+        }
+        roots[count++] = -c / b;
+    } else {
+        double discriminant = b * b - 4 * a * c;
+        if (discriminant < 0) {
+            return false;
+        }
+        // The form that loses no precision when b and the root are of one size.
+        double q = -0.5 * (b + std::copysign(std::sqrt(discriminant), b));
+        roots[count++] = q / a;
+        if (q != 0) {
+            roots[count++] = c / q;
+        }
+    }
+    bool found = false;
+    for (int i = 0; i < count; ++i) {
+        if (roots[i] > low && roots[i] < high && (!found || roots[i] < *t)) {
+            *t = roots[i];
+            found = true;
+        }
+    }
+    return found;
+}
+
+// A ray in a quadric's own space: the nearest point of its surface between low and high,
+// and the surface's normal there (not of unit length).
+bool SphereHit(Vec3 o, Vec3 d, double low, double high, double* t, Vec3* normal) {
+    if (!NearestRoot(Dot(d, d), 2 * Dot(o, d), Dot(o, o) - 1, low, high, t)) {
+        return false;
+    }
+    *normal = o + *t * d;
+    return true;
+}
+
+// The cone along +z from 0 to h, radius r0 at 0 and r1 at h, closed where a radius is above
+// 0: its side, then each end disk, whichever is nearest.
+bool ConeHit(const TraceScene::Quadric& q, Vec3 o, Vec3 d, double low, double high, double* t,
+             Vec3* normal) {
+    double h = q.height, r0 = q.bottomRadius, k = (q.topRadius - q.bottomRadius) / h;
+    double zLow = std::min(0.0, h), zHigh = std::max(0.0, h);
+    double r = r0 + k * o.z;
+    double a = d.x * d.x + d.y * d.y - k * k * d.z * d.z;
+    double b = 2 * (o.x * d.x + o.y * d.y - k * r * d.z);
+    double c = o.x * o.x + o.y * o.y - r * r;
+    bool found = false;
+    double side;
+    // Each root must lie within the height; the other root may.
+    for (double from = low; NearestRoot(a, b, c, from, high, &side); from = side) {
+        double z = o.z + side * d.z;
+        if (z >= zLow && z <= zHigh) {
+            *t = side;
+            Vec3 p = o + side * d;
+            *normal = {p.x, p.y, -k * (r0 + k * p.z)};
+            found = true;
+            break;
+        }
+    }
+    const std::pair<double, double> ends[] = {{0.0, r0}, {h, q.topRadius}};
+    for (auto [z, radius] : ends) {
+        if (!(radius > 0) || d.z == 0) {
+            continue;
+        }
+        double at = (z - o.z) / d.z;
+        Vec3 p = o + at * d;
+        if (at > low && at < high && (!found || at < *t) &&
+            p.x * p.x + p.y * p.y <= radius * radius) {
+            *t = at;
+            *normal = {0, 0, z == h ? h : -h};
+            found = true;
+        }
+    }
+    return found;
+}
+
+bool QuadricHit(const TraceScene::Quadric& q, Vec3 origin, Vec3 direction, double low, double high,
+                double* t, Vec3* normal) {
+    Vec3 o = q.toLocal.Point(origin), d = q.toLocal.Direction(direction);
+    return q.shape == Shape::Sphere ? SphereHit(o, d, low, high, t, normal)
+                                    : ConeHit(q, o, d, low, high, t, normal);
+}
+
+// Normals turn by the inverse transpose: n' = (toLocal)ᵀ n.
+Vec3 NormalToScene(const TraceScene::Quadric& q, Vec3 n) {
+    const double(&m)[3][4] = q.toLocal.m;
+    return {m[0][0] * n.x + m[1][0] * n.y + m[2][0] * n.z,
+            m[0][1] * n.x + m[1][1] * n.y + m[2][1] * n.z,
+            m[0][2] * n.x + m[1][2] * n.y + m[2][2] * n.z};
+}
+
+Vec3 RayOrigin(RTCRayN* ray, unsigned n, unsigned i) {
+    return {RTCRayN_org_x(ray, n, i), RTCRayN_org_y(ray, n, i), RTCRayN_org_z(ray, n, i)};
+}
+
+Vec3 RayDirection(RTCRayN* ray, unsigned n, unsigned i) {
+    return {RTCRayN_dir_x(ray, n, i), RTCRayN_dir_y(ray, n, i), RTCRayN_dir_z(ray, n, i)};
+}
+
+void QuadricBounds(const RTCBoundsFunctionArguments* args) {
+    auto* quadrics = static_cast<const std::vector<TraceScene::Quadric>*>(args->geometryUserPtr);
+    const TraceScene::Quadric& q = (*quadrics)[args->primID];
+    Vec3 low{-1, -1, -1}, high{1, 1, 1};
+    if (q.shape == Shape::Cone) {
+        double r = std::max(std::fabs(q.bottomRadius), std::fabs(q.topRadius));
+        low = {-r, -r, std::min(0.0, q.height)};
+        high = {r, r, std::max(0.0, q.height)};
+    }
+    double inf = std::numeric_limits<double>::infinity();
+    Vec3 lower{inf, inf, inf}, upper{-inf, -inf, -inf};
+    for (int i = 0; i < 8; ++i) {
+        Vec3 p = q.toScene.Point(
+            {i & 1 ? high.x : low.x, i & 2 ? high.y : low.y, i & 4 ? high.z : low.z});
+        lower = {std::min(lower.x, p.x), std::min(lower.y, p.y), std::min(lower.z, p.z)};
+        upper = {std::max(upper.x, p.x), std::max(upper.y, p.y), std::max(upper.z, p.z)};
+    }
+    // Widened by a float's step, so that rounding to single precision loses no surface.
+    RTCBounds* b = args->bounds_o;
+    b->lower_x = std::nextafter(float(lower.x), -INFINITY);
+    b->lower_y = std::nextafter(float(lower.y), -INFINITY);
+    b->lower_z = std::nextafter(float(lower.z), -INFINITY);
+    b->upper_x = std::nextafter(float(upper.x), INFINITY);
+    b->upper_y = std::nextafter(float(upper.y), INFINITY);
+    b->upper_z = std::nextafter(float(upper.z), INFINITY);
+}
+
+void QuadricIntersect(const RTCIntersectFunctionNArguments* args) {
+    auto* quadrics = static_cast<const std::vector<TraceScene::Quadric>*>(args->geometryUserPtr);
+    const TraceScene::Quadric& q = (*quadrics)[args->primID];
+    RTCRayN* ray = RTCRayHitN_RayN(args->rayhit, args->N);
+    RTCHitN* hit = RTCRayHitN_HitN(args->rayhit, args->N);
+    for (unsigned i = 0; i < args->N; ++i) {
+        double t;
+        Vec3 local;
+        if (!args->valid[i] ||
+            !QuadricHit(q, RayOrigin(ray, args->N, i), RayDirection(ray, args->N, i),
+                        RTCRayN_tnear(ray, args->N, i), RTCRayN_tfar(ray, args->N, i), &t,
+                        &local)) {
+            continue;
+        }
+        Vec3 n = NormalToScene(q, local);
+        RTCRayN_tfar(ray, args->N, i) = float(t);
+        RTCHitN_Ng_x(hit, args->N, i) = float(n.x);
+        RTCHitN_Ng_y(hit, args->N, i) = float(n.y);
+        RTCHitN_Ng_z(hit, args->N, i) = float(n.z);
+        RTCHitN_u(hit, args->N, i) = 0;
+        RTCHitN_v(hit, args->N, i) = 0;
+        RTCHitN_primID(hit, args->N, i) = args->primID;
+        RTCHitN_geomID(hit, args->N, i) = args->geomID;
+        RTCHitN_instID(hit, args->N, i, 0) = args->context->instID[0];
+    }
+}
+
+void QuadricOccluded(const RTCOccludedFunctionNArguments* args) {
+    auto* quadrics = static_cast<const std::vector<TraceScene::Quadric>*>(args->geometryUserPtr);
+    const TraceScene::Quadric& q = (*quadrics)[args->primID];
+    for (unsigned i = 0; i < args->N; ++i) {
+        double t;
+        Vec3 local;
+        if (args->valid[i] &&
+            QuadricHit(q, RayOrigin(args->ray, args->N, i), RayDirection(args->ray, args->N, i),
+                       RTCRayN_tnear(args->ray, args->N, i), RTCRayN_tfar(args->ray, args->N, i),
+                       &t, &local)) {
+            RTCRayN_tfar(args->ray, args->N, i) = -INFINITY;
+        }
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<TraceScene> TraceScene::Build(const Scene& source, int threads,
+                                              std::string* error) {
+    std::unique_ptr<TraceScene> built(new TraceScene);
+    std::string config = threads > 0 ? "threads=" + std::to_string(threads) : "";
+    built->device = rtcNewDevice(config.c_str());
+    if (!built->device) {
+        *error = "Embree could not start";
+        return nullptr;
+    }
+    built->scene = rtcNewScene(built->device);
+    std::vector<float> vertices;
+    std::vector<unsigned> indices;
+    built->AddTriangles(source, &vertices, &indices);
+    built->AddQuadrics(source);
+    if (!built->triangleObject.empty()) {
+        RTCGeometry mesh = rtcNewGeometry(built->device, RTC_GEOMETRY_TYPE_TRIANGLE);
+        // Embree may read 16 bytes at the last vertex: one float more.
+        float* v = static_cast<float*>(rtcSetNewGeometryBuffer(mesh, RTC_BUFFER_TYPE_VERTEX, 0,
+                                                               RTC_FORMAT_FLOAT3, 3 * sizeof(float),
+                                                               vertices.size() / 3 + 1));
+        std::copy(vertices.begin(), vertices.end(), v);
+        unsigned* f = static_cast<unsigned*>(
+            rtcSetNewGeometryBuffer(mesh, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3,
+                                    3 * sizeof(unsigned), indices.size() / 3));
+        std::copy(indices.begin(), indices.end(), f);
+        rtcCommitGeometry(mesh);
+        built->triangleGeometry = rtcAttachGeometry(built->scene, mesh);
+        rtcReleaseGeometry(mesh);
+    }
+    if (!built->quadrics.empty()) {
+        RTCGeometry user = rtcNewGeometry(built->device, RTC_GEOMETRY_TYPE_USER);
+        rtcSetGeometryUserPrimitiveCount(user, unsigned(built->quadrics.size()));
+        rtcSetGeometryUserData(user, &built->quadrics);
+        rtcSetGeometryBoundsFunction(user, QuadricBounds, &built->quadrics);
+        rtcSetGeometryIntersectFunction(user, QuadricIntersect);
+        rtcSetGeometryOccludedFunction(user, QuadricOccluded);
+        rtcCommitGeometry(user);
+        rtcAttachGeometry(built->scene, user);
+        rtcReleaseGeometry(user);
+    }
+    rtcCommitScene(built->scene);
+    if (rtcGetDeviceError(built->device) != RTC_ERROR_NONE) {
+        *error = "Embree could not build the scene";
+        return nullptr;
+    }
+    return built;
+}
+
+TraceScene::~TraceScene() {
+    if (scene) {
+        rtcReleaseScene(scene);
+    }
+    if (device) {
+        rtcReleaseDevice(device);
+    }
+}
+
+void TraceScene::AddTriangles(const Scene& source, std::vector<float>* vertices,
+                              std::vector<unsigned>* indices) {
+    for (size_t object = 0; object < source.objects.size(); ++object) {
+        const SceneObject& o = source.objects[object];
+        std::vector<Vec3> points;
+        std::vector<std::array<int, 3>> faces;
+        if (o.shape == Shape::Mesh) {
+            points = o.points;
+            faces = o.faces;
+        } else if (o.shape == Shape::Box) {
+            for (int i = 0; i < 8; ++i) {
+                points.push_back(BoxCorner(i));
+            }
+            faces.assign(std::begin(kBoxFaces), std::end(kBoxFaces));
+        } else {
+            continue;
+        }
+        for (Vec3& p : points) {
+            p = o.toScene.Point(p);
+        }
+        for (const auto& face : faces) {
+            Vec3 a = points[face[0]], b = points[face[1]], c = points[face[2]];
+            Vec3 n = Cross(b - a, c - a);
+            double area = Dot(n, n);
+            // Faces of no area have no side to show; nor have those with a point at infinity.
+            if (!(area > 0 && std::isfinite(area)) || !IsFinite(a) || !IsFinite(b) ||
+                !IsFinite(c)) {
+                continue;
+            }
+            for (Vec3 p : {a, b, c}) {
+                indices->push_back(unsigned(vertices->size() / 3));
+                vertices->insert(vertices->end(), {float(p.x), float(p.y), float(p.z)});
+            }
+            triangleObject.push_back(int(object));
+        }
+    }
+}
+
+void TraceScene::AddQuadrics(const Scene& source) {
+    for (size_t object = 0; object < source.objects.size(); ++object) {
+        const SceneObject& o = source.objects[object];
+        if (o.shape != Shape::Sphere && o.shape != Shape::Cone) {
+            continue;
+        }
+        Quadric q{o.shape, int(object), Affine(), o.toScene, o.height, o.bottomRadius, o.topRadius};
+        bool hasExtent = o.shape == Shape::Sphere ||
+                         (o.height != 0 && (o.bottomRadius != 0 || o.topRadius != 0));
+        if (hasExtent && o.toScene.Inverse(&q.toLocal)) {
+            quadrics.push_back(q);
+        }
+    }
+}
+
+TraceHit TraceScene::Intersect(Vec3 origin, Vec3 direction) const {
+    RTCIntersectContext context;
+    rtcInitIntersectContext(&context);
+    RTCRayHit rh;
+    rh.ray.org_x = float(origin.x), rh.ray.org_y = float(origin.y), rh.ray.org_z = float(origin.z);
+    rh.ray.dir_x = float(direction.x), rh.ray.dir_y = float(direction.y);
+    rh.ray.dir_z = float(direction.z);
+    rh.ray.tnear = 0;
+    rh.ray.tfar = INFINITY;
+    rh.ray.time = 0;
+    rh.ray.mask = ~0u;
+    rh.ray.id = 0;
+    rh.ray.flags = 0;
+    rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+    rh.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
+    rtcIntersect1(scene, &context, &rh);
+    TraceHit hit;
+    if (rh.hit.geomID == RTC_INVALID_GEOMETRY_ID) {
+        return hit;
+    }
+    hit.object = rh.hit.geomID == triangleGeometry ? triangleObject[rh.hit.primID]
+                                                   : quadrics[rh.hit.primID].object;
+    hit.distance = rh.ray.tfar;
+    Vec3 n{rh.hit.Ng_x, rh.hit.Ng_y, rh.hit.Ng_z};
+    double length = std::sqrt(Dot(n, n));
+    if (!(length > 0 && std::isfinite(length))) {
+        // A cone's apex has no normal of its own; it faces the ray.
+        n = -1 * direction;
+        length = std::sqrt(Dot(n, n));
+    }
+    hit.normal = (Dot(n, direction) > 0 ? -1 / length : 1 / length) * n;
+    return hit;
+}
+
+bool TraceScene::Occluded(Vec3 origin, Vec3 direction) const {
+    RTCIntersectContext context;
+    rtcInitIntersectContext(&context);
+    RTCRay ray;
+    ray.org_x = float(origin.x), ray.org_y = float(origin.y), ray.org_z = float(origin.z);
+    ray.dir_x = float(direction.x), ray.dir_y = float(direction.y), ray.dir_z = float(direction.z);
+    ray.tnear = 0;
+    ray.tfar = INFINITY;
+    ray.time = 0;
+    ray.mask = ~0u;
+    ray.id = 0;
+    ray.flags = 0;
+    rtcOccluded1(scene, &context, &ray);
+    return ray.tfar == -INFINITY;
+}

@@ -1,0 +1,61 @@
+// A scene made ready for tracing with Embree: every triangle (meshes, and boxes as their
+// twelve triangles) in one geometry, spheres and cones as user geometry intersected in
+// their own space.
+#pragma once
+
+#include <embree3/rtcore.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "zul_trace/scene.h"
+
+// What a ray met first: the object, its distance along the ray (in lengths of the ray's
+// direction), and its unit normal in scene space turned toward where the ray came from.
+struct TraceHit {
+    int object = -1;
+    double distance = 0;
+    Vec3 normal;
+};
+
+class TraceScene {
+  public:
+    // Null, with error set, if Embree cannot start. threads is Embree's own thread count for
+    // building, 0 for every core. Objects that have no extent or no inverse transform, and
+    // triangles of zero area, are left out.
+    static std::unique_ptr<TraceScene> Build(const Scene& scene, int threads, std::string* error);
+    ~TraceScene();
+    TraceScene(const TraceScene&) = delete;
+    TraceScene& operator=(const TraceScene&) = delete;
+
+    // The first object the ray from origin along direction meets, if any (object -1).
+    TraceHit Intersect(Vec3 origin, Vec3 direction) const;
+    // Whether anything lies on the ray from origin along direction.
+    bool Occluded(Vec3 origin, Vec3 direction) const;
+
+    size_t TriangleCount() const { return triangleObject.size(); }
+    size_t QuadricCount() const { return quadrics.size(); }
+    RTCScene EmbreeScene() const { return scene; }
+
+    // A sphere or cone in its own space, and the maps to and from it.
+    struct Quadric {
+        Shape shape;
+        int object;
+        Affine toLocal;
+        Affine toScene;
+        double height, bottomRadius, topRadius;
+    };
+
+  private:
+    TraceScene() = default;
+    void AddTriangles(const Scene& scene, std::vector<float>* vertices,
+                      std::vector<unsigned>* indices);
+    void AddQuadrics(const Scene& scene);
+
+    RTCDevice device = nullptr;
+    RTCScene scene = nullptr;
+    std::vector<int> triangleObject;
+    std::vector<Quadric> quadrics;
+    unsigned triangleGeometry = RTC_INVALID_GEOMETRY_ID;
+};
