@@ -27,6 +27,19 @@ std::string ReadWholeFile(const std::string& path) {
 
 namespace {
 
+// The parts of an arm in drawing order: five, then five joints and bones for each finger.
+std::vector<std::string> ArmParts() {
+    std::vector<std::string> parts = {"shoulder", "upper arm", "elbow", "forearm", "palm"};
+    for (const char* finger :
+         {"first finger", "second finger", "third finger", "fourth finger", "thumb"}) {
+        for (const char* piece : {"knuckle", "first bone", "middle joint", "second bone", "tip"}) {
+            parts.push_back(std::string(finger) + "'s " + piece);
+        }
+    }
+    return parts;
+}
+
+
 std::string KindOf(const std::string& opening) {
     for (const char* kind : {"sphere", "box", "cone", "polymesh"}) {
         if (opening.find(kind) != std::string::npos) {
@@ -77,4 +90,32 @@ RayScene ParseRayScene(const std::string& text) {
         at = next;
     }
     return scene;
+}
+
+std::string RayPartName(int block, size_t blocks) {
+    if (blocks != 169) {
+        return "block " + std::to_string(block);
+    }
+    static const std::vector<std::string> arm = ArmParts();
+    auto strip = [](int k) { return "body strip " + std::to_string(k); };
+    if (block == 0)
+        return "floor";
+    if (block == 1)
+        return "tip";
+    if (block < 68)
+        return strip(block - 1);
+    if (block < 98)
+        return "right arm's " + arm[block - 68];
+    if (block < 128)
+        return "left arm's " + arm[block - 98];
+    if (block < 158)
+        return strip(block - 61);
+    if (block < 162) {
+        const char* names[] = {"left eye's white", "left eye's pupil", "right eye's white",
+                               "right eye's pupil"};
+        return names[block - 158];
+    }
+    if (block < 167)
+        return strip(block - 65);
+    return block == 167 ? "band" : "eraser";
 }

@@ -22,4 +22,10 @@ struct RayScene {
 };
 
 std::string ReadWholeFile(const std::string& path);
+
+// The part a block of a ray file draws, in a scene of all 169 parts: the floor, the tip,
+// body strips 1 to 66, each arm's 30 parts ("right arm's forearm"), strips 67 to 96, each
+// eye's white and pupil (the left eye first), strips 97 to 101, the band and the eraser.
+// Other scenes name blocks by number.
+std::string RayPartName(int block, size_t blocks);
 RayScene ParseRayScene(const std::string& text);

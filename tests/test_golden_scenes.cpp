@@ -20,49 +20,6 @@ namespace {
 
 const std::string kGoldenFolder = GOLDEN_FOLDER;
 
-// The parts of an arm in drawing order: five, then five joints and bones for each finger.
-std::vector<std::string> ArmParts() {
-    std::vector<std::string> parts = {"shoulder", "upper arm", "elbow", "forearm", "palm"};
-    for (const char* finger :
-         {"first finger", "second finger", "third finger", "fourth finger", "thumb"}) {
-        for (const char* piece : {"knuckle", "first bone", "middle joint", "second bone", "tip"}) {
-            parts.push_back(std::string(finger) + "'s " + piece);
-        }
-    }
-    return parts;
-}
-
-// The part a block draws, in a scene of all 169 parts: the floor, the tip, body strips 1 to
-// 66, each arm's 30 parts, strips 67 to 96, each eye's white and pupil (the left eye first),
-// strips 97 to 101, the band and the eraser. Other scenes name blocks by number.
-std::string PartName(int block, size_t blocks) {
-    if (blocks != 169) {
-        return "block " + std::to_string(block);
-    }
-    static const std::vector<std::string> arm = ArmParts();
-    auto strip = [](int k) { return "body strip " + std::to_string(k); };
-    if (block == 0)
-        return "floor";
-    if (block == 1)
-        return "tip";
-    if (block < 68)
-        return strip(block - 1);
-    if (block < 98)
-        return "right arm's " + arm[block - 68];
-    if (block < 128)
-        return "left arm's " + arm[block - 98];
-    if (block < 158)
-        return strip(block - 61);
-    if (block < 162) {
-        const char* names[] = {"left eye's white", "left eye's pupil", "right eye's white",
-                               "right eye's pupil"};
-        return names[block - 158];
-    }
-    if (block < 167)
-        return strip(block - 65);
-    return block == 167 ? "band" : "eraser";
-}
-
 // A block's text split into its numbers and the text between them.
 struct Tokens {
     std::vector<std::string> texts;  // one more than numbers: before, between and after
@@ -152,7 +109,7 @@ std::vector<std::string> SceneDifferences(const std::string& actual, const std::
         return differences;
     }
     for (size_t i = 0; i < got.blocks.size(); ++i) {
-        std::vector<std::string> block = BlockDifferences(PartName(int(i), got.blocks.size()),
+        std::vector<std::string> block = BlockDifferences(RayPartName(int(i), got.blocks.size()),
                                                           got.blocks[i].text, want.blocks[i].text);
         differences.insert(differences.end(), block.begin(), block.end());
     }
@@ -247,11 +204,11 @@ TEST(GoldenComparison, NamesThePartAndTheNumbers) {
     std::vector<std::string> differences = SceneDifferences(moved, scene);
     ASSERT_EQ(differences.size(), 1u);
     EXPECT_EQ(differences[0], "eraser, line 2: number 1 is 1.0001 where the golden file has 1");
-    EXPECT_EQ(PartName(68, 169), "right arm's shoulder");
-    EXPECT_EQ(PartName(127, 169), "left arm's thumb's tip");
-    EXPECT_EQ(PartName(159, 169), "left eye's pupil");
-    EXPECT_EQ(PartName(166, 169), "body strip 101");
-    EXPECT_EQ(PartName(128, 169), "body strip 67");
+    EXPECT_EQ(RayPartName(68, 169), "right arm's shoulder");
+    EXPECT_EQ(RayPartName(127, 169), "left arm's thumb's tip");
+    EXPECT_EQ(RayPartName(159, 169), "left eye's pupil");
+    EXPECT_EQ(RayPartName(166, 169), "body strip 101");
+    EXPECT_EQ(RayPartName(128, 169), "body strip 67");
 }
 
 }  // namespace

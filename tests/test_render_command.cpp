@@ -7,7 +7,7 @@
 
 #include <fstream>
 
-#include "tests/render_command.h"
+#include "tests/run_program.h"
 #include "tests/test_files.h"
 
 namespace {
@@ -33,7 +33,7 @@ const char kHalfway[] = "0.2 3.141593 -25 0 0 0 0\n10 50\n";
 
 TEST(RenderCommand, WritesThePictureAndRayFileWithNoDisplay) {
     std::string png = TestFilePath("start.png"), ray = TestFilePath("start.ray");
-    RenderRun run = RunPencilRender({"-o", png, "--ray", ray, "--size", "64x48"});
+    ProgramRun run = RunPencilRender({"-o", png, "--ray", ray, "--size", "64x48"});
     ASSERT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(run.errors, "Ray file format output is buggy (qiro)\n");
     EXPECT_EQ(run.output, "");
@@ -47,7 +47,7 @@ TEST(RenderCommand, WritesThePictureAndRayFileWithNoDisplay) {
 }
 
 TEST(RenderCommand, HelpReadsAsAManualPage) {
-    RenderRun run = RunPencilRender({"--help"});
+    ProgramRun run = RunPencilRender({"--help"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.errors, "");
     for (const char* heading : {"NAME\n", "SYNOPSIS\n", "DESCRIPTION\n", "OPTIONS\n", "SEQUENCES\n",
@@ -65,7 +65,7 @@ TEST(RenderCommand, BadOptionsGiveTheUsageAndStatus2) {
         {{}, "nothing to write: give -o, --ray or both"},
     };
     for (const auto& [args, error] : cases) {
-        RenderRun run = RunPencilRender(args);
+        ProgramRun run = RunPencilRender(args);
         EXPECT_EQ(run.status, 2) << error;
         EXPECT_EQ(run.errors.substr(0, run.errors.find('\n')), "pencil-render: " + error);
         EXPECT_NE(run.errors.find(kUsageStart), std::string::npos) << error;
@@ -85,7 +85,7 @@ TEST(RenderCommand, UnreadablePoseFileWritesNothingAndGivesStatus1) {
         {"--from", missing, "--to", good, "--frames", "2", "-o", TestFilePath("f%d.png")},
     };
     for (const std::vector<std::string>& args : cases) {
-        RenderRun run = RunPencilRender(args);
+        ProgramRun run = RunPencilRender(args);
         EXPECT_EQ(run.status, 1);
         const std::string& bad =
             args[0] == "--from" ? (args[1] == good ? garbage : missing) : args[0];
@@ -98,7 +98,7 @@ TEST(RenderCommand, UnreadablePoseFileWritesNothingAndGivesStatus1) {
 
 TEST(RenderCommand, OutputThatCannotBeWrittenGivesStatus1AndKeepsTheOldFile) {
     std::string folder = TestFilePath("no-such-folder/out.png");
-    RenderRun run = RunPencilRender({"-o", folder});
+    ProgramRun run = RunPencilRender({"-o", folder});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.errors, "Error: couldn't write picture file " + folder + "\n");
 
@@ -121,7 +121,7 @@ TEST(RenderCommand, SequenceRunsFromTheFirstPoseToTheLast) {
     std::string a = WritePose("a.pos", kPoseA), b = WritePose("b.pos", kPoseB);
     std::string halfway = WritePose("halfway.pos", kHalfway);
     std::string pattern = TestFilePath("frame-%02d.png");
-    RenderRun run = RunPencilRender({"--from", a, "--to", b, "--frames", "3", "-o", pattern});
+    ProgramRun run = RunPencilRender({"--from", a, "--to", b, "--frames", "3", "-o", pattern});
     ASSERT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(run.errors, "") << "no progress bar off a terminal";
     const std::string poses[] = {a, halfway, b};
@@ -151,7 +151,7 @@ TEST(RenderCommand, OneFrameOfASequenceAndThroughGnuParallelIsTheSame) {
     };
     ASSERT_EQ(RunPencilRender(args("whole", {})).status, 0);
     ASSERT_EQ(RunPencilRender(args("one", {"--jobs", "1"})).status, 0);
-    RenderRun single = RunPencilRender(args("only", {"--frame", "3"}));
+    ProgramRun single = RunPencilRender(args("only", {"--frame", "3"}));
     ASSERT_EQ(single.status, 0) << single.errors;
     for (int k : {0, 1, 2, 4}) {
         EXPECT_FALSE(Exists(TestFilePath("only-" + std::to_string(k) + ".bmp")));
@@ -183,7 +183,7 @@ TEST(RenderCommand, SequenceFailingPartWayKeepsTheFramesItWrote) {
     // A folder where frame 2 would go.
     std::string blocked = TestFilePath("f-2.png");
     mkdir(blocked.c_str(), 0755);
-    RenderRun run = RunPencilRender(
+    ProgramRun run = RunPencilRender(
         {"--from", a, "--to", b, "--frames", "4", "--jobs", "1", "-o", TestFilePath("f-%d.png")});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.errors, "Error: couldn't write picture file " + blocked + "\n");

@@ -8,7 +8,7 @@
 #include "drawing/draw_settings.h"
 #include "model/pencil_pose.h"
 #include "tests/figure_fixture.h"
-#include "tests/render_command.h"
+#include "tests/run_program.h"
 #include "tests/test_files.h"
 
 namespace {
@@ -74,7 +74,7 @@ TEST_P(RenderMatchesModelerTest, PicturesAreTheModelersInEveryModeAndQuality) {
         std::string ours = TestFilePath("modeler.bmp");
         std::string bmp = TestFilePath("render.bmp"), png = TestFilePath("render.png");
         ui->ExportViewBitmapTo(ours.c_str());
-        RenderRun run = RunPencilRender(
+        ProgramRun run = RunPencilRender(
             RenderArgs(pose, {"-o", bmp, "--mode", look.modeName, "--quality", look.qualityName}));
         ASSERT_EQ(run.status, 0) << run.errors;
         EXPECT_EQ(run.errors, "");
@@ -96,7 +96,7 @@ TEST_P(RenderMatchesModelerTest, RayFileIsTheModelersExport) {
     ShowPose(pose);
     std::string ours = TestFilePath("modeler.ray"), theirs = TestFilePath("render.ray");
     ui->ExportRaySceneTo(ours.c_str());
-    RenderRun run = RunPencilRender(RenderArgs(pose, {"--ray", theirs}));
+    ProgramRun run = RunPencilRender(RenderArgs(pose, {"--ray", theirs}));
     ASSERT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(run.errors, "Ray file format output is buggy (qiro)\n");
     std::string exported = ReadWholeFile(ours);
@@ -109,7 +109,7 @@ TEST_P(RenderMatchesModelerTest, RayFileIsTheModelersExport) {
 TEST_F(FigureTest, SweepFramesAreTheModelersAnimationPoses) {
     ShowAndDraw();
     std::string pattern = TestFilePath("sweep-%d.bmp");
-    RenderRun run =
+    ProgramRun run =
         RunPencilRender({"--sweep-animation1", "10:70", "--frames", "3", "-o", pattern});
     ASSERT_EQ(run.status, 0) << run.errors;
     const double values[] = {10, 40, 70};

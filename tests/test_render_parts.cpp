@@ -9,7 +9,7 @@
 #include "pencil_render/frame_sequence.h"
 #include "files/picture_file.h"
 #include "pencil_render/render_options.h"
-#include "tests/render_command.h"
+#include "tests/run_program.h"
 #include "tests/test_files.h"
 
 namespace {

@@ -1,20 +1,30 @@
-// Running pencil-render as a user does, with no display, from the tests.
+// Running the companion programs as a user does, with no display, from the tests, and
+// reading the pictures they write.
 #pragma once
 
 #include <string>
 #include <vector>
 
-struct RenderRun {
+struct ProgramRun {
     int status = -1;     // the exit status, or -1 when it did not exit
     std::string errors;  // what it wrote to standard error
     std::string output;  // and to standard output
 };
 
-// The path of the pencil-render program under test.
+// The paths of the programs under test.
 const char* PencilRenderProgram();
+const char* ZulTraceProgram();
 
-// Runs pencil-render with args and with DISPLAY unset.
-RenderRun RunPencilRender(const std::vector<std::string>& args);
+// Runs program with args, no standard input and DISPLAY unset.
+ProgramRun RunProgram(const char* program, const std::vector<std::string>& args);
+
+inline ProgramRun RunPencilRender(const std::vector<std::string>& args) {
+    return RunProgram(PencilRenderProgram(), args);
+}
+
+inline ProgramRun RunZulTrace(const std::vector<std::string>& args) {
+    return RunProgram(ZulTraceProgram(), args);
+}
 
 // Runs a shell command line and returns its exit status.
 int RunShell(const std::string& command);

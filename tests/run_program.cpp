@@ -1,5 +1,5 @@
-// Starting pencil-render in a child process with its own standard output and error files.
-#include "tests/render_command.h"
+// Starting a program in a child process with its own standard output and error files.
+#include "tests/run_program.h"
 
 #include <sys/wait.h>
 
@@ -25,18 +25,22 @@ const char* PencilRenderProgram() {
     return PENCIL_RENDER;
 }
 
+const char* ZulTraceProgram() {
+    return ZUL_TRACE;
+}
+
 int RunShell(const std::string& command) {
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-RenderRun RunPencilRender(const std::vector<std::string>& args) {
-    std::string command = "env -u DISPLAY " + Quoted(PENCIL_RENDER);
+ProgramRun RunProgram(const char* program, const std::vector<std::string>& args) {
+    std::string command = "env -u DISPLAY " + Quoted(program);
     for (const std::string& arg : args) {
         command += " " + Quoted(arg);
     }
-    std::string out = TestFilePath("render.stdout"), err = TestFilePath("render.stderr");
-    RenderRun run;
+    std::string out = TestFilePath("run.stdout"), err = TestFilePath("run.stderr");
+    ProgramRun run;
     run.status = RunShell(command + " </dev/null >" + Quoted(out) + " 2>" + Quoted(err));
     run.output = ReadWholeFile(out);
     run.errors = ReadWholeFile(err);

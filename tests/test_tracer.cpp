@@ -1,0 +1,221 @@
+// The tracer on scenes small enough to work out by hand: where each unit shape lies and
+// which way it faces, what it leaves out, the light and shadow on a surface, the two
+// cameras and the samples in a pixel.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "zul_trace/scene_parser.h"
+#include "zul_trace/tracer.h"
+
+namespace {
+
+Scene Parsed(const std::string& objects, const std::string& lights = "") {
+    Scene scene;
+    std::string error;
+    EXPECT_TRUE(ParseScene("ZUL-raytracer 1.0\n" + lights + objects, "t.ray", &scene, &error))
+        << error;
+    return scene;
+}
+
+std::unique_ptr<TraceScene> Traced(const Scene& scene) {
+    std::string error;
+    std::unique_ptr<TraceScene> traced = TraceScene::Build(scene, 1, &error);
+    EXPECT_TRUE(traced) << error;
+    return traced;
+}
+
+struct Probe {
+    Vec3 origin, direction;
+    int object;  // -1 for none
+    double distance;
+    Vec3 normal;
+};
+
+void ExpectHits(const std::string& objects, const std::vector<Probe>& probes) {
+    Scene scene = Parsed(objects);
+    std::unique_ptr<TraceScene> traced = Traced(scene);
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(objects + " from (" + std::to_string(p.origin.x) + ", " +
+                     std::to_string(p.origin.y) + ", " + std::to_string(p.origin.z) + ")");
+        TraceHit hit = traced->Intersect(p.origin, p.direction);
+        ASSERT_EQ(hit.object, p.object);
+        if (p.object >= 0) {
+            EXPECT_NEAR(hit.distance, p.distance, 1e-5);
+            EXPECT_NEAR(hit.normal.x, p.normal.x, 1e-5);
+            EXPECT_NEAR(hit.normal.y, p.normal.y, 1e-5);
+            EXPECT_NEAR(hit.normal.z, p.normal.z, 1e-5);
+        }
+    }
+}
+
+const Vec3 kDown{0, 0, -1};
+
+TEST(TraceScene, UnitShapesLieWhereTheFormatPutsThem) {
+    // The unit sphere: radius 1 about the origin, here moved to z = -5 and stretched in x.
+    ExpectHits("translate(0,0,-5,scale(2,1,1,sphere{}))",
+               {{{0, 0, 0}, kDown, 0, 4, {0, 0, 1}},
+                {{1.9, 0, 0},
+                 kDown,
+                 0,
+                 5 - std::sqrt(1 - 0.95 * 0.95),
+                 {0.835619045, 0.000000000, 0.549309396}},
+                {{2.01, 0, 0}, kDown, -1, 0, {}},
+                {{0, 0.99, 0},
+                 kDown,
+                 0,
+                 5 - std::sqrt(1 - 0.99 * 0.99),
+                 {0.000000000, 0.990000000, 0.141067360}},
+                {{0, 1.01, 0}, kDown, -1, 0, {}}});
+    // The unit box: -0.5 to 0.5 on each axis.
+    ExpectHits("translate(0,0,-5,box{})", {{{0.49, 0.49, 0}, kDown, 0, 4.5, {0, 0, 1}},
+                                           {{0.51, 0, 0}, kDown, -1, 0, {}},
+                                           {{-3, 0, -5}, {1, 0, 0}, 0, 2.5, {-1, 0, 0}}});
+    // The cone: along +z from 0 to height, bottom radius at 0, top radius at height,
+    // closed where a radius is above 0.
+    const std::string cone = "cone{height=2;bottom_radius=1;top_radius=0.5;}";
+    ExpectHits("translate(0,0,-5," + cone + ")",
+               {{{0, 0, 0}, kDown, 0, 3, {0, 0, 1}},  // the top disk at z = -3
+                {{0.6, 0, 0},
+                 kDown,
+                 0,
+                 3.4,
+                 {0.970142500, 0.000000000, 0.242535625}},  // the side, where r = 0.6
+                {{0.99, 0, 0}, kDown, 0, 4.96, {0.970142500, 0.000000000, 0.242535625}},
+                {{1.01, 0, 0}, kDown, -1, 0, {}},
+                {{0, 0, -10}, {0, 0, 1}, 0, 5, {0, 0, -1}}});  // the bottom disk, from below
+    // A radius of 0 closes nothing: from below, the inside of the tip.
+    ExpectHits("translate(0,0,-5,cone{height=1;bottom_radius=0;top_radius=1;})",
+               {{{0, 0, 0}, kDown, 0, 4, {0, 0, 1}},
+                {{0.5, 0, -10}, {0, 0, 1}, 0, 5.5, {0.707106781, 0.000000000, -0.707106781}}});
+    ExpectHits("polymesh{points=((0,0,-2),(1,0,-2),(0,1,-2));faces=((0,1,2));}",
+               {{{0.2, 0.2, 0}, kDown, 0, 2, {0, 0, 1}}, {{0.6, 0.6, 0}, kDown, -1, 0, {}}});
+}
+
+TEST(TraceScene, NormalsFaceTheRayAndFollowTheTransform) {
+    // A sphere squashed to half its height in y: at 45 degrees round it, the normal leans
+    // twice as far toward y as the point does.
+    Scene scene = Parsed("translate(0,0,-5,scale(1,0.5,1,sphere{}))");
+    std::unique_ptr<TraceScene> traced = Traced(scene);
+    double s = std::sqrt(0.5);
+    TraceHit hit = traced->Intersect({0, 0.5 * s, 0}, kDown);
+    ASSERT_EQ(hit.object, 0);
+    double length = std::sqrt(1 * 0 + 4 * 0.5 + 0.5);
+    EXPECT_NEAR(hit.normal.y, 2 * s / length, 1e-5);
+    EXPECT_NEAR(hit.normal.z, s / length, 1e-5);
+    // From inside, the normal turns back toward the ray.
+    hit = traced->Intersect({0, 0, -5}, kDown);
+    ASSERT_EQ(hit.object, 0);
+    EXPECT_NEAR(hit.normal.z, 1, 1e-6);
+}
+
+TEST(TraceScene, LeavesOutWhatHasNoSurface) {
+    Scene scene = Parsed(
+        "polymesh{points=((0,0,-2),(1,0,-2),(2,0,-2),(0,1,-2));faces=((0,1,2),(0,1,3),(1,1,1));}"
+        "scale(0,1,1,sphere{}) scale(1,1,0,box{}) cone{height=0;bottom_radius=1;top_radius=1;}"
+        "cone{height=1;bottom_radius=0;top_radius=0;} sphere{}");
+    std::unique_ptr<TraceScene> traced = Traced(scene);
+    // The mesh's one face with an area, and the flattened box's top and bottom.
+    EXPECT_EQ(traced->TriangleCount(), 5u);
+    EXPECT_EQ(traced->QuadricCount(), 1u) << "the last sphere alone";
+}
+
+TEST(Tracer, LightIsAmbientPlusLambertTimesDiffuse) {
+    // Light falling at 60 degrees to the box's face toward +z.
+    const std::string lights =
+        "directional_light{direction=(0,-0.8660254037844386,-0.5);color=(0.5,1,0.25);}";
+    Scene scene = Parsed(
+        "translate(0,0,-5,scale(4,4,1,box{material={diffuse=(1,0.5,0.8);ambient=(0.5,1,1);}}))",
+        lights);
+    std::unique_ptr<TraceScene> traced = Traced(scene);
+    TraceCounts counts;
+    Vec3 c = RayColour(scene, *traced, {0, 0, 0}, kDown, &counts);
+    EXPECT_NEAR(c.x, kAmbientLight * 0.5 + 0.5 * 0.5 * 1, 1e-6);
+    EXPECT_NEAR(c.y, kAmbientLight * 1 + 0.5 * 1 * 0.5, 1e-6);
+    EXPECT_NEAR(c.z, kAmbientLight * 1 + 0.5 * 0.25 * 0.8, 1e-6);
+    EXPECT_EQ(kAmbientLight, 0.2);
+    EXPECT_EQ(counts.cameraRays, 1u);
+    EXPECT_EQ(counts.shadowRays, 1u);
+    // Nothing met: black.
+    c = RayColour(scene, *traced, {0, 0, 0}, {0, 0, 1}, &counts);
+    EXPECT_EQ(c.x + c.y + c.z, 0);
+}
+
+TEST(Tracer, ShadowsLeaveOnlyTheAmbientLight) {
+    const std::string lights = "directional_light{direction=(0,0,-1);color=(1,1,1);}";
+    // A floor facing +z at z = -5, and a small box between it and the light at x = 1.
+    Scene scene = Parsed(
+        "translate(0,0,-5,scale(10,10,0.01,box{material={diffuse=(1,1,1);"
+        "ambient=(1,1,1);}})) translate(1,0,-2,scale(0.5,0.5,0.5,box{}))",
+        lights);
+    std::unique_ptr<TraceScene> traced = Traced(scene);
+    TraceCounts counts;
+    Vec3 lit = RayColour(scene, *traced, {-1, 0, 0}, kDown, &counts);
+    Vec3 shaded = RayColour(scene, *traced, {1, 0, 4}, {0, 0, -1}, &counts);
+    EXPECT_NEAR(lit.x, 1.2, 1e-9);
+    // The ray from x = 1 meets the small box first; one beside it, the shadow on the floor.
+    Vec3 beside = RayColour(scene, *traced, {1.2, 0, -3}, kDown, &counts);
+    EXPECT_NEAR(beside.x, 0.2, 1e-9);
+    EXPECT_NEAR(shaded.x, 0.2 * 0.5 + 0.5, 1e-9) << "the small box's lit top";
+}
+
+TEST(Tracer, CamerasLookWhereTheySay) {
+    Scene scene = Parsed("", "");
+    scene.camera.fov = 90;
+    scene.camera.position = {1, 2, 3};
+    scene.camera.direction = {1, 0, 0};
+    TraceOptions options;
+    options.width = 200;
+    options.height = 100;
+    PinholeCamera file = CameraFor(scene, options);
+    EXPECT_NEAR(file.forward.x, 1, 1e-12);
+    EXPECT_NEAR(file.up.y, 1, 1e-12) << "up +y, tan(45 degrees) long";
+    EXPECT_NEAR(file.right.z, 2, 1e-12) << "twice as wide as high";
+    EXPECT_EQ(file.position.z, 3);
+    options.eyeCamera = true;
+    PinholeCamera eye = CameraFor(scene, options);
+    EXPECT_EQ(eye.position.x + eye.position.y + eye.position.z, 0);
+    EXPECT_NEAR(eye.forward.z, -1, 1e-12);
+    EXPECT_NEAR(eye.up.y, std::tan(M_PI / 12), 1e-12) << "30 degrees high";
+    EXPECT_NEAR(eye.right.x, 2 * std::tan(M_PI / 12), 1e-12);
+    // Straight down, the picture's up is -z.
+    options.eyeCamera = false;
+    scene.camera.direction = {0, -3, 0};
+    PinholeCamera down = CameraFor(scene, options);
+    EXPECT_NEAR(down.up.z, -1, 1e-12);
+}
+
+TEST(Tracer, PictureRowsAndSamples) {
+    // A lit wall filling the right half of the view, seen by the eye camera.
+    Scene scene = Parsed(
+        "translate(50.01,0,-10,scale(100,100,1,box{material={diffuse=(1,1,1);"
+        "ambient=(0,0,0);}}))",
+        "directional_light{direction=(0,0,-1);color=(1,1,1);}");
+    std::unique_ptr<TraceScene> traced = Traced(scene);
+    TraceOptions options;
+    options.width = 3;
+    options.height = 2;
+    options.eyeCamera = true;
+    int calls = 0;
+    for (int samples : {1, 2, 4}) {
+        options.samples = samples;
+        TraceCounts counts;
+        std::vector<unsigned char> pixels =
+            TracePicture(scene, *traced, options, &counts, [&](int, int) { ++calls; });
+        ASSERT_EQ(pixels.size(), 18u);
+        EXPECT_EQ(counts.cameraRays, 6u * samples * samples);
+        for (int row = 0; row < 2; ++row) {
+            const unsigned char* p = &pixels[row * 9];
+            EXPECT_EQ(p[0], 0) << samples;
+            EXPECT_EQ(p[3 + 1], samples == 1 ? 0 : 128) << "half of the middle pixel's samples";
+            EXPECT_EQ(p[6 + 2], 255);
+        }
+    }
+    EXPECT_EQ(calls, 3) << "one tile each time";
+    EXPECT_EQ(TileCount(options), 1);
+    options.width = 65;
+    options.height = 33;
+    EXPECT_EQ(TileCount(options), 6);
+}
+
+}  // namespace
