@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "model/pencil_main.h"
@@ -34,6 +35,15 @@ class FigureTest : public testing::Test {
             Fl::wait(0.05);
         }
         Draw();
+    }
+
+    // Shows the windows as a modeler just started does, and loads the position file, if any.
+    void ShowPoseFile(const std::string& file) {
+        ShowAndDraw();
+        if (!file.empty()) {
+            ASSERT_TRUE(ui->LoadPositionsFrom(file.c_str()));
+            Draw();
+        }
     }
 
     // Draws the view as the event loop does.

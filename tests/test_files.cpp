@@ -39,7 +39,6 @@ std::vector<std::string> ArmParts() {
     return parts;
 }
 
-
 std::string KindOf(const std::string& opening) {
     for (const char* kind : {"sphere", "box", "cone", "polymesh"}) {
         if (opening.find(kind) != std::string::npos) {

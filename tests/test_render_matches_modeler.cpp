@@ -3,29 +3,14 @@
 // is the modeler's export byte for byte.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "drawing/draw_settings.h"
 #include "model/pencil_pose.h"
 #include "tests/figure_fixture.h"
+#include "tests/golden_poses.h"
 #include "tests/run_program.h"
 #include "tests/test_files.h"
 
 namespace {
-
-const std::string kGoldenFolder = GOLDEN_FOLDER;
-
-// A pose by its position file; the start-up pose has none.
-struct Pose {
-    const char* name;
-    std::string file;
-};
-
-const Pose kPoses[] = {
-    {"start-up", ""},
-    {"every-control-moved", kGoldenFolder + "/every-control-moved.pos"},
-    {"bent-and-tilted", kGoldenFolder + "/bent-and-tilted.pos"},
-};
 
 struct Look {
     RenderMode mode;
@@ -40,23 +25,10 @@ const Look kLooks[] = {
     {Normal, Poor, "normal", "poor"},
 };
 
-// Test names show a pose by its name.
-void PrintTo(const Pose& pose, std::ostream* out) {
-    *out << pose.name;
-}
-
 // Each pose is shown in a modeler just started, as its position file is meant to be loaded.
-class RenderMatchesModelerTest : public FigureTest, public testing::WithParamInterface<Pose> {
+class RenderMatchesModelerTest : public FigureTest, public testing::WithParamInterface<GoldenPose> {
   protected:
-    void ShowPose(const Pose& pose) {
-        ShowAndDraw();
-        if (!pose.file.empty()) {
-            ASSERT_TRUE(ui->LoadPositionsFrom(pose.file.c_str()));
-            Draw();
-        }
-    }
-
-    std::vector<std::string> RenderArgs(const Pose& pose, std::vector<std::string> args) {
+    std::vector<std::string> RenderArgs(const GoldenPose& pose, std::vector<std::string> args) {
         if (!pose.file.empty()) {
             args.insert(args.begin(), pose.file);
         }
@@ -65,8 +37,8 @@ class RenderMatchesModelerTest : public FigureTest, public testing::WithParamInt
 };
 
 TEST_P(RenderMatchesModelerTest, PicturesAreTheModelersInEveryModeAndQuality) {
-    const Pose& pose = GetParam();
-    ShowPose(pose);
+    const GoldenPose& pose = GetParam();
+    ShowPoseFile(pose.file);
     for (const Look& look : kLooks) {
         SCOPED_TRACE(std::string(look.modeName) + ", " + look.qualityName);
         SetRenderMode(look.mode);
@@ -92,8 +64,8 @@ TEST_P(RenderMatchesModelerTest, PicturesAreTheModelersInEveryModeAndQuality) {
 }
 
 TEST_P(RenderMatchesModelerTest, RayFileIsTheModelersExport) {
-    const Pose& pose = GetParam();
-    ShowPose(pose);
+    const GoldenPose& pose = GetParam();
+    ShowPoseFile(pose.file);
     std::string ours = TestFilePath("modeler.ray"), theirs = TestFilePath("render.ray");
     ui->ExportRaySceneTo(ours.c_str());
     ProgramRun run = RunPencilRender(RenderArgs(pose, {"--ray", theirs}));
@@ -126,11 +98,9 @@ TEST_F(FigureTest, SweepFramesAreTheModelersAnimationPoses) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Poses, RenderMatchesModelerTest, testing::ValuesIn(kPoses),
-                         [](const testing::TestParamInfo<Pose>& info) {
-                             std::string name = info.param.name;
-                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
-                             return name;
+INSTANTIATE_TEST_SUITE_P(Poses, RenderMatchesModelerTest, testing::ValuesIn(kGoldenPoses),
+                         [](const testing::TestParamInfo<GoldenPose>& info) {
+                             return GoldenPoseTestName(info.param);
                          });
 
 }  // namespace

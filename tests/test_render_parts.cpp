@@ -5,9 +5,9 @@
 
 #include <cmath>
 
+#include "files/picture_file.h"
 #include "model/pencil_pose.h"
 #include "pencil_render/frame_sequence.h"
-#include "files/picture_file.h"
 #include "pencil_render/render_options.h"
 #include "tests/run_program.h"
 #include "tests/test_files.h"

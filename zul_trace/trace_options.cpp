@@ -104,12 +104,14 @@ TraceParse ParseTraceCommand(int argc, const char* const* argv, TraceCommand* co
         }
         std::string name = arg, value;
         size_t equals = arg.find('=');
+        bool known = name == "-o" || name == "--size" || name == "--samples" ||
+                     name == "--threads" || name == "--camera";
         if (arg.compare(0, 2, "--") == 0 && equals != std::string::npos) {
             name = arg.substr(0, equals);
             value = arg.substr(equals + 1);
-        } else if (i + 1 < argc) {
+        } else if (known && i + 1 < argc) {
             value = argv[++i];
-        } else {
+        } else if (known) {
             *error = name + " needs a value";
             return TraceParse::Usage;
         }

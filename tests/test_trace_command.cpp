@@ -1,0 +1,121 @@
+// The zul-trace command as a user runs it: its pictures read back by ImageMagick, its
+// statuses and messages, and a picture that cannot be written.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "tests/run_program.h"
+#include "tests/test_files.h"
+
+namespace {
+
+const std::string kGoldenFolder = GOLDEN_FOLDER;
+const char kUsageStart[] = "usage: zul-trace SCENE.ray -o OUT.png|OUT.bmp";
+
+// A red sphere lit from the camera's side, filling the middle of the eye camera's view.
+const char kSphereScene[] =
+    "ZUL-raytracer 1.0\n"
+    "directional_light { direction=(0,0,-1); color=(1,1,1); }\n"
+    "translate(0,0,-4,sphere { material={ diffuse=(1,0,0); ambient=(0,0,1); } })\n";
+
+std::string WriteScene(const std::string& name, const std::string& text) {
+    std::string path = TestFilePath(name);
+    std::ofstream(path) << text;
+    return path;
+}
+
+TEST(TraceCommand, TracesPngAndBmpPicturesOfTheScene) {
+    std::string scene = WriteScene("sphere.ray", kSphereScene);
+    for (const char* name : {"sphere.png", "sphere.bmp"}) {
+        std::string picture = TestFilePath(name);
+        ProgramRun run = RunZulTrace({scene, "-o", picture, "--camera", "eye", "--size", "40x30"});
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.errors, "");
+        std::string pixels = PixelsByImageMagick(picture);
+        ASSERT_EQ(pixels.size(), 40u * 30 * 3) << name;
+        auto pixel = [&pixels](int x, int y) { return pixels.substr(3 * (40 * y + x), 3); };
+        // At the centre the sphere faces the light: ambient 0.2 blue plus full red.
+        EXPECT_EQ(pixel(20, 15), std::string("\xff\x00\x33", 3)) << name;
+        EXPECT_EQ(pixel(0, 0), std::string(3, '\0')) << "the black background";
+    }
+}
+
+TEST(TraceCommand, DefaultsAndStatistics) {
+    std::string picture = TestFilePath("start.png");
+    ProgramRun run = RunZulTrace({kGoldenFolder + "/start-up.ray", "-o", picture, "--stats",
+                                  "--threads", "2", "--samples", "2"});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(PixelsByImageMagick(picture).size(), 640u * 480 * 3) << "640x480 by default";
+    EXPECT_EQ(run.errors.find("zul-trace: 1218 triangles, 67 spheres and cones; 1228800 camera "
+                              "rays and "),
+              0u)
+        << run.errors;
+    EXPECT_NE(run.errors.find(" rays/s\n"), std::string::npos);
+}
+
+TEST(TraceCommand, HelpReadsAsAManualPage) {
+    ProgramRun run = RunZulTrace({"--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output.substr(0, 13), "ZUL-TRACE(1)\n");
+    for (const char* heading : {"NAME\n", "SYNOPSIS\n", "DESCRIPTION\n", "OPTIONS\n",
+                                "THE FORMAT\n", "EXIT STATUS\n", "EXAMPLES\n"}) {
+        EXPECT_NE(run.output.find(heading), std::string::npos) << heading;
+    }
+}
+
+TEST(TraceCommand, BadOptionsGiveTheUsageAndStatus2) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"a.ray", "-o", "x.png", "--bogus"}, "unknown option --bogus"},
+        {{"a.ray", "-o", "x.png", "--size", "16385x2"}, "bad value for --size: \"16385x2\""},
+        {{"a.ray", "-o", "x.png", "--samples", "17"}, "bad value for --samples: \"17\""},
+        {{"a.ray", "-o", "x.png", "--samples", "0"}, "bad value for --samples: \"0\""},
+        {{"a.ray", "-o", "x.png", "--camera", "top"}, "bad value for --camera: \"top\""},
+        {{"a.ray", "-o", "x.jpg"}, "the picture's name must end in .png or .bmp"},
+        {{"a.ray"}, "no picture to write: give -o OUT.png or -o OUT.bmp"},
+        {{"-o", "x.png"}, "no SCENE.ray to trace"},
+        {{"a.ray", "b.ray", "-o", "x.png"}, "more than one SCENE.ray"},
+        {{"a.ray", "-o"}, "-o needs a value"},
+    };
+    for (const auto& [args, error] : cases) {
+        ProgramRun run = RunZulTrace(args);
+        EXPECT_EQ(run.status, 2) << error;
+        EXPECT_EQ(run.errors.substr(0, run.errors.find('\n')), "zul-trace: " + error);
+        EXPECT_NE(run.errors.find(kUsageStart), std::string::npos) << error;
+    }
+}
+
+TEST(TraceCommand, BrokenScenesSayWhereAndWriteNothing) {
+    std::string picture = TestFilePath("never.png");
+    std::string broken = WriteScene("broken.ray", std::string(kSphereScene) + "sphere { ]\n");
+    ProgramRun run = RunZulTrace({broken, "-o", picture});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, broken + ":4:10: expected a field of the object or '}'\n");
+    std::string missing = TestFilePath("missing.ray");
+    run = RunZulTrace({missing, "-o", picture});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, missing + ": No such file or directory\n");
+    std::string fifo = TestFilePath("pipe.ray");
+    std::remove(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    run = RunZulTrace({fifo, "-o", picture});
+    EXPECT_EQ(run.status, 1) << "a pipe is refused, not waited on";
+    EXPECT_EQ(access(picture.c_str(), F_OK), -1);
+}
+
+TEST(TraceCommand, PictureThatCannotBeWrittenGivesStatus1) {
+    std::string scene = WriteScene("sphere.ray", kSphereScene);
+    std::string blocked = TestFilePath("no-such-folder/out.png");
+    ProgramRun run = RunZulTrace({scene, "-o", blocked, "--size", "8x8"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, "zul-trace: couldn't write picture file " + blocked + "\n");
+    std::string full = TestFilePath("full.bmp");
+    std::remove(full.c_str());
+    ASSERT_EQ(symlink("/dev/full", full.c_str()), 0);
+    run = RunZulTrace({scene, "-o", full, "--size", "8x8"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, "zul-trace: couldn't write picture file " + full + "\n");
+}
+
+}  // namespace
