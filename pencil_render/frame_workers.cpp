@@ -1,7 +1,6 @@
 // Forking the workers, counting their finished frames through a pipe, and the progress bar.
 #include "pencil_render/frame_workers.h"
 
-#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,14 +38,6 @@ pid_t StartWorker(const std::vector<int>& share, const FrameBatch& batch, int pi
 }
 
 }  // namespace
-
-int CoresAvailable() {
-    cpu_set_t cores;
-    if (sched_getaffinity(0, sizeof cores, &cores) == 0) {
-        return std::max(1, CPU_COUNT(&cores));
-    }
-    return std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
-}
 
 bool DrawFramesInProcesses(const std::vector<int>& frames, int jobs, const FrameBatch& batch) {
     ProgressBar progress(frames.size(), "frames");

@@ -9,9 +9,6 @@
 using FrameBatch =
     std::function<bool(const std::vector<int>& frames, const std::function<void()>& frameDone)>;
 
-// The processes to use when none are asked for: one per core this process may run on.
-int CoresAvailable();
-
 // Runs batch over frames in up to jobs processes, each taking every jobs-th frame, with a
 // progress bar on a terminal. One job, or one frame, runs in this process. The caller must
 // not have made a GL context yet: a context does not survive a fork. True if every batch

@@ -7,6 +7,7 @@
 #include "pencil_render/frame_renderer.h"
 #include "pencil_render/frame_workers.h"
 #include "pencil_render/render_options.h"
+#include "shell/cores.h"
 
 namespace {
 
@@ -81,6 +82,7 @@ bool DrawSequence(const PoseSequence& sequence, const RenderOptions& options) {
         }
         return true;
     };
+    // One process per core when no number is asked for.
     int jobs = options.jobs > 0 ? options.jobs : CoresAvailable();
     return DrawFramesInProcesses(frames, jobs, batch);
 }

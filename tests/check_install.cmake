@@ -1,7 +1,7 @@
 cmake_minimum_required(VERSION 3.25)
-# Installs the build into a fresh prefix and checks that the program, its desktop entry,
-# its icons and its home position file land where a Linux desktop looks for them, and that
-# the desktop entry is valid.
+# Installs the build into a fresh prefix and checks that the programs, their manual pages,
+# the desktop entry, the icons and the home position file land where a Linux desktop looks
+# for them, and that the desktop entry is valid.
 set(prefix "${BUILD}/install-check")
 file(REMOVE_RECURSE "${prefix}")
 execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD}" --prefix "${prefix}"
@@ -9,8 +9,8 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD}" --prefix "${prefix
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "cmake --install failed")
 endif()
-set(expected bin/modeler bin/pencil-render share/man/man1/pencil-render.1
-    share/applications/zarvek-modeler.desktop share/zarvek-modeler/home.pos)
+set(expected bin/modeler bin/pencil-render bin/zul-trace share/man/man1/pencil-render.1
+    share/man/man1/zul-trace.1 share/applications/zarvek-modeler.desktop share/zarvek-modeler/home.pos)
 foreach(size 16 32 48 64 128 256)
     list(APPEND expected share/icons/hicolor/${size}x${size}/apps/zarvek-modeler.png)
 endforeach()
@@ -19,25 +19,29 @@ foreach(installed ${expected})
         message(FATAL_ERROR "missing after install: ${installed}")
     endif()
 endforeach()
-foreach(program modeler pencil-render)
+foreach(program modeler pencil-render zul-trace)
     execute_process(COMMAND test -x "${prefix}/bin/${program}" RESULT_VARIABLE executable)
     if(NOT executable EQUAL 0)
         message(FATAL_ERROR "bin/${program} is not executable")
     endif()
 endforeach()
-# The manual page reads as man shows it, its sections in order.
-execute_process(COMMAND man -l "${prefix}/share/man/man1/pencil-render.1"
-                RESULT_VARIABLE shown OUTPUT_VARIABLE page ERROR_VARIABLE said)
-string(REGEX MATCHALL "\n(NAME|SYNOPSIS|DESCRIPTION|OPTIONS|SEQUENCES|EXIT STATUS|EXAMPLES)\n"
-       sections "${page}")
-string(REPLACE "\n" "" sections "${sections}")
-if(NOT shown EQUAL 0 OR NOT sections STREQUAL
-   "NAME;SYNOPSIS;DESCRIPTION;OPTIONS;SEQUENCES;EXIT STATUS;EXAMPLES")
-    message(FATAL_ERROR "man pencil-render shows sections ${sections}: ${said}")
-endif()
-if(NOT page MATCHES "parallel --sshloginfile hosts pencil-render")
-    message(FATAL_ERROR "man pencil-render lacks the example of GNU parallel")
-endif()
+# Each manual page reads as man shows it, its sections in order.
+foreach(page "pencil-render:NAME;SYNOPSIS;DESCRIPTION;OPTIONS;SEQUENCES;EXIT STATUS;EXAMPLES"
+             "zul-trace:NAME;SYNOPSIS;DESCRIPTION;OPTIONS;THE FORMAT;EXIT STATUS;EXAMPLES")
+    string(REGEX REPLACE ":.*" "" program "${page}")
+    string(REGEX REPLACE "^[^:]*:" "" wanted "${page}")
+    execute_process(COMMAND man -l "${prefix}/share/man/man1/${program}.1"
+                    RESULT_VARIABLE shown OUTPUT_VARIABLE text ERROR_VARIABLE said)
+    string(REGEX MATCHALL "\n(NAME|SYNOPSIS|DESCRIPTION|OPTIONS|SEQUENCES|THE FORMAT|EXIT STATUS|EXAMPLES)\n"
+           sections "${text}")
+    string(REPLACE "\n" "" sections "${sections}")
+    if(NOT shown EQUAL 0 OR NOT sections STREQUAL wanted)
+        message(FATAL_ERROR "man ${program} shows sections ${sections}: ${said}")
+    endif()
+    if(program STREQUAL "pencil-render" AND NOT text MATCHES "parallel --sshloginfile hosts")
+        message(FATAL_ERROR "man pencil-render lacks the example of GNU parallel")
+    endif()
+endforeach()
 file(STRINGS "${prefix}/share/applications/zarvek-modeler.desktop" entry)
 foreach(line "Exec=modeler" "Icon=zarvek-modeler" "Type=Application"
              "StartupWMClass=zarvek-modeler")

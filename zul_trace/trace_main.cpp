@@ -38,8 +38,8 @@ int Trace(const TraceCommand& command) {
                      "zul-trace: %zu triangles, %zu spheres and cones; %llu camera rays and "
                      "%llu shadow rays in %.3f s: %.0f rays/s\n",
                      traced->TriangleCount(), traced->QuadricCount(),
-                     (unsigned long long)counts.cameraRays.load(),
-                     (unsigned long long)counts.shadowRays.load(), seconds, rays / seconds);
+                     (unsigned long long)counts.cameraRays, (unsigned long long)counts.shadowRays,
+                     seconds, rays / seconds);
     }
     if (!WritePictureFile(command.picturePath, command.trace.width, command.trace.height, pixels)) {
         std::fprintf(stderr, "zul-trace: couldn't write picture file %s\n",

@@ -305,6 +305,25 @@ void TraceScene::AddQuadrics(const Scene& source) {
     }
 }
 
+TraceHit TraceScene::HitOf(unsigned geometry, unsigned primitive, float distance, Vec3 n,
+                           Vec3 direction) const {
+    TraceHit hit;
+    if (geometry == RTC_INVALID_GEOMETRY_ID) {
+        return hit;
+    }
+    hit.object =
+        geometry == triangleGeometry ? triangleObject[primitive] : quadrics[primitive].object;
+    hit.distance = distance;
+    double length = std::sqrt(Dot(n, n));
+    if (!(length > 0 && std::isfinite(length))) {
+        // A cone's apex has no normal of its own; it faces the ray.
+        n = -1 * direction;
+        length = std::sqrt(Dot(n, n));
+    }
+    hit.normal = (Dot(n, direction) > 0 ? -1 / length : 1 / length) * n;
+    return hit;
+}
+
 TraceHit TraceScene::Intersect(Vec3 origin, Vec3 direction) const {
     RTCIntersectContext context;
     rtcInitIntersectContext(&context);
@@ -321,22 +340,36 @@ TraceHit TraceScene::Intersect(Vec3 origin, Vec3 direction) const {
     rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
     rh.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
     rtcIntersect1(scene, &context, &rh);
-    TraceHit hit;
-    if (rh.hit.geomID == RTC_INVALID_GEOMETRY_ID) {
-        return hit;
+    return HitOf(rh.hit.geomID, rh.hit.primID, rh.ray.tfar, {rh.hit.Ng_x, rh.hit.Ng_y, rh.hit.Ng_z},
+                 direction);
+}
+
+void TraceScene::Intersect(Vec3 origin, const Vec3* directions, int count, TraceHit* hits) const {
+    static_assert(kPacket == 8, "the packet is Embree's 8-wide one");
+    RTCIntersectContext context;
+    rtcInitIntersectContext(&context);
+    alignas(32) RTCRayHit8 rh;
+    alignas(32) int valid[8];
+    for (int i = 0; i < 8; ++i) {
+        Vec3 d = directions[std::min(i, count - 1)];
+        valid[i] = i < count ? -1 : 0;
+        rh.ray.org_x[i] = float(origin.x), rh.ray.org_y[i] = float(origin.y);
+        rh.ray.org_z[i] = float(origin.z);
+        rh.ray.dir_x[i] = float(d.x), rh.ray.dir_y[i] = float(d.y), rh.ray.dir_z[i] = float(d.z);
+        rh.ray.tnear[i] = 0;
+        rh.ray.tfar[i] = INFINITY;
+        rh.ray.time[i] = 0;
+        rh.ray.mask[i] = ~0u;
+        rh.ray.id[i] = i;
+        rh.ray.flags[i] = 0;
+        rh.hit.geomID[i] = RTC_INVALID_GEOMETRY_ID;
+        rh.hit.instID[0][i] = RTC_INVALID_GEOMETRY_ID;
     }
-    hit.object = rh.hit.geomID == triangleGeometry ? triangleObject[rh.hit.primID]
-                                                   : quadrics[rh.hit.primID].object;
-    hit.distance = rh.ray.tfar;
-    Vec3 n{rh.hit.Ng_x, rh.hit.Ng_y, rh.hit.Ng_z};
-    double length = std::sqrt(Dot(n, n));
-    if (!(length > 0 && std::isfinite(length))) {
-        // A cone's apex has no normal of its own; it faces the ray.
-        n = -1 * direction;
-        length = std::sqrt(Dot(n, n));
+    rtcIntersect8(valid, scene, &context, &rh);
+    for (int i = 0; i < count; ++i) {
+        hits[i] = HitOf(rh.hit.geomID[i], rh.hit.primID[i], rh.ray.tfar[i],
+                        {rh.hit.Ng_x[i], rh.hit.Ng_y[i], rh.hit.Ng_z[i]}, directions[i]);
     }
-    hit.normal = (Dot(n, direction) > 0 ? -1 / length : 1 / length) * n;
-    return hit;
 }
 
 bool TraceScene::Occluded(Vec3 origin, Vec3 direction) const {

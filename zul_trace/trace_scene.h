@@ -31,6 +31,10 @@ class TraceScene {
 
     // The first object the ray from origin along direction meets, if any (object -1).
     TraceHit Intersect(Vec3 origin, Vec3 direction) const;
+    // The same for up to kPacket rays from one origin at once, which Embree traces faster
+    // together when they run side by side: hits[i] for directions[i], i < count.
+    static constexpr int kPacket = 8;
+    void Intersect(Vec3 origin, const Vec3* directions, int count, TraceHit* hits) const;
     // Whether anything lies on the ray from origin along direction.
     bool Occluded(Vec3 origin, Vec3 direction) const;
 
@@ -52,6 +56,8 @@ class TraceScene {
     void AddTriangles(const Scene& scene, std::vector<float>* vertices,
                       std::vector<unsigned>* indices);
     void AddQuadrics(const Scene& scene);
+    TraceHit HitOf(unsigned geometry, unsigned primitive, float distance, Vec3 normal,
+                   Vec3 direction) const;
 
     RTCDevice device = nullptr;
     RTCScene scene = nullptr;

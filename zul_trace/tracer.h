@@ -3,7 +3,6 @@
 // tiles.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -22,16 +21,36 @@ struct TraceOptions {
 };
 
 struct TraceCounts {
-    std::atomic<uint64_t> cameraRays{0};
-    std::atomic<uint64_t> shadowRays{0};
+    uint64_t cameraRays = 0;
+    uint64_t shadowRays = 0;
 };
 
 // The camera a picture is taken with.
 struct PinholeCamera {
     Vec3 position, forward, right, up;  // right and up scaled to the picture's half extent
+    double pixelWidth, pixelHeight;     // a pixel's extent, of the picture's 2
+    double sampleSide;                  // a sample's extent, of a pixel's 1
 };
 
 PinholeCamera CameraFor(const Scene& scene, const TraceOptions& options);
+
+// The direction of sample (sx, sy) of the grid in pixel (x, y), counting rows from the top;
+// the picture's up is +y.
+inline Vec3 CameraRay(const PinholeCamera& c, int x, int y, int sx, int sy) {
+    double u = (x + (sx + 0.5) * c.sampleSide) * c.pixelWidth - 1;
+    double v = 1 - (y + (sy + 0.5) * c.sampleSide) * c.pixelHeight;
+    return c.forward + u * c.right + v * c.up;
+}
+
+// The ray toward a light from where a ray from origin along direction met a surface: false
+// when the surface faces away from the light. lambert is the cosine of the light's angle.
+bool ShadowRay(const TraceHit& hit, Vec3 origin, Vec3 direction, const SceneLight& light,
+               Vec3* shadowOrigin, Vec3* toLight, double* lambert);
+
+// The colour that a ray from origin along direction sees where it met hit: the ambient
+// light, and each light that reaches the point, times the material's colours.
+Vec3 HitColour(const Scene& scene, const TraceScene& traced, const TraceHit& hit, Vec3 origin,
+               Vec3 direction, TraceCounts* counts);
 
 // The colour, from 0 to 1 in each channel, that a ray from origin along direction sees.
 Vec3 RayColour(const Scene& scene, const TraceScene& traced, Vec3 origin, Vec3 direction,
@@ -40,8 +59,9 @@ Vec3 RayColour(const Scene& scene, const TraceScene& traced, Vec3 origin, Vec3 d
 // The tiles a picture is traced in.
 int TileCount(const TraceOptions& options);
 
-// Rows of red, green, blue bytes, bottom row first. tileDone is called, from one tracing
-// thread at a time, after each tile, with the tiles done so far and their number.
+// Rows of red, green, blue bytes, bottom row first, and the rays traced added to counts.
+// tileDone is called, from one tracing thread at a time, after each tile, with the tiles
+// done so far and their number.
 std::vector<unsigned char> TracePicture(const Scene& scene, const TraceScene& traced,
                                         const TraceOptions& options, TraceCounts* counts,
                                         const std::function<void(int, int)>& tileDone);

@@ -1,0 +1,179 @@
+// The tracer's rate against Embree's own on the same rays: the rays per second zul-trace's
+// renderer traces, and those of bare loops over its camera rays (rtcIntersect1, and
+// rtcIntersect8 on packets of neighbours, as the renderer sends them) and its shadow rays
+// (rtcOccluded1), with nothing else done, on as many threads.
+//     embree_limit SCENE.ray WIDTH HEIGHT SAMPLES THREADS
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "zul_trace/scene_parser.h"
+#include "zul_trace/tracer.h"
+
+namespace {
+
+double Seconds(const std::function<void()>& run) {
+    auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double BestOf(int runs, const std::function<void()>& run) {
+    double best = INFINITY;
+    for (int i = 0; i < runs; ++i) {
+        best = std::min(best, Seconds(run));
+    }
+    return best;
+}
+
+RTCRay EmbreeRay(Vec3 origin, Vec3 direction) {
+    RTCRay ray;
+    ray.org_x = float(origin.x), ray.org_y = float(origin.y), ray.org_z = float(origin.z);
+    ray.dir_x = float(direction.x), ray.dir_y = float(direction.y), ray.dir_z = float(direction.z);
+    ray.tnear = 0;
+    ray.tfar = INFINITY;
+    ray.time = 0;
+    ray.mask = ~0u;
+    ray.id = 0;
+    ray.flags = 0;
+    return ray;
+}
+
+// The renderer's camera rays, and the shadow rays it sends from what they meet.
+void RendererRays(const Scene& scene, const TraceScene& traced, const TraceOptions& options,
+                  std::vector<RTCRay>* camera, std::vector<RTCRay>* shadow) {
+    PinholeCamera c = CameraFor(scene, options);
+    for (int y = 0; y < options.height; ++y) {
+        for (int x = 0; x < options.width; ++x) {
+            for (int s = 0; s < options.samples * options.samples; ++s) {
+                Vec3 d = CameraRay(c, x, y, s % options.samples, s / options.samples);
+                camera->push_back(EmbreeRay(c.position, d));
+                TraceHit hit = traced.Intersect(c.position, d);
+                for (const SceneLight& light : scene.lights) {
+                    Vec3 from, toLight;
+                    double lambert;
+                    if (hit.object >= 0 &&
+                        ShadowRay(hit, c.position, d, light, &from, &toLight, &lambert)) {
+                        shadow->push_back(EmbreeRay(from, toLight));
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Runs work(part) for parts 0 to threads - 1, each on a thread of its own.
+void OnThreads(int threads, const std::function<void(int)>& work) {
+    std::vector<std::thread> workers;
+    for (int part = 1; part < threads; ++part) {
+        workers.emplace_back(work, part);
+    }
+    work(0);
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+}
+
+void Occluded(RTCScene scene, const std::vector<RTCRay>& shadow, int part, int threads) {
+    RTCIntersectContext context;
+    rtcInitIntersectContext(&context);
+    for (size_t i = part; i < shadow.size(); i += threads) {
+        RTCRay ray = shadow[i];
+        rtcOccluded1(scene, &context, &ray);
+    }
+}
+
+void BareLoop(RTCScene scene, const std::vector<RTCRay>& camera, const std::vector<RTCRay>& shadow,
+              int threads) {
+    OnThreads(threads, [&](int part) {
+        RTCIntersectContext context;
+        rtcInitIntersectContext(&context);
+        for (size_t i = part; i < camera.size(); i += threads) {
+            RTCRayHit rh;
+            rh.ray = camera[i];
+            rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+            rh.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
+            rtcIntersect1(scene, &context, &rh);
+        }
+        Occluded(scene, shadow, part, threads);
+    });
+}
+
+// The camera rays eight at a time, as they stand in the list: neighbours.
+void BarePacketLoop(RTCScene scene, const std::vector<RTCRay>& camera,
+                    const std::vector<RTCRay>& shadow, int threads) {
+    size_t packets = (camera.size() + 7) / 8;
+    OnThreads(threads, [&](int part) {
+        RTCIntersectContext context;
+        rtcInitIntersectContext(&context);
+        for (size_t p = part; p < packets; p += threads) {
+            alignas(32) RTCRayHit8 rh;
+            alignas(32) int valid[8];
+            for (int i = 0; i < 8; ++i) {
+                size_t k = std::min(camera.size() - 1, 8 * p + i);
+                const RTCRay& r = camera[k];
+                valid[i] = 8 * p + i < camera.size() ? -1 : 0;
+                rh.ray.org_x[i] = r.org_x, rh.ray.org_y[i] = r.org_y, rh.ray.org_z[i] = r.org_z;
+                rh.ray.dir_x[i] = r.dir_x, rh.ray.dir_y[i] = r.dir_y, rh.ray.dir_z[i] = r.dir_z;
+                rh.ray.tnear[i] = 0, rh.ray.tfar[i] = INFINITY, rh.ray.time[i] = 0;
+                rh.ray.mask[i] = ~0u, rh.ray.id[i] = i, rh.ray.flags[i] = 0;
+                rh.hit.geomID[i] = RTC_INVALID_GEOMETRY_ID;
+                rh.hit.instID[0][i] = RTC_INVALID_GEOMETRY_ID;
+            }
+            rtcIntersect8(valid, scene, &context, &rh);
+        }
+        Occluded(scene, shadow, part, threads);
+    });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 6) {
+        std::fputs("usage: embree_limit SCENE.ray WIDTH HEIGHT SAMPLES THREADS\n", stderr);
+        return 2;
+    }
+    Scene scene;
+    std::string error;
+    if (!ReadSceneFile(argv[1], &scene, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    TraceOptions options;
+    options.width = std::atoi(argv[2]);
+    options.height = std::atoi(argv[3]);
+    options.samples = std::atoi(argv[4]);
+    options.threads = std::atoi(argv[5]);
+    options.eyeCamera = true;
+    std::unique_ptr<TraceScene> traced = TraceScene::Build(scene, options.threads, &error);
+    if (!traced) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    TraceCounts counts;
+    double renderer = BestOf(3, [&] {
+        counts = TraceCounts();
+        TracePicture(scene, *traced, options, &counts, [](int, int) {});
+    });
+    std::vector<RTCRay> camera, shadow;
+    RendererRays(scene, *traced, options, &camera, &shadow);
+    double single =
+        BestOf(3, [&] { BareLoop(traced->EmbreeScene(), camera, shadow, options.threads); });
+    double packets =
+        BestOf(3, [&] { BarePacketLoop(traced->EmbreeScene(), camera, shadow, options.threads); });
+    double rays = double(camera.size() + shadow.size());
+    std::printf(
+        "%dx%d, %dx%d samples, %d threads: %zu camera and %zu shadow rays (renderer "
+        "%llu and %llu); Mrays/s: renderer %.1f, bare loop %.1f, bare packet loop %.1f; "
+        "renderer against the faster %.2f\n",
+        options.width, options.height, options.samples, options.samples, options.threads,
+        camera.size(), shadow.size(), (unsigned long long)counts.cameraRays,
+        (unsigned long long)counts.shadowRays, rays / renderer / 1e6, rays / single / 1e6,
+        rays / packets / 1e6, renderer / std::min(single, packets));
+    return 0;
+}
