@@ -23,14 +23,6 @@ double Seconds(const std::function<void()>& run) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double BestOf(int runs, const std::function<void()>& run) {
-    double best = INFINITY;
-    for (int i = 0; i < runs; ++i) {
-        best = std::min(best, Seconds(run));
-    }
-    return best;
-}
-
 RTCRay EmbreeRay(Vec3 origin, Vec3 direction) {
     RTCRay ray;
     ray.org_x = float(origin.x), ray.org_y = float(origin.y), ray.org_z = float(origin.z);
@@ -155,17 +147,24 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    TraceCounts counts;
-    double renderer = BestOf(3, [&] {
-        counts = TraceCounts();
-        TracePicture(scene, *traced, options, &counts, [](int, int) {});
-    });
     std::vector<RTCRay> camera, shadow;
     RendererRays(scene, *traced, options, &camera, &shadow);
-    double single =
-        BestOf(3, [&] { BareLoop(traced->EmbreeScene(), camera, shadow, options.threads); });
-    double packets =
-        BestOf(3, [&] { BarePacketLoop(traced->EmbreeScene(), camera, shadow, options.threads); });
+    // In turns, so that all three meet the same load of a shared machine; the best of 7.
+    TraceCounts counts;
+    double renderer = INFINITY, single = INFINITY, packets = INFINITY;
+    for (int round = 0; round < 7; ++round) {
+        renderer = std::min(renderer, Seconds([&] {
+                                counts = TraceCounts();
+                                TracePicture(scene, *traced, options, &counts, [](int, int) {});
+                            }));
+        single = std::min(single, Seconds([&] {
+                              BareLoop(traced->EmbreeScene(), camera, shadow, options.threads);
+                          }));
+        packets =
+            std::min(packets, Seconds([&] {
+                         BarePacketLoop(traced->EmbreeScene(), camera, shadow, options.threads);
+                     }));
+    }
     double rays = double(camera.size() + shadow.size());
     std::printf(
         "%dx%d, %dx%d samples, %d threads: %zu camera and %zu shadow rays (renderer "

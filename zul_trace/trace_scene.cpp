@@ -350,11 +350,11 @@ void TraceScene::Intersect(Vec3 origin, const Vec3* directions, int count, Trace
     rtcInitIntersectContext(&context);
     alignas(32) RTCRayHit8 rh;
     alignas(32) int valid[8];
+    float ox = float(origin.x), oy = float(origin.y), oz = float(origin.z);
     for (int i = 0; i < 8; ++i) {
         Vec3 d = directions[std::min(i, count - 1)];
         valid[i] = i < count ? -1 : 0;
-        rh.ray.org_x[i] = float(origin.x), rh.ray.org_y[i] = float(origin.y);
-        rh.ray.org_z[i] = float(origin.z);
+        rh.ray.org_x[i] = ox, rh.ray.org_y[i] = oy, rh.ray.org_z[i] = oz;
         rh.ray.dir_x[i] = float(d.x), rh.ray.dir_y[i] = float(d.y), rh.ray.dir_z[i] = float(d.z);
         rh.ray.tnear[i] = 0;
         rh.ray.tfar[i] = INFINITY;

@@ -89,10 +89,9 @@ int TileCount(const TraceOptions& options) {
 
 namespace {
 
-// One picture's tracing, shared by the threads that take its tiles in turn.
-class PictureJob {
-  public:
-    PictureJob(const Scene& scene, const TraceScene& traced, const TraceOptions& options)
+// One picture's tracing: what every thread reads, and the pixels each writes a tile of.
+struct Picture {
+    Picture(const Scene& scene, const TraceScene& traced, const TraceOptions& options)
         : scene(scene),
           traced(traced),
           options(options),
@@ -100,61 +99,6 @@ class PictureJob {
           columns((options.width + kTileSide - 1) / kTileSide),
           tiles(TileCount(options)),
           pixels(size_t(options.width) * options.height * 3) {}
-
-    // Takes tiles until none is left, then adds its rays to counts.
-    void Work(TraceCounts* counts, const std::function<void(int, int)>& tileDone) {
-        TraceCounts own;
-        for (int tile; (tile = next.fetch_add(1)) < tiles;) {
-            TraceTile(tile, &own);
-            std::lock_guard<std::mutex> lock(reporting);
-            tileDone(++done, tiles);
-        }
-        std::lock_guard<std::mutex> lock(reporting);
-        counts->cameraRays += own.cameraRays;
-        counts->shadowRays += own.shadowRays;
-    }
-
-    int Tiles() const { return tiles; }
-    std::vector<unsigned char>& Pixels() { return pixels; }
-
-  private:
-    // The tile's samples go to Embree in packets of neighbours: the samples of one pixel,
-    // then of the next along the row.
-    void TraceTile(int tile, TraceCounts* counts) {
-        int x0 = tile % columns * kTileSide, y0 = tile / columns * kTileSide;
-        int x1 = std::min(options.width, x0 + kTileSide),
-            y1 = std::min(options.height, y0 + kTileSide);
-        int n = options.samples, perPixel = n * n, tileWidth = x1 - x0;
-        int samples = tileWidth * (y1 - y0) * perPixel;
-        std::vector<double> sums(3 * size_t(tileWidth) * (y1 - y0), 0.0);
-        Vec3 directions[TraceScene::kPacket];
-        TraceHit hits[TraceScene::kPacket];
-        for (int first = 0; first < samples; first += TraceScene::kPacket) {
-            int count = std::min(TraceScene::kPacket, samples - first);
-            for (int i = 0; i < count; ++i) {
-                int sample = first + i, pixel = sample / perPixel, s = sample % perPixel;
-                directions[i] =
-                    CameraRay(camera, x0 + pixel % tileWidth, y0 + pixel / tileWidth, s % n, s / n);
-            }
-            traced.Intersect(camera.position, directions, count, hits);
-            counts->cameraRays += count;
-            for (int i = 0; i < count; ++i) {
-                Vec3 c = HitColour(scene, traced, hits[i], camera.position, directions[i], counts);
-                double* sum = &sums[3 * size_t((first + i) / perPixel)];
-                // Each sample as a screen can show it.
-                sum[0] += std::clamp(c.x, 0.0, 1.0);
-                sum[1] += std::clamp(c.y, 0.0, 1.0);
-                sum[2] += std::clamp(c.z, 0.0, 1.0);
-            }
-        }
-        for (int pixel = 0; pixel < tileWidth * (y1 - y0); ++pixel) {
-            int x = x0 + pixel % tileWidth, y = y0 + pixel / tileWidth;
-            unsigned char* p = &pixels[3 * (size_t(options.height - 1 - y) * options.width + x)];
-            for (int k = 0; k < 3; ++k) {
-                p[k] = (unsigned char)std::lround(255 * sums[3 * size_t(pixel) + k] / perPixel);
-            }
-        }
-    }
 
     const Scene& scene;
     const TraceScene& traced;
@@ -167,20 +111,99 @@ class PictureJob {
     std::mutex reporting;
 };
 
+// One thread's tracing of tiles: its samples go to Embree in packets of neighbours, the
+// samples of one pixel, then of the next along the row.
+class TileTracer {
+  public:
+    explicit TileTracer(Picture& picture) : picture(picture) {}
+
+    // Takes tiles until none is left, then adds its rays to counts.
+    void Work(TraceCounts* counts, const std::function<void(int, int)>& tileDone) {
+        TraceCounts own;
+        for (int tile; (tile = picture.next.fetch_add(1)) < picture.tiles;) {
+            TraceTile(tile, &own);
+            std::lock_guard<std::mutex> lock(picture.reporting);
+            tileDone(++picture.done, picture.tiles);
+        }
+        std::lock_guard<std::mutex> lock(picture.reporting);
+        counts->cameraRays += own.cameraRays;
+        counts->shadowRays += own.shadowRays;
+    }
+
+  private:
+    void TraceTile(int tile, TraceCounts* counts) {
+        const TraceOptions& options = picture.options;
+        int x0 = tile % picture.columns * kTileSide, y0 = tile / picture.columns * kTileSide;
+        int x1 = std::min(options.width, x0 + kTileSide);
+        int y1 = std::min(options.height, y0 + kTileSide);
+        int n = options.samples, pixel = 0;
+        std::fill(std::begin(sums), std::end(sums), 0.0);
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x, ++pixel) {
+                for (int sy = 0; sy < n; ++sy) {
+                    for (int sx = 0; sx < n; ++sx) {
+                        packetPixels[packetSize] = pixel;
+                        directions[packetSize] = CameraRay(picture.camera, x, y, sx, sy);
+                        if (++packetSize == TraceScene::kPacket) {
+                            TracePacket(counts);
+                        }
+                    }
+                }
+            }
+        }
+        TracePacket(counts);
+        pixel = 0;
+        for (int y = y0; y < y1; ++y) {
+            size_t row = size_t(options.height - 1 - y) * options.width;
+            unsigned char* p = &picture.pixels[3 * (row + x0)];
+            for (int x = x0; x < x1; ++x, ++pixel, p += 3) {
+                for (int k = 0; k < 3; ++k) {
+                    p[k] = (unsigned char)(255 * sums[3 * pixel + k] / (n * n) + 0.5);
+                }
+            }
+        }
+    }
+
+    // Traces the packet gathered so far and adds each sample, as a screen can show it, to
+    // its pixel's sum.
+    void TracePacket(TraceCounts* counts) {
+        Vec3 origin = picture.camera.position;
+        picture.traced.Intersect(origin, directions, packetSize, hits);
+        counts->cameraRays += packetSize;
+        for (int i = 0; i < packetSize; ++i) {
+            Vec3 c =
+                HitColour(picture.scene, picture.traced, hits[i], origin, directions[i], counts);
+            double* sum = &sums[3 * packetPixels[i]];
+            sum[0] += std::clamp(c.x, 0.0, 1.0);
+            sum[1] += std::clamp(c.y, 0.0, 1.0);
+            sum[2] += std::clamp(c.z, 0.0, 1.0);
+        }
+        packetSize = 0;
+    }
+
+    Picture& picture;
+    double sums[3 * kTileSide * kTileSide];
+    Vec3 directions[TraceScene::kPacket];
+    int packetPixels[TraceScene::kPacket];
+    TraceHit hits[TraceScene::kPacket];
+    int packetSize = 0;
+};
+
 }  // namespace
 
 std::vector<unsigned char> TracePicture(const Scene& scene, const TraceScene& traced,
                                         const TraceOptions& options, TraceCounts* counts,
                                         const std::function<void(int, int)>& tileDone) {
-    PictureJob job(scene, traced, options);
+    Picture picture(scene, traced, options);
     int threads = options.threads > 0 ? options.threads : CoresAvailable();
+    auto work = [&] { TileTracer(picture).Work(counts, tileDone); };
     std::vector<std::thread> workers;
-    for (int i = 1; i < std::min(threads, job.Tiles()); ++i) {
-        workers.emplace_back([&] { job.Work(counts, tileDone); });
+    for (int i = 1; i < std::min(threads, picture.tiles); ++i) {
+        workers.emplace_back(work);
     }
-    job.Work(counts, tileDone);
+    work();
     for (std::thread& worker : workers) {
         worker.join();
     }
-    return std::move(job.Pixels());
+    return std::move(picture.pixels);
 }
