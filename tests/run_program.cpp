@@ -47,6 +47,16 @@ ProgramRun RunProgram(const char* program, const std::vector<std::string>& args)
     return run;
 }
 
+std::string OnTerminal(const char* program, const std::vector<std::string>& args) {
+    std::string command = "env -u DISPLAY " + Quoted(program);
+    for (const std::string& arg : args) {
+        command += " " + Quoted(arg);
+    }
+    std::string out = TestFilePath("terminal.out");
+    RunShell("script -qec " + Quoted(command) + " /dev/null </dev/null >" + Quoted(out));
+    return ReadWholeFile(out);
+}
+
 std::string PixelsByImageMagick(const std::string& path) {
     std::string raw = TestFilePath("magick.rgb");
     std::remove(raw.c_str());

@@ -26,6 +26,10 @@ inline ProgramRun RunZulTrace(const std::vector<std::string>& args) {
     return RunProgram(ZulTraceProgram(), args);
 }
 
+// What program with args writes to a terminal: run under script(1), in a pseudo-terminal,
+// with DISPLAY unset.
+std::string OnTerminal(const char* program, const std::vector<std::string>& args);
+
 // Runs a shell command line and returns its exit status.
 int RunShell(const std::string& command);
 

@@ -46,6 +46,21 @@ TEST(RenderCommand, WritesThePictureAndRayFileWithNoDisplay) {
     EXPECT_EQ(ReadWholeFile(ray).substr(0, 19), "ZUL-raytracer 1.0\n\n");
 }
 
+TEST(RenderCommand, ProgressBarShowsOnATerminalOnly) {
+    std::vector<std::string> args = {
+        "--sweep-animation1",      "0:90", "--frames", "4", "--jobs", "2", "-o",
+        TestFilePath("bar-%d.bmp")};
+    std::string shown = OnTerminal(PencilRenderProgram(), args);
+    EXPECT_NE(shown.find("\r[" + std::string(40, '#') + "] 4/4 frames\r\n"), std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("\r[" + std::string(20, '#') + std::string(20, ' ') + "] 2/4 frames"),
+              std::string::npos)
+        << shown;
+    ProgramRun run = RunPencilRender(args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
+}
+
 TEST(RenderCommand, HelpReadsAsAManualPage) {
     ProgramRun run = RunPencilRender({"--help"});
     EXPECT_EQ(run.status, 0);

@@ -55,6 +55,15 @@ TEST(TraceCommand, DefaultsAndStatistics) {
     EXPECT_NE(run.errors.find(" rays/s\n"), std::string::npos);
 }
 
+TEST(TraceCommand, ProgressBarShowsOnATerminal) {
+    std::string scene = WriteScene("sphere.ray", kSphereScene);
+    std::string shown =
+        OnTerminal(ZulTraceProgram(), {scene, "-o", TestFilePath("bar.png"), "--size", "64x64"});
+    EXPECT_NE(shown.find("\r[" + std::string(40, ' ') + "] 0/4 tiles"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\r[" + std::string(40, '#') + "] 4/4 tiles\r\n"), std::string::npos)
+        << shown;
+}
+
 TEST(TraceCommand, HelpReadsAsAManualPage) {
     ProgramRun run = RunZulTrace({"--help"});
     EXPECT_EQ(run.status, 0);
