@@ -209,38 +209,49 @@ std::unique_ptr<TraceScene> TraceScene::Build(const Scene& source, int threads,
     std::vector<unsigned> indices;
     built->AddTriangles(source, &vertices, &indices);
     built->AddQuadrics(source);
-    if (!built->triangleObject.empty()) {
-        RTCGeometry mesh = rtcNewGeometry(built->device, RTC_GEOMETRY_TYPE_TRIANGLE);
-        // Embree may read 16 bytes at the last vertex: one float more.
-        float* v = static_cast<float*>(rtcSetNewGeometryBuffer(mesh, RTC_BUFFER_TYPE_VERTEX, 0,
-                                                               RTC_FORMAT_FLOAT3, 3 * sizeof(float),
-                                                               vertices.size() / 3 + 1));
-        std::copy(vertices.begin(), vertices.end(), v);
-        unsigned* f = static_cast<unsigned*>(
-            rtcSetNewGeometryBuffer(mesh, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3,
-                                    3 * sizeof(unsigned), indices.size() / 3));
-        std::copy(indices.begin(), indices.end(), f);
-        rtcCommitGeometry(mesh);
-        built->triangleGeometry = rtcAttachGeometry(built->scene, mesh);
-        rtcReleaseGeometry(mesh);
-    }
-    if (!built->quadrics.empty()) {
-        RTCGeometry user = rtcNewGeometry(built->device, RTC_GEOMETRY_TYPE_USER);
-        rtcSetGeometryUserPrimitiveCount(user, unsigned(built->quadrics.size()));
-        rtcSetGeometryUserData(user, &built->quadrics);
-        rtcSetGeometryBoundsFunction(user, QuadricBounds, &built->quadrics);
-        rtcSetGeometryIntersectFunction(user, QuadricIntersect);
-        rtcSetGeometryOccludedFunction(user, QuadricOccluded);
-        rtcCommitGeometry(user);
-        rtcAttachGeometry(built->scene, user);
-        rtcReleaseGeometry(user);
-    }
+    built->AttachTriangles(vertices, indices);
+    built->AttachQuadrics();
     rtcCommitScene(built->scene);
     if (rtcGetDeviceError(built->device) != RTC_ERROR_NONE) {
         *error = "Embree could not build the scene";
         return nullptr;
     }
     return built;
+}
+
+void TraceScene::AttachTriangles(const std::vector<float>& vertices,
+                                 const std::vector<unsigned>& indices) {
+    if (indices.empty()) {
+        return;
+    }
+    RTCGeometry mesh = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
+    // Embree may read 16 bytes at the last vertex: one float more.
+    float* v = static_cast<float*>(rtcSetNewGeometryBuffer(mesh, RTC_BUFFER_TYPE_VERTEX, 0,
+                                                           RTC_FORMAT_FLOAT3, 3 * sizeof(float),
+                                                           vertices.size() / 3 + 1));
+    std::copy(vertices.begin(), vertices.end(), v);
+    unsigned* f = static_cast<unsigned*>(
+        rtcSetNewGeometryBuffer(mesh, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3,
+                                3 * sizeof(unsigned), indices.size() / 3));
+    std::copy(indices.begin(), indices.end(), f);
+    rtcCommitGeometry(mesh);
+    triangleGeometry = rtcAttachGeometry(scene, mesh);
+    rtcReleaseGeometry(mesh);
+}
+
+void TraceScene::AttachQuadrics() {
+    if (quadrics.empty()) {
+        return;
+    }
+    RTCGeometry user = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_USER);
+    rtcSetGeometryUserPrimitiveCount(user, unsigned(quadrics.size()));
+    rtcSetGeometryUserData(user, &quadrics);
+    rtcSetGeometryBoundsFunction(user, QuadricBounds, &quadrics);
+    rtcSetGeometryIntersectFunction(user, QuadricIntersect);
+    rtcSetGeometryOccludedFunction(user, QuadricOccluded);
+    rtcCommitGeometry(user);
+    rtcAttachGeometry(scene, user);
+    rtcReleaseGeometry(user);
 }
 
 TraceScene::~TraceScene() {

@@ -56,6 +56,8 @@ class TraceScene {
     void AddTriangles(const Scene& scene, std::vector<float>* vertices,
                       std::vector<unsigned>* indices);
     void AddQuadrics(const Scene& scene);
+    void AttachTriangles(const std::vector<float>& vertices, const std::vector<unsigned>& indices);
+    void AttachQuadrics();
     TraceHit HitOf(unsigned geometry, unsigned primitive, float distance, Vec3 normal,
                    Vec3 direction) const;
 
