@@ -142,25 +142,18 @@ bool TakeOption(const std::string& name, const std::string& value, RenderOptions
     return ok;
 }
 
-bool TakesValue(const std::string& name) {
-    static const char* const names[] = {"-o",
-                                        "--ray",
-                                        "--from",
-                                        "--to",
-                                        "--size",
-                                        "--mode",
-                                        "--quality",
-                                        "--frames",
-                                        "--frame",
-                                        "--jobs",
-                                        "--sweep-animation1"};
-    for (const char* n : names) {
-        if (name == n) {
-            return true;
-        }
-    }
-    return false;
-}
+// The options that take a value.
+const std::vector<std::string> kValueOptions = {"-o",
+                                                "--ray",
+                                                "--from",
+                                                "--to",
+                                                "--size",
+                                                "--mode",
+                                                "--quality",
+                                                "--frames",
+                                                "--frame",
+                                                "--jobs",
+                                                "--sweep-animation1"};
 
 // The checks of the options taken together.
 bool Consistent(const RenderOptions& o, std::string* error) {
@@ -202,31 +195,21 @@ bool Consistent(const RenderOptions& o, std::string* error) {
 ParseOutcome ParseRenderOptions(int argc, const char* const* argv, RenderOptions* options,
                                 std::string* error) {
     RenderOptions o;
-    for (int i = 0; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--help") {
+    for (int i = 0; i < argc;) {
+        if (std::string(argv[i]) == "--help") {
             return ParseOutcome::Help;
         }
-        if (arg.size() < 2 || arg[0] != '-') {
-            if (!o.posePath.empty()) {
-                *error = "more than one POSE.pos";
-                return ParseOutcome::Usage;
-            }
-            o.posePath = arg;
-            continue;
-        }
-        std::string name = arg, value;
-        size_t equals = arg.find('=');
-        if (arg.compare(0, 2, "--") == 0 && equals != std::string::npos) {
-            name = arg.substr(0, equals);
-            value = arg.substr(equals + 1);
-        } else if (TakesValue(name) && i + 1 < argc) {
-            value = argv[++i];
-        } else if (TakesValue(name)) {
-            *error = name + " needs a value";
+        CommandArgument arg;
+        if (!ReadArgument(argc, argv, &i, kValueOptions, &arg, error)) {
             return ParseOutcome::Usage;
         }
-        if (!TakeOption(name, value, &o, error)) {
+        if (!arg.option && !o.posePath.empty()) {
+            *error = "more than one POSE.pos";
+            return ParseOutcome::Usage;
+        }
+        if (!arg.option) {
+            o.posePath = arg.name;
+        } else if (!TakeOption(arg.name, arg.value, &o, error)) {
             return ParseOutcome::Usage;
         }
     }

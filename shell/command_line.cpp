@@ -3,6 +3,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -30,4 +31,28 @@ bool ParsePictureSize(const std::string& text, int maxSide, int* width, int* hei
 bool EndsWithIgnoringCase(const std::string& text, const char* ending) {
     size_t n = std::strlen(ending);
     return text.size() > n && strcasecmp(text.c_str() + text.size() - n, ending) == 0;
+}
+
+bool ReadArgument(int argc, const char* const* argv, int* next,
+                  const std::vector<std::string>& takingValue, CommandArgument* argument,
+                  std::string* error) {
+    std::string arg = argv[(*next)++];
+    *argument = CommandArgument();
+    argument->name = arg;
+    if (arg.size() < 2 || arg[0] != '-') {
+        return true;
+    }
+    argument->option = true;
+    size_t equals = arg.find('=');
+    bool takesValue = std::find(takingValue.begin(), takingValue.end(), arg) != takingValue.end();
+    if (arg.compare(0, 2, "--") == 0 && equals != std::string::npos) {
+        argument->name = arg.substr(0, equals);
+        argument->value = arg.substr(equals + 1);
+    } else if (takesValue && *next < argc) {
+        argument->value = argv[(*next)++];
+    } else if (takesValue) {
+        *error = arg + " needs a value";
+        return false;
+    }
+    return true;
 }

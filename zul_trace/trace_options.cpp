@@ -85,37 +85,29 @@ bool TakeOption(const std::string& name, const std::string& value, TraceCommand*
 TraceParse ParseTraceCommand(int argc, const char* const* argv, TraceCommand* command,
                              std::string* error) {
     TraceCommand c;
-    for (int i = 0; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--help") {
+    const std::vector<std::string> valueOptions = {"-o", "--size", "--samples", "--threads",
+                                                   "--camera"};
+    for (int i = 0; i < argc;) {
+        std::string word = argv[i];
+        if (word == "--help") {
             return TraceParse::Help;
         }
-        if (arg == "--stats") {
+        if (word == "--stats") {
             c.stats = true;
+            ++i;
             continue;
         }
-        if (arg.size() < 2 || arg[0] != '-') {
-            if (!c.scenePath.empty()) {
-                *error = "more than one SCENE.ray";
-                return TraceParse::Usage;
-            }
-            c.scenePath = arg;
-            continue;
-        }
-        std::string name = arg, value;
-        size_t equals = arg.find('=');
-        bool known = name == "-o" || name == "--size" || name == "--samples" ||
-                     name == "--threads" || name == "--camera";
-        if (arg.compare(0, 2, "--") == 0 && equals != std::string::npos) {
-            name = arg.substr(0, equals);
-            value = arg.substr(equals + 1);
-        } else if (known && i + 1 < argc) {
-            value = argv[++i];
-        } else if (known) {
-            *error = name + " needs a value";
+        CommandArgument arg;
+        if (!ReadArgument(argc, argv, &i, valueOptions, &arg, error)) {
             return TraceParse::Usage;
         }
-        if (!TakeOption(name, value, &c, error)) {
+        if (!arg.option && !c.scenePath.empty()) {
+            *error = "more than one SCENE.ray";
+            return TraceParse::Usage;
+        }
+        if (!arg.option) {
+            c.scenePath = arg.name;
+        } else if (!TakeOption(arg.name, arg.value, &c, error)) {
             return TraceParse::Usage;
         }
     }
