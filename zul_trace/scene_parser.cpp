@@ -44,6 +44,12 @@ class SceneReader {
     Vec3 Triple(const std::string& what);
     void ExpectWordText(const char* word);
 
+    // Reads "{ field=value; ... }": readValue reads each field's value, given its name and
+    // where it starts, and is false for a field it does not know.
+    template <typename ReadValue>
+    void ReadFields(const std::string& opening, const std::string& fields, ReadValue readValue);
+    // A direction of some length, of whose ("camera", "light").
+    Vec3 Direction(const std::string& whose, size_t at);
     void ReadCamera(Scene* scene);
     void ReadLight(Scene* scene);
     void ReadObject(const std::string& word, size_t at, int depth, const Affine& outer,
@@ -194,52 +200,63 @@ void SceneReader::Read(Scene* scene) {
     }
 }
 
-void SceneReader::ReadCamera(Scene* scene) {
-    Expect('{', "after camera");
-    SceneCamera camera;
+template <typename ReadValue>
+void SceneReader::ReadFields(const std::string& opening, const std::string& fields,
+                             ReadValue readValue) {
+    Expect('{', opening);
     while (!Accept('}')) {
         size_t at = pos;
-        std::string field = Word("a camera field (fov, position, direction) or '}'");
+        std::string field = Word(fields + " or '}'");
         Expect('=', "after " + field);
-        if (field == "fov") {
-            camera.fov = Number("fov");
-            if (!(camera.fov > 0 && camera.fov < 180)) {
-                FailAt(at, "expected a field of view between 0 and 180 degrees");
-            }
-        } else if (field == "position") {
-            camera.position = Triple("the camera's position");
-        } else if (field == "direction") {
-            camera.direction = Triple("the camera's direction");
-            if (Dot(camera.direction, camera.direction) == 0) {
-                FailAt(at, "expected a camera direction of some length");
-            }
-        } else {
-            FailAt(at, "expected a camera field (fov, position, direction), not " + field);
+        if (!readValue(field, at)) {
+            FailAt(at, "expected " + fields + ", not " + field);
         }
         Expect(';', "after the value of " + field);
     }
+}
+
+Vec3 SceneReader::Direction(const std::string& whose, size_t at) {
+    Vec3 direction = Triple("the " + whose + "'s direction");
+    if (Dot(direction, direction) == 0) {
+        FailAt(at, "expected a " + whose + " direction of some length");
+    }
+    return direction;
+}
+
+void SceneReader::ReadCamera(Scene* scene) {
+    SceneCamera camera;
+    ReadFields("after camera", "a camera field (fov, position, direction)",
+               [&](const std::string& field, size_t at) {
+                   if (field == "fov") {
+                       camera.fov = Number("fov");
+                       if (!(camera.fov > 0 && camera.fov < 180)) {
+                           FailAt(at, "expected a field of view between 0 and 180 degrees");
+                       }
+                   } else if (field == "position") {
+                       camera.position = Triple("the camera's position");
+                   } else if (field == "direction") {
+                       camera.direction = Direction("camera", at);
+                   } else {
+                       return false;
+                   }
+                   return true;
+               });
     scene->camera = camera;
 }
 
 void SceneReader::ReadLight(Scene* scene) {
-    Expect('{', "after directional_light");
     SceneLight light;
-    while (!Accept('}')) {
-        size_t at = pos;
-        std::string field = Word("a light field (direction, color) or '}'");
-        Expect('=', "after " + field);
-        if (field == "direction") {
-            light.direction = Triple("the light's direction");
-            if (Dot(light.direction, light.direction) == 0) {
-                FailAt(at, "expected a light direction of some length");
-            }
-        } else if (field == "color") {
-            light.colour = Triple("the light's color");
-        } else {
-            FailAt(at, "expected a light field (direction, color), not " + field);
-        }
-        Expect(';', "after the value of " + field);
-    }
+    ReadFields("after directional_light", "a light field (direction, color)",
+               [&](const std::string& field, size_t at) {
+                   if (field == "direction") {
+                       light.direction = Direction("light", at);
+                   } else if (field == "color") {
+                       light.colour = Triple("the light's color");
+                   } else {
+                       return false;
+                   }
+                   return true;
+               });
     scene->lights.push_back(light);
 }
 
@@ -373,20 +390,17 @@ void SceneReader::ReadShapeField(const std::string& field, size_t at, SceneObjec
 }
 
 void SceneReader::ReadMaterial(Material* material) {
-    Expect('{', "to open the material");
-    while (!Accept('}')) {
-        size_t at = pos;
-        std::string field = Word("a material field (diffuse, ambient) or '}'");
-        Expect('=', "after " + field);
-        if (field == "diffuse") {
-            material->diffuse = Triple("the diffuse colour");
-        } else if (field == "ambient") {
-            material->ambient = Triple("the ambient colour");
-        } else {
-            FailAt(at, "expected a material field (diffuse, ambient), not " + field);
-        }
-        Expect(';', "after the value of " + field);
-    }
+    ReadFields("to open the material", "a material field (diffuse, ambient)",
+               [&](const std::string& field, size_t) {
+                   if (field == "diffuse") {
+                       material->diffuse = Triple("the diffuse colour");
+                   } else if (field == "ambient") {
+                       material->ambient = Triple("the ambient colour");
+                   } else {
+                       return false;
+                   }
+                   return true;
+               });
 }
 
 void SceneReader::ReadPoints(SceneObject* object) {
