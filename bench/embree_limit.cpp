@@ -23,19 +23,6 @@ double Seconds(const std::function<void()>& run) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-RTCRay EmbreeRay(Vec3 origin, Vec3 direction) {
-    RTCRay ray;
-    ray.org_x = float(origin.x), ray.org_y = float(origin.y), ray.org_z = float(origin.z);
-    ray.dir_x = float(direction.x), ray.dir_y = float(direction.y), ray.dir_z = float(direction.z);
-    ray.tnear = 0;
-    ray.tfar = INFINITY;
-    ray.time = 0;
-    ray.mask = ~0u;
-    ray.id = 0;
-    ray.flags = 0;
-    return ray;
-}
-
 // The renderer's camera rays, and the shadow rays it sends from what they meet.
 void RendererRays(const Scene& scene, const TraceScene& traced, const TraceOptions& options,
                   std::vector<RTCRay>* camera, std::vector<RTCRay>* shadow) {
@@ -107,15 +94,8 @@ void BarePacketLoop(RTCScene scene, const std::vector<RTCRay>& camera,
             alignas(32) RTCRayHit8 rh;
             alignas(32) int valid[8];
             for (int i = 0; i < 8; ++i) {
-                size_t k = std::min(camera.size() - 1, 8 * p + i);
-                const RTCRay& r = camera[k];
                 valid[i] = 8 * p + i < camera.size() ? -1 : 0;
-                rh.ray.org_x[i] = r.org_x, rh.ray.org_y[i] = r.org_y, rh.ray.org_z[i] = r.org_z;
-                rh.ray.dir_x[i] = r.dir_x, rh.ray.dir_y[i] = r.dir_y, rh.ray.dir_z[i] = r.dir_z;
-                rh.ray.tnear[i] = 0, rh.ray.tfar[i] = INFINITY, rh.ray.time[i] = 0;
-                rh.ray.mask[i] = ~0u, rh.ray.id[i] = i, rh.ray.flags[i] = 0;
-                rh.hit.geomID[i] = RTC_INVALID_GEOMETRY_ID;
-                rh.hit.instID[0][i] = RTC_INVALID_GEOMETRY_ID;
+                SetPacketRay(&rh, i, camera[std::min(camera.size() - 1, 8 * p + i)]);
             }
             rtcIntersect8(valid, scene, &context, &rh);
         }

@@ -124,9 +124,13 @@ Vec3 RayDirection(RTCRayN* ray, unsigned n, unsigned i) {
     return {RTCRayN_dir_x(ray, n, i), RTCRayN_dir_y(ray, n, i), RTCRayN_dir_z(ray, n, i)};
 }
 
+// The quadric a callback is for: the user data of the geometry is the list of them.
+const TraceScene::Quadric& QuadricOf(void* quadrics, unsigned primitive) {
+    return (*static_cast<const std::vector<TraceScene::Quadric>*>(quadrics))[primitive];
+}
+
 void QuadricBounds(const RTCBoundsFunctionArguments* args) {
-    auto* quadrics = static_cast<const std::vector<TraceScene::Quadric>*>(args->geometryUserPtr);
-    const TraceScene::Quadric& q = (*quadrics)[args->primID];
+    const TraceScene::Quadric& q = QuadricOf(args->geometryUserPtr, args->primID);
     Vec3 low{-1, -1, -1}, high{1, 1, 1};
     if (q.shape == Shape::Cone) {
         double r = std::max(std::fabs(q.bottomRadius), std::fabs(q.topRadius));
@@ -152,8 +156,7 @@ void QuadricBounds(const RTCBoundsFunctionArguments* args) {
 }
 
 void QuadricIntersect(const RTCIntersectFunctionNArguments* args) {
-    auto* quadrics = static_cast<const std::vector<TraceScene::Quadric>*>(args->geometryUserPtr);
-    const TraceScene::Quadric& q = (*quadrics)[args->primID];
+    const TraceScene::Quadric& q = QuadricOf(args->geometryUserPtr, args->primID);
     RTCRayN* ray = RTCRayHitN_RayN(args->rayhit, args->N);
     RTCHitN* hit = RTCRayHitN_HitN(args->rayhit, args->N);
     for (unsigned i = 0; i < args->N; ++i) {
@@ -179,8 +182,7 @@ void QuadricIntersect(const RTCIntersectFunctionNArguments* args) {
 }
 
 void QuadricOccluded(const RTCOccludedFunctionNArguments* args) {
-    auto* quadrics = static_cast<const std::vector<TraceScene::Quadric>*>(args->geometryUserPtr);
-    const TraceScene::Quadric& q = (*quadrics)[args->primID];
+    const TraceScene::Quadric& q = QuadricOf(args->geometryUserPtr, args->primID);
     for (unsigned i = 0; i < args->N; ++i) {
         double t;
         Vec3 local;
@@ -339,15 +341,7 @@ TraceHit TraceScene::Intersect(Vec3 origin, Vec3 direction) const {
     RTCIntersectContext context;
     rtcInitIntersectContext(&context);
     RTCRayHit rh;
-    rh.ray.org_x = float(origin.x), rh.ray.org_y = float(origin.y), rh.ray.org_z = float(origin.z);
-    rh.ray.dir_x = float(direction.x), rh.ray.dir_y = float(direction.y);
-    rh.ray.dir_z = float(direction.z);
-    rh.ray.tnear = 0;
-    rh.ray.tfar = INFINITY;
-    rh.ray.time = 0;
-    rh.ray.mask = ~0u;
-    rh.ray.id = 0;
-    rh.ray.flags = 0;
+    rh.ray = EmbreeRay(origin, direction);
     rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
     rh.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
     rtcIntersect1(scene, &context, &rh);
@@ -361,20 +355,9 @@ void TraceScene::Intersect(Vec3 origin, const Vec3* directions, int count, Trace
     rtcInitIntersectContext(&context);
     alignas(32) RTCRayHit8 rh;
     alignas(32) int valid[8];
-    float ox = float(origin.x), oy = float(origin.y), oz = float(origin.z);
     for (int i = 0; i < 8; ++i) {
-        Vec3 d = directions[std::min(i, count - 1)];
         valid[i] = i < count ? -1 : 0;
-        rh.ray.org_x[i] = ox, rh.ray.org_y[i] = oy, rh.ray.org_z[i] = oz;
-        rh.ray.dir_x[i] = float(d.x), rh.ray.dir_y[i] = float(d.y), rh.ray.dir_z[i] = float(d.z);
-        rh.ray.tnear[i] = 0;
-        rh.ray.tfar[i] = INFINITY;
-        rh.ray.time[i] = 0;
-        rh.ray.mask[i] = ~0u;
-        rh.ray.id[i] = i;
-        rh.ray.flags[i] = 0;
-        rh.hit.geomID[i] = RTC_INVALID_GEOMETRY_ID;
-        rh.hit.instID[0][i] = RTC_INVALID_GEOMETRY_ID;
+        SetPacketRay(&rh, i, EmbreeRay(origin, directions[std::min(i, count - 1)]));
     }
     rtcIntersect8(valid, scene, &context, &rh);
     for (int i = 0; i < count; ++i) {
@@ -386,15 +369,7 @@ void TraceScene::Intersect(Vec3 origin, const Vec3* directions, int count, Trace
 bool TraceScene::Occluded(Vec3 origin, Vec3 direction) const {
     RTCIntersectContext context;
     rtcInitIntersectContext(&context);
-    RTCRay ray;
-    ray.org_x = float(origin.x), ray.org_y = float(origin.y), ray.org_z = float(origin.z);
-    ray.dir_x = float(direction.x), ray.dir_y = float(direction.y), ray.dir_z = float(direction.z);
-    ray.tnear = 0;
-    ray.tfar = INFINITY;
-    ray.time = 0;
-    ray.mask = ~0u;
-    ray.id = 0;
-    ray.flags = 0;
+    RTCRay ray = EmbreeRay(origin, direction);
     rtcOccluded1(scene, &context, &ray);
     return ray.tfar == -INFINITY;
 }
