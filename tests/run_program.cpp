@@ -19,6 +19,15 @@ std::string Quoted(const std::string& text) {
     return quoted + "'";
 }
 
+// The shell's command line that runs program with args and DISPLAY unset.
+std::string WithoutDisplay(const char* program, const std::vector<std::string>& args) {
+    std::string command = "env -u DISPLAY " + Quoted(program);
+    for (const std::string& arg : args) {
+        command += " " + Quoted(arg);
+    }
+    return command;
+}
+
 }  // namespace
 
 const char* PencilRenderProgram() {
@@ -35,10 +44,7 @@ int RunShell(const std::string& command) {
 }
 
 ProgramRun RunProgram(const char* program, const std::vector<std::string>& args) {
-    std::string command = "env -u DISPLAY " + Quoted(program);
-    for (const std::string& arg : args) {
-        command += " " + Quoted(arg);
-    }
+    std::string command = WithoutDisplay(program, args);
     std::string out = TestFilePath("run.stdout"), err = TestFilePath("run.stderr");
     ProgramRun run;
     run.status = RunShell(command + " </dev/null >" + Quoted(out) + " 2>" + Quoted(err));
@@ -48,10 +54,7 @@ ProgramRun RunProgram(const char* program, const std::vector<std::string>& args)
 }
 
 std::string OnTerminal(const char* program, const std::vector<std::string>& args) {
-    std::string command = "env -u DISPLAY " + Quoted(program);
-    for (const std::string& arg : args) {
-        command += " " + Quoted(arg);
-    }
+    std::string command = WithoutDisplay(program, args);
     std::string out = TestFilePath("terminal.out");
     RunShell("script -qec " + Quoted(command) + " /dev/null </dev/null >" + Quoted(out));
     return ReadWholeFile(out);
