@@ -1,6 +1,4 @@
 // The "Save Bitmap File" command: the view drawn and read back from GL into a BMP file.
-#include <FL/Fl.H>
-#include <FL/Fl_File_Chooser.H>
 #include <FL/fl_ask.H>
 #include <GL/gl.h>
 
@@ -11,17 +9,9 @@
 #include "viewing/modeler_view.h"
 
 void UserInterface::ExportViewBitmap() {
-    if (!bitmapChooser) {
-        bitmapChooser = new Fl_File_Chooser(".", "*.bmp", Fl_File_Chooser::CREATE, "Save BMP File");
-    }
-    bitmapChooser->preview(0);
-    bitmapChooser->show();
-    while (bitmapChooser->visible()) {
-        bitmapChooser->preview(0);
-        Fl::wait();
-    }
-    if (const char* path = bitmapChooser->value(1)) {
-        ExportViewBitmapTo(path);
+    std::string path = AskForFile(bitmapChooser, "Save BMP File", "*.bmp");
+    if (!path.empty()) {
+        ExportViewBitmapTo(path.c_str());
     }
 }
 

@@ -1,6 +1,5 @@
 // The "Save Position File" and "Open Position File" commands: the camera and every control
 // to a file, and back.
-#include <FL/Fl_File_Chooser.H>
 #include <FL/fl_ask.H>
 
 #include "files/position_file.h"
@@ -9,8 +8,9 @@
 #include "viewing/modeler_view.h"
 
 void UserInterface::SavePositions() {
-    if (const char* path = fl_file_chooser("Save .pos File", "*.pos", nullptr, 0)) {
-        SavePositionsTo(path);
+    std::string path = AskForFile(fileChooser, "Save .pos File", "*.pos");
+    if (!path.empty()) {
+        SavePositionsTo(path.c_str());
     }
 }
 
@@ -26,8 +26,9 @@ void UserInterface::SavePositionsTo(const char* path) {
 }
 
 void UserInterface::LoadPositions() {
-    if (const char* path = fl_file_chooser("Open .pos File", "*.pos", nullptr, 0)) {
-        LoadPositionsFrom(path);
+    std::string path = AskForFile(fileChooser, "Open .pos File", "*.pos");
+    if (!path.empty()) {
+        LoadPositionsFrom(path.c_str());
     }
 }
 

@@ -1,5 +1,4 @@
 // The "Save Raytracer File" command: the view drawn into a ray file.
-#include <FL/Fl_File_Chooser.H>
 #include <FL/fl_ask.H>
 
 #include "drawing/ray_file.h"
@@ -7,8 +6,9 @@
 #include "viewing/modeler_view.h"
 
 void UserInterface::ExportRayScene() {
-    if (const char* path = fl_file_chooser("Save RAY File", "*.ray", nullptr, 0)) {
-        ExportRaySceneTo(path);
+    std::string path = AskForFile(fileChooser, "Save RAY File", "*.ray");
+    if (!path.empty()) {
+        ExportRaySceneTo(path.c_str());
     }
 }
 

@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shell/chooser_typing.h"
 #include "shell/user_interface.h"
 #include "shell/window_identity.h"
 #include "viewing/modeler_view.h"
@@ -74,7 +73,6 @@ void ModelerApplication::Init(ViewFactory factory, const ControlSpec* controls, 
     }
     animateEnabled = false;
     controlCount = count;
-    KeepChooserTypingInPlace();
     GiveWindowsTheirIdentity();
     ui = new UserInterface;
     rowLabels = new Fl_Box*[count];

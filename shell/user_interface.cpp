@@ -4,12 +4,12 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Browser.H>
-#include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_Pack.H>
 #include <FL/Fl_Scroll.H>
 #include <FL/Fl_Window.H>
 
+#include "shell/file_chooser.h"
 #include "shell/menu_commands.h"
 #include "shell/modeler_application.h"
 #include "viewing/modeler_view.h"
@@ -47,8 +47,17 @@ UserInterface::UserInterface() {
 
 UserInterface::~UserInterface() {
     delete bitmapChooser;
+    delete fileChooser;
     delete modelWindow;
     delete mainWindow;
+}
+
+std::string UserInterface::AskForFile(FileChooser*& chooser, const char* title,
+                                      const char* pattern) {
+    if (!chooser) {
+        chooser = new FileChooser;
+    }
+    return chooser->Ask(title, pattern);
 }
 
 void UserInterface::ShowAll() {

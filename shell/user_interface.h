@@ -1,8 +1,10 @@
 // The modeler's two windows and their widgets, and the commands that act on them.
 #pragma once
 
+#include <string>
+
+class FileChooser;
 class Fl_Browser;
-class Fl_File_Chooser;
 class Fl_Menu_Bar;
 class Fl_Pack;
 class Fl_Scroll;
@@ -14,7 +16,7 @@ class UserInterface {
   public:
     // Builds both windows, hidden, with a placeholder view in the model window.
     UserInterface();
-    // Destroys both windows, with every widget in them, and the bitmap chooser.
+    // Destroys both windows, with every widget in them, and the file choosers.
     ~UserInterface();
 
     void ShowAll();
@@ -36,8 +38,14 @@ class UserInterface {
     // False, with nothing changed, for a file that cannot be read as a position file.
     bool LoadPositionsFrom(const char* path);
 
+    // Asks through chooser, made on first use, for a file's path; empty when cancelled.
+    static std::string AskForFile(FileChooser*& chooser, const char* title, const char* pattern);
+
     Fl_Window* mainWindow;
-    Fl_File_Chooser* bitmapChooser = nullptr;
+    // Made when first asked for: the bitmap's own chooser, and the one the ray and position
+    // files share.
+    FileChooser* bitmapChooser = nullptr;
+    FileChooser* fileChooser = nullptr;
     Fl_Menu_Bar* menuBar;
     Fl_Browser* controlList;
     Fl_Scroll* sliderScroll;

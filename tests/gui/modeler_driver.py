@@ -271,6 +271,32 @@ class Modeler:
         self.xdotool("key", "Return")
         self.wait_for(lambda: not self.is_viewable(chooser), f"the chooser {title} to close")
 
+    def type_over_chooser(self, title, steps):
+        """Sends steps (each the arguments of one xdotool command, such as ("type",
+        "--delay", 120, "first.bmp") or ("key", "Left")) to the chooser titled `title` as
+        they stand, with nothing cleared first, and confirms with Return."""
+        chooser = self.find_window(title)
+        geometry = self.geometry(chooser)
+        self.pointer_to(chooser, geometry[2] // 2, geometry[3] // 2)
+        for step in steps:
+            self.xdotool(*step)
+            time.sleep(0.05)
+        time.sleep(0.2)
+        self.xdotool("key", "Return")
+        self.wait_for(lambda: not self.is_viewable(chooser), f"the chooser {title} to close")
+
+    def chooser_field_after(self, item, title):
+        """The text the name field of the chooser titled `title`, opened by the File menu's
+        item, opens with, copied through the clipboard; the chooser is then cancelled."""
+        self.pick_menu("File", item)
+        chooser = self.find_window(title)
+        self.key(chooser, "ctrl+a", "ctrl+c")
+        time.sleep(0.1)
+        text = self.run("xclip", "-selection", "clipboard", "-o")
+        self.key(chooser, "Escape")
+        self.wait_for(lambda: not self.is_viewable(chooser), f"the chooser {title} to close")
+        return text
+
     def wait_for_file(self, path):
         """Waits until path exists and has stopped growing."""
         sizes = []

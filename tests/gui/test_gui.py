@@ -362,5 +362,102 @@ class FileTest(ModelerTest):
         self.assertEqual(sorted(os.listdir(self.workdir)), ["stderr.txt"])
 
 
+def typing(text, delay=120):
+    return ("type", "--delay", delay, text)
+
+
+def keys(*names):
+    return ("key", "--delay", 120, *names)
+
+
+class ChooserTest(unittest.TestCase):
+    """Names typed into each chooser as a person types them: over the name or folder the
+    chooser opens with, selected, and nothing cleared unless the case says so."""
+
+    SAVES = [("Save Bitmap File", "Save BMP File", "bmp", b"BM\x96\x9b\x04\x00"),
+             ("Save Raytracer File", "Save RAY File", "ray", b"ZUL-raytracer 1.0\n"),
+             ("Save Position File", "Save .pos File", "pos", b"0.200000 3.141593 -20.000000")]
+
+    def start(self):
+        self.workdir = os.path.realpath(tempfile.mkdtemp(prefix="modeler-chooser-"))
+        self.home = self.path("home")
+        for folder in (self.home, self.path("deep")):
+            os.mkdir(folder)
+        modeler = Modeler(PROGRAM, self.workdir, program_env={"HOME": self.home})
+        self.addCleanup(modeler.close)
+        return modeler
+
+    def path(self, *names):
+        return os.path.join(self.workdir, *names)
+
+    def test_each_save_writes_the_file_typed_and_opens_next_where_it_went(self):
+        for item, title, ending, opening in self.SAVES:
+            with self.subTest(item=item):
+                m = self.start()
+                w = self.workdir
+                # (what is typed, the file it names, what the next chooser opens with)
+                cases = [
+                    ([typing(f"first.{ending}")], f"{w}/first.{ending}", f"{w}/first.{ending}"),
+                    ([typing(f"{w}/deep/fast.{ending}", 20)], f"{w}/deep/fast.{ending}",
+                     f"{w}/deep/fast.{ending}"),
+                    ([typing(f"../up.{ending}")], f"{w}/up.{ending}", f"{w}/up.{ending}"),
+                    ([typing(f"/nonexistent-folder/lost.{ending}")], None, f"{w}/"),
+                    ([keys("End"), typing(f"after.{ending}", 500)], f"{w}/after.{ending}",
+                     f"{w}/after.{ending}"),
+                    ([keys("ctrl+a", "BackSpace"), typing(f"mved.{ending}"), keys("Home", "Right"),
+                      typing("o")], f"{w}/moved.{ending}", f"{w}/moved.{ending}"),
+                    ([typing(f"sliid.{ending}"), keys(*["Left"] * (len(ending) + 3), "BackSpace")],
+                     f"{w}/slid.{ending}", f"{w}/slid.{ending}"),
+                    ([typing(f"~/home.{ending}")], f"{self.home}/home.{ending}",
+                     f"{self.home}/home.{ending}"),
+                ]
+                self.assertEqual(m.chooser_field_after(item, title), f"{w}/")
+                made = {"stderr.txt", "home", "deep"}
+                for steps, file, next_opening in cases:
+                    with self.subTest(typed=steps):
+                        m.pick_menu("File", item)
+                        m.type_over_chooser(title, steps)
+                        if file is None:
+                            alert = m.alert()
+                            m.key(alert, "Return")
+                            m.wait_for(lambda: not m.is_viewable(alert), "the alert to close")
+                        else:
+                            m.wait_for_file(file)
+                            with open(file, "rb") as saved:
+                                self.assertEqual(saved.read(len(opening)), opening)
+                            if os.path.dirname(file) == w:
+                                made.add(os.path.basename(file))
+                        self.assertEqual(set(os.listdir(w)), made, "no other file appears")
+                        self.assertEqual(m.chooser_field_after(item, title), next_opening)
+
+    def test_open_position_file_loads_the_file_typed(self):
+        m = self.start()
+        w = self.workdir
+        cameras = {"turned.pos": "0.5 2.5 -15 0 0 1 0", "raised.pos": "1 -1 -12 0 0.5 0 0"}
+        for name, camera in cameras.items():
+            with open(self.path("deep", name), "w") as pose:
+                pose.write(camera + "\n")
+        # (what is typed, the camera loaded, what the next chooser opens with)
+        cases = [([typing(f"{w}/deep/turned.pos")],
+                  "0.500000 2.500000 -15.000000 0.000000 0.000000 1.000000 0.000000",
+                  f"{w}/deep/turned.pos"),
+                 ([typing("raised.pos", 20)],
+                  "1.000000 -1.000000 -12.000000 0.000000 0.500000 0.000000 0.000000",
+                  f"{w}/deep/raised.pos")]
+        for number, (steps, camera, next_opening) in enumerate(cases):
+            with self.subTest(typed=steps):
+                m.pick_menu("File", "Open Position File")
+                m.type_over_chooser("Open .pos File", steps)
+                self.assertEqual(m.chooser_field_after("Open Position File", "Open .pos File"),
+                                 next_opening)
+                # Saved beside it, so that the next chooser opens in the same folder.
+                saved = self.path("deep", f"camera-{number}.pos")
+                m.pick_menu("File", "Save Position File")
+                m.answer_chooser("Save .pos File", saved)
+                m.wait_for_file(saved)
+                with open(saved) as text:
+                    self.assertEqual(text.readline(), camera + "\n")
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -1,0 +1,183 @@
+// FLTK 1.3.8's chooser rewrites its name field on every key: it makes a relative name
+// absolute in the folder it shows, moves into every folder the name passes, completes the
+// name, and leaves the insertion point at the start, so that the next key lands before the
+// folder's name (a typed "first.bmp" becomes "/w/p/w/m/w/b/w/…"). Here the chooser is always
+// handed the absolute path the typed text means, which it has no reason to rewrite; it still
+// lists that path's folder, completes its last step and enables its buttons, and then the
+// field is given back what the user typed, with the completion after it when the user types
+// at the end. Enter takes the typed path as it means. On an FLTK whose chooser keeps what
+// is typed, the same steps change nothing.
+#include "shell/file_chooser.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_File_Chooser.H>
+#include <FL/Fl_File_Input.H>
+#include <FL/filename.H>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "shell/typed_name.h"
+
+namespace {
+
+Fl_File_Input* FindNameField(Fl_Group* group) {
+    for (int i = 0; i < group->children(); ++i) {
+        Fl_Widget* child = group->child(i);
+        if (Fl_File_Input* field = dynamic_cast<Fl_File_Input*>(child)) {
+            return field;
+        }
+        if (Fl_Group* inner = child->as_group()) {
+            if (Fl_File_Input* field = FindNameField(inner)) {
+                return field;
+            }
+        }
+    }
+    return nullptr;
+}
+
+std::string HomeFolder() {
+    if (const char* home = std::getenv("HOME")) {
+        return home;
+    }
+    const passwd* user = getpwuid(getuid());
+    return user ? user->pw_dir : "/";
+}
+
+bool IsFolder(const std::string& path) {
+    return !path.empty() && fl_filename_isdir(path.c_str());
+}
+
+// path when it is a folder, else the nearest folder above it that exists.
+std::string ExistingFolder(std::string path) {
+    while (!IsFolder(path) && path != "/") {
+        path = FolderOf(path);
+    }
+    return path;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+bool StartsWith(const std::string& text, const std::string& start) {
+    return text.compare(0, start.size(), start) == 0;
+}
+
+}  // namespace
+
+FileChooser::FileChooser()
+    : chooser(new Fl_File_Chooser(".", "*", Fl_File_Chooser::CREATE, "")),
+      // The chooser's window is private; its public "New Folder" button sits in it.
+      nameField(FindNameField(chooser->newButton->window())),
+      chooserCallback(nameField->callback()),
+      chooserData(nameField->user_data()),
+      lastFolder(chooser->directory()) {
+    nameField->callback(OnNameField, this);
+}
+
+FileChooser::~FileChooser() {
+    delete chooser;
+}
+
+std::string FileChooser::Ask(const char* title, const char* pattern) {
+    chooser->label(title);
+    Open(pattern);
+    // The preview would try to read every file the user clicks; a name is all that is asked.
+    chooser->preview(0);
+    chooser->show();
+    // The whole name selected, so that typing replaces it and End goes on after it.
+    nameField->position(nameField->size(), 0);
+    base = handedFolder = chooser->directory();
+    while (chooser->shown()) {
+        chooser->preview(0);
+        Fl::wait();
+    }
+    FollowChooser();
+    const char* answer = chooser->value(1);
+    if (!answer) {
+        return "";
+    }
+    lastAnswer = ResolveTypedName(answer, base, HomeFolder());
+    return lastAnswer;
+}
+
+void FileChooser::Open(const char* pattern) {
+    std::string folder = FolderOf(lastAnswer);
+    if (lastAnswer.empty() || !IsFolder(folder)) {
+        folder = ExistingFolder(lastFolder);
+    }
+    lastFolder = folder;
+    // Shown with an empty name, the chooser fills its field with the folder and a slash.
+    nameField->value("");
+    chooser->filter(pattern);
+    chooser->directory(folder.c_str());
+    bool showName = !lastAnswer.empty() && !IsFolder(lastAnswer) &&
+                    access(lastAnswer.c_str(), F_OK) == 0 &&
+                    fl_filename_match(lastAnswer.c_str(), pattern);
+    if (showName) {
+        chooser->value(lastAnswer.c_str());
+    }
+}
+
+void FileChooser::OnNameField(Fl_Widget*, void* self) {
+    FileChooser* chooser = static_cast<FileChooser*>(self);
+    chooser->FollowChooser();
+    if (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter) {
+        chooser->NameEntered();
+    } else {
+        chooser->NameChanged();
+    }
+}
+
+// A folder the user moved to by the list, the favourites or the field's own path buttons is
+// what a relative name means from then on.
+void FileChooser::FollowChooser() {
+    if (handedFolder != chooser->directory()) {
+        base = handedFolder = chooser->directory();
+    }
+}
+
+std::string FileChooser::Typed() const {
+    return ResolveTypedName(nameField->value(), base, HomeFolder());
+}
+
+void FileChooser::NameChanged() {
+    std::string typed = nameField->value();
+    int position = nameField->position(), mark = nameField->mark();
+    std::string path = Typed();
+    nameField->value(path.c_str());
+    chooserCallback(nameField, chooserData);
+    handedFolder = chooser->directory();
+
+    std::string shown = nameField->value();
+    std::string leaf = path.substr(path.rfind('/') + 1);
+    bool typingAtTheEnd = position == int(typed.size()) && mark == position;
+    if (typingAtTheEnd && !leaf.empty() && EndsWith(typed, leaf) && StartsWith(shown, path) &&
+        shown.size() > path.size()) {
+        // The chooser completes the name: its rest follows the typing, selected.
+        std::string completed = typed + shown.substr(path.size());
+        nameField->value(completed.c_str());
+        nameField->position(int(completed.size()), int(typed.size()));
+    } else {
+        nameField->value(typed.c_str());
+        nameField->position(position, mark);
+    }
+}
+
+void FileChooser::NameEntered() {
+    std::string path = Typed();
+    if (path.empty()) {
+        return;
+    }
+    if (IsFolder(path)) {
+        // Enter on a folder opens it; the field then shows it with a slash.
+        chooser->directory(path.c_str());
+        base = handedFolder = chooser->directory();
+        return;
+    }
+    nameField->value(path.c_str());
+    chooser->hide();
+}
