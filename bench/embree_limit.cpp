@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "zul_trace/embree_rays.h"
 #include "zul_trace/scene_parser.h"
 #include "zul_trace/tracer.h"
 

@@ -4,8 +4,7 @@
 
 #include <cstdio>
 
-enum RenderMode { Normal = 1, Wireframe = 2, FlatShaded = 3 };
-enum QualityLevel { High = 0, Medium = 1, Low = 2, Poor = 3 };
+#include "drawing/draw_modes.h"
 
 class DrawSettings {
   public:

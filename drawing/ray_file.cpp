@@ -7,6 +7,7 @@
 
 #include "drawing/draw_settings.h"
 #include "files/replace_file.h"
+#include "viewing/view_projection.h"
 
 namespace {
 
@@ -37,7 +38,8 @@ bool BeginRayFile(const char* path) {
         return false;
     }
     std::fputs("ZUL-raytracer 1.0\n\n", file);
-    std::fputs("camera { fov=30; position=(0,0.8,5); direction=(0,-0.8,-5); }\n\n", file);
+    std::fprintf(file, "camera { fov=%g; position=(0,0.8,5); direction=(0,-0.8,-5); }\n\n",
+                 kFieldOfViewDegrees);
     std::fputs("directional_light { direction=(-1,-2,-1); color=(0.7,0.7,0.7); }\n\n", file);
     return true;
 }

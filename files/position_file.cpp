@@ -4,9 +4,11 @@
 #include <fcntl.h>
 
 #include <array>
+#include <istream>
 
 #include "files/open_file.h"
 #include "files/replace_file.h"
+#include "viewing/orbit_camera.h"
 
 namespace {
 

@@ -2,12 +2,13 @@
 #pragma once
 
 #include <cstdio>
-#include <istream>
+#include <iosfwd>
 #include <optional>
 #include <vector>
 
-#include "viewing/orbit_camera.h"
 #include "viewing/vector_math.h"
+
+class OrbitCamera;
 
 // The camera as a position file holds it.
 struct CameraPlacement {

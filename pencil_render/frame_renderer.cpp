@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
+#include "cli/picture_file.h"
 #include "drawing/draw_settings.h"
 #include "drawing/ray_file.h"
-#include "files/picture_file.h"
 #include "model/pencil_drawing.h"
 #include "viewing/view_frame.h"
 
@@ -39,7 +39,7 @@ void FrameRenderer::Draw(const FramePose& pose) {
 bool FrameRenderer::Render(const FramePose& pose, const FrameFiles& files) {
     if (!files.picture.empty()) {
         Draw(pose);
-        if (!WritePictureFile(files.picture, width, height, context->ReadPixels())) {
+        if (!WritePictureFile(files.picture, width, height, ReadViewPicture(width, height))) {
             std::fprintf(stderr, "Error: couldn't write picture file %s\n", files.picture.c_str());
             return false;
         }

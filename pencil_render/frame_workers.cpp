@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "shell/progress_bar.h"
+#include "cli/progress_bar.h"
 
 namespace {
 

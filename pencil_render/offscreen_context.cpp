@@ -1,8 +1,8 @@
 // Setting up EGL without a display, and the pbuffer the frames are drawn into.
 #include "pencil_render/offscreen_context.h"
 
+#include <EGL/egl.h>
 #include <EGL/eglext.h>
-#include <GL/gl.h>
 
 #include <cstring>
 
@@ -55,6 +55,15 @@ EGLConfig WindowLikeConfig(EGLDisplay display) {
 
 }  // namespace
 
+struct OffscreenContext::Egl {
+    EGLDisplay display = EGL_NO_DISPLAY;
+    EGLConfig config = nullptr;
+    EGLSurface surface = EGL_NO_SURFACE;
+    EGLContext context = EGL_NO_CONTEXT;
+};
+
+OffscreenContext::OffscreenContext() : egl(new Egl) {}
+
 std::unique_ptr<OffscreenContext> OffscreenContext::Create(int width, int height,
                                                            std::string* error) {
     std::unique_ptr<OffscreenContext> c(new OffscreenContext);
@@ -70,22 +79,23 @@ bool OffscreenContext::Start(std::string* error) {
         *error = "EGL has no surfaceless platform (Mesa's EGL is needed)";
         return false;
     }
-    display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    egl->display =
+        eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     EGLint major = 0, minor = 0;
-    if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) {
-        display = EGL_NO_DISPLAY;
+    if (egl->display == EGL_NO_DISPLAY || !eglInitialize(egl->display, &major, &minor)) {
+        egl->display = EGL_NO_DISPLAY;
         *error = "EGL could not be started on the surfaceless platform";
         return false;
     }
-    config = WindowLikeConfig(display);
-    if (!config || !eglBindAPI(EGL_OPENGL_API)) {
+    egl->config = WindowLikeConfig(egl->display);
+    if (!egl->config || !eglBindAPI(EGL_OPENGL_API)) {
         *error = "EGL offers no desktop GL with 8-bit colour and a 32-bit depth buffer";
         return false;
     }
     // The figure is drawn with the fixed-function pipeline of a compatibility profile,
     // which is what a context of desktop GL gives when no version is asked for.
-    context = eglCreateContext(display, config, EGL_NO_CONTEXT, nullptr);
-    if (context == EGL_NO_CONTEXT) {
+    egl->context = eglCreateContext(egl->display, egl->config, EGL_NO_CONTEXT, nullptr);
+    if (egl->context == EGL_NO_CONTEXT) {
         *error = "EGL could not make a GL context";
         return false;
     }
@@ -93,44 +103,36 @@ bool OffscreenContext::Start(std::string* error) {
 }
 
 bool OffscreenContext::MakeSurface(int w, int h, std::string* error) {
-    EGLint maxWidth = Attribute(display, config, EGL_MAX_PBUFFER_WIDTH);
-    EGLint maxHeight = Attribute(display, config, EGL_MAX_PBUFFER_HEIGHT);
+    EGLint maxWidth = Attribute(egl->display, egl->config, EGL_MAX_PBUFFER_WIDTH);
+    EGLint maxHeight = Attribute(egl->display, egl->config, EGL_MAX_PBUFFER_HEIGHT);
     if (w > maxWidth || h > maxHeight) {
         *error = "GL draws pictures of at most " + std::to_string(maxWidth) + "x" +
                  std::to_string(maxHeight) + " pixels";
         return false;
     }
     const EGLint size[] = {EGL_WIDTH, w, EGL_HEIGHT, h, EGL_NONE};
-    surface = eglCreatePbufferSurface(display, config, size);
-    if (surface == EGL_NO_SURFACE || !eglMakeCurrent(display, surface, surface, context)) {
+    egl->surface = eglCreatePbufferSurface(egl->display, egl->config, size);
+    if (egl->surface == EGL_NO_SURFACE ||
+        !eglMakeCurrent(egl->display, egl->surface, egl->surface, egl->context)) {
         *error = "GL could not make a " + std::to_string(w) + "x" + std::to_string(h) +
                  " picture to draw into";
         return false;
     }
-    width = w;
-    height = h;
     return true;
 }
 
 OffscreenContext::~OffscreenContext() {
-    if (display == EGL_NO_DISPLAY) {
+    if (egl->display == EGL_NO_DISPLAY) {
         return;
     }
-    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    if (surface != EGL_NO_SURFACE) {
-        eglDestroySurface(display, surface);
+    eglMakeCurrent(egl->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (egl->surface != EGL_NO_SURFACE) {
+        eglDestroySurface(egl->display, egl->surface);
     }
-    if (context != EGL_NO_CONTEXT) {
-        eglDestroyContext(display, context);
+    if (egl->context != EGL_NO_CONTEXT) {
+        eglDestroyContext(egl->display, egl->context);
     }
     // The display stays initialised until the process ends. Terminating it unloads the
     // driver, and the leak checker of the sanitizer build could then no longer tell the
     // blocks the driver keeps until exit from ours.
-}
-
-std::vector<unsigned char> OffscreenContext::ReadPixels() const {
-    std::vector<unsigned char> pixels(size_t(width) * height * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-    return pixels;
 }

@@ -2,11 +2,8 @@
 // into a pbuffer of the picture's size.
 #pragma once
 
-#include <EGL/egl.h>
-
 #include <memory>
 #include <string>
-#include <vector>
 
 class OffscreenContext {
   public:
@@ -16,17 +13,12 @@ class OffscreenContext {
     OffscreenContext(const OffscreenContext&) = delete;
     OffscreenContext& operator=(const OffscreenContext&) = delete;
 
-    // The picture drawn so far: rows of red, green, blue, bottom row first.
-    std::vector<unsigned char> ReadPixels() const;
-
   private:
-    OffscreenContext() = default;
+    // EGL's display, configuration, surface and context, which only the source names.
+    struct Egl;
+    OffscreenContext();
     bool Start(std::string* error);
     bool MakeSurface(int width, int height, std::string* error);
 
-    EGLDisplay display = EGL_NO_DISPLAY;
-    EGLConfig config = nullptr;
-    EGLSurface surface = EGL_NO_SURFACE;
-    EGLContext context = EGL_NO_CONTEXT;
-    int width = 0, height = 0;
+    std::unique_ptr<Egl> egl;
 };

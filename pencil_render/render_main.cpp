@@ -4,10 +4,10 @@
 #include <new>
 #include <optional>
 
+#include "cli/cores.h"
 #include "pencil_render/frame_renderer.h"
 #include "pencil_render/frame_workers.h"
 #include "pencil_render/render_options.h"
-#include "shell/cores.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ std::optional<FramePose> ReadPose(const std::string& path) {
 }
 
 // Every pose file is read before anything is drawn, so that a bad one writes nothing.
-std::optional<PoseSequence> ReadSequence(const RenderOptions& options) {
+std::optional<PoseSequence> ReadSequence(const RenderCommand& options) {
     PoseSequence sequence;
     const std::string& firstPath = options.fromPath.empty() ? options.posePath : options.fromPath;
     std::optional<FramePose> first = StartUpPose();
@@ -44,7 +44,7 @@ std::optional<PoseSequence> ReadSequence(const RenderOptions& options) {
     return sequence;
 }
 
-FrameFiles FilesOf(const RenderOptions& options, int frame) {
+FrameFiles FilesOf(const RenderCommand& options, int frame) {
     if (!options.IsSequence()) {
         return {options.picturePath, options.rayPath};
     }
@@ -59,7 +59,7 @@ FrameFiles FilesOf(const RenderOptions& options, int frame) {
     return files;
 }
 
-bool DrawSequence(const PoseSequence& sequence, const RenderOptions& options) {
+bool DrawSequence(const PoseSequence& sequence, const RenderCommand& options) {
     std::vector<int> frames;
     for (int k = 0; k < sequence.frames; ++k) {
         if (options.onlyFrame < 0 || k == options.onlyFrame) {
@@ -90,16 +90,16 @@ bool DrawSequence(const PoseSequence& sequence, const RenderOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    RenderOptions options;
+    RenderCommand options;
     std::string error;
-    switch (ParseRenderOptions(argc - 1, argv + 1, &options, &error)) {
+    switch (ParseRenderCommand(argc - 1, argv + 1, &options, &error)) {
         case ParseOutcome::Help:
-            std::fputs(kRenderHelp, stdout);
+            std::fputs(RenderHelp().c_str(), stdout);
             return 0;
         case ParseOutcome::Usage:
             std::fprintf(stderr, "pencil-render: %s\n%s", error.c_str(), kRenderUsage);
             return 2;
-        case ParseOutcome::Render:
+        case ParseOutcome::Run:
             break;
     }
     try {

@@ -2,18 +2,24 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
-#include "drawing/draw_settings.h"
+#include "cli/option_table.h"
+#include "drawing/draw_modes.h"
+#include "viewing/view_projection.h"
 
-// The largest picture side pencil-render draws.
+// The largest picture side pencil-render draws: a 16384 x 16384 picture's pixels already
+// take 768 MB.
 constexpr int kMaxPictureSide = 16384;
+// The most frames of one sequence: over an hour of film at 24 frames a second.
+constexpr int kMaxFrames = 1000000;
 
-struct RenderOptions {
+struct RenderCommand {
     std::string posePath;     // the pose of a single picture; the start-up pose when empty
     std::string picturePath;  // .png or .bmp; a frame-name pattern for a sequence
     std::string rayPath;      // likewise
-    int width = 340;
-    int height = 296;
+    int width = kViewWidth;
+    int height = kViewHeight;
     int renderMode = Normal;
     int qualityLevel = Medium;
 
@@ -28,12 +34,13 @@ struct RenderOptions {
     bool IsSequence() const { return frames > 0; }
 };
 
-enum class ParseOutcome { Render, Help, Usage };
+// pencil-render's options, reading into command.
+std::vector<Option> RenderOptionTable(RenderCommand* command);
 
 // Reads the arguments after the program name. On Usage, error says what was wrong.
-ParseOutcome ParseRenderOptions(int argc, const char* const* argv, RenderOptions* options,
+ParseOutcome ParseRenderCommand(int argc, const char* const* argv, RenderCommand* command,
                                 std::string* error);
 
 // The short usage lines, and the full description --help prints.
 extern const char kRenderUsage[];
-extern const char kRenderHelp[];
+std::string RenderHelp();

@@ -13,6 +13,7 @@
 #include "shell/menu_commands.h"
 #include "shell/modeler_application.h"
 #include "viewing/modeler_view.h"
+#include "viewing/view_projection.h"
 
 UserInterface::UserInterface() {
     mainWindow = new Fl_Window(395, 326, "Zarvek Modeler (Ostra)");
@@ -37,10 +38,12 @@ UserInterface::UserInterface() {
     sliderScroll->end();
     mainWindow->end();
 
-    modelWindow = new Fl_Window(340, 296, "Model");
+    modelWindow = new Fl_Window(kViewWidth, kViewHeight, "Model");
     modelWindow->callback(OnWindowClose, this);
     modelWindow->when(FL_WHEN_NEVER);
-    view = new ModelerView(0, 0, 340, 295, "ModelerView");
+    // One row short of the window, as the view has always been made; resizable, it fills
+    // the window once shown.
+    view = new ModelerView(0, 0, kViewWidth, kViewHeight - 1, "ModelerView");
     modelWindow->resizable(view);
     modelWindow->end();
 }

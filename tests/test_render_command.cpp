@@ -75,7 +75,8 @@ TEST(RenderCommand, HelpReadsAsAManualPage) {
 TEST(RenderCommand, BadOptionsGiveTheUsageAndStatus2) {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"-o", "x.png", "--bogus"}, "unknown option --bogus"},
-        {{"-o", "x.png", "--size", "0x0"}, "bad value for --size: \"0x0\""},
+        {{"-o", "x.png", "--size", "0x0"},
+         "bad value for --size: \"0x0\", expected WxH, at most 16384 a side"},
         {{"-o", "x.gif"}, "the picture's name must end in .png or .bmp"},
         {{}, "nothing to write: give -o, --ray or both"},
     };

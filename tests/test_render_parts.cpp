@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "files/picture_file.h"
+#include "cli/picture_file.h"
 #include "model/pencil_pose.h"
 #include "pencil_render/frame_sequence.h"
 #include "pencil_render/render_options.h"
@@ -16,20 +16,20 @@ namespace {
 
 struct Parsed {
     ParseOutcome outcome;
-    RenderOptions options;
+    RenderCommand options;
     std::string error;
 };
 
 Parsed Parse(std::vector<const char*> args) {
     Parsed parsed;
     parsed.outcome =
-        ParseRenderOptions(int(args.size()), args.data(), &parsed.options, &parsed.error);
+        ParseRenderCommand(int(args.size()), args.data(), &parsed.options, &parsed.error);
     return parsed;
 }
 
-TEST(RenderOptions, DefaultsAreTheModelWindowsStartUp) {
+TEST(RenderCommandLine, DefaultsAreTheModelWindowsStartUp) {
     Parsed p = Parse({"-o", "out.png"});
-    ASSERT_EQ(p.outcome, ParseOutcome::Render) << p.error;
+    ASSERT_EQ(p.outcome, ParseOutcome::Run) << p.error;
     EXPECT_EQ(p.options.picturePath, "out.png");
     EXPECT_EQ(p.options.posePath, "");
     EXPECT_EQ(p.options.width, 340);
@@ -41,10 +41,10 @@ TEST(RenderOptions, DefaultsAreTheModelWindowsStartUp) {
     EXPECT_EQ(p.options.jobs, 0);
 }
 
-TEST(RenderOptions, ReadsEveryOptionInEitherSpelling) {
+TEST(RenderCommandLine, ReadsEveryOptionInEitherSpelling) {
     Parsed p = Parse({"pose.pos", "-o", "a.BMP", "--ray=a.ray", "--size", "1920x1080",
                       "--mode=wireframe", "--quality", "poor"});
-    ASSERT_EQ(p.outcome, ParseOutcome::Render) << p.error;
+    ASSERT_EQ(p.outcome, ParseOutcome::Run) << p.error;
     EXPECT_EQ(p.options.posePath, "pose.pos");
     EXPECT_EQ(p.options.picturePath, "a.BMP");
     EXPECT_EQ(p.options.rayPath, "a.ray");
@@ -66,7 +66,7 @@ TEST(RenderOptions, ReadsEveryOptionInEitherSpelling) {
 
     p = Parse({"--from", "a.pos", "--to", "b.pos", "--frames", "12", "-o", "f-%03d.png", "--frame",
                "11", "--jobs", "3"});
-    ASSERT_EQ(p.outcome, ParseOutcome::Render) << p.error;
+    ASSERT_EQ(p.outcome, ParseOutcome::Run) << p.error;
     EXPECT_EQ(p.options.fromPath, "a.pos");
     EXPECT_EQ(p.options.toPath, "b.pos");
     EXPECT_EQ(p.options.frames, 12);
@@ -74,14 +74,24 @@ TEST(RenderOptions, ReadsEveryOptionInEitherSpelling) {
     EXPECT_EQ(p.options.jobs, 3);
 
     p = Parse({"cam.pos", "--sweep-animation1", "-10.5:90", "--frames", "2", "--ray", "r%d.ray"});
-    ASSERT_EQ(p.outcome, ParseOutcome::Render) << p.error;
+    ASSERT_EQ(p.outcome, ParseOutcome::Run) << p.error;
     EXPECT_TRUE(p.options.sweep);
     EXPECT_EQ(p.options.sweepFrom, -10.5);
     EXPECT_EQ(p.options.sweepTo, 90);
     EXPECT_EQ(Parse({"-o", "x.png", "--help"}).outcome, ParseOutcome::Help);
+
+    // The largest values each option takes.
+    p = Parse({"--sweep-animation1", "0:1", "--frames", "1000000", "--frame", "999999", "--jobs",
+               "4096", "--size", "16384x16384", "-o", "f%d.png"});
+    ASSERT_EQ(p.outcome, ParseOutcome::Run) << p.error;
+    EXPECT_EQ(p.options.frames, 1000000);
+    EXPECT_EQ(p.options.onlyFrame, 999999);
+    EXPECT_EQ(p.options.jobs, 4096);
+    EXPECT_EQ(p.options.width, 16384);
+    EXPECT_EQ(p.options.height, 16384);
 }
 
-TEST(RenderOptions, RefusesWhatItCannotDoAndSaysWhy) {
+TEST(RenderCommandLine, RefusesWhatItCannotDoAndSaysWhy) {
     const struct {
         std::vector<const char*> args;
         const char* error;
@@ -93,18 +103,25 @@ TEST(RenderOptions, RefusesWhatItCannotDoAndSaysWhy) {
         {{"-o", "a.png", "--bogus"}, "unknown option --bogus"},
         {{"-o", "a.png", "-x"}, "unknown option -x"},
         {{"a.pos", "b.pos", "-o", "a.png"}, "more than one POSE.pos"},
-        {{"-o", "a.png", "--size", "0x10"}, "bad value for --size: \"0x10\""},
-        {{"-o", "a.png", "--size", "16385x10"}, "bad value for --size: \"16385x10\""},
-        {{"-o", "a.png", "--size", "340"}, "bad value for --size: \"340\""},
-        {{"-o", "a.png", "--size", "+3x4"}, "bad value for --size: \"+3x4\""},
-        {{"-o", "a.png", "--size", "3x4x"}, "bad value for --size: \"3x4x\""},
-        {{"-o", "a.png", "--mode", "Flat"}, "bad value for --mode: \"Flat\""},
-        {{"-o", "a.png", "--quality", "best"}, "bad value for --quality: \"best\""},
+        {{"-o", "a.png", "--size", "0x10"},
+         "bad value for --size: \"0x10\", expected WxH, at most 16384 a side"},
+        {{"-o", "a.png", "--size", "16385x10"},
+         "bad value for --size: \"16385x10\", expected WxH, at most 16384 a side"},
+        {{"-o", "a.png", "--size", "340"},
+         "bad value for --size: \"340\", expected WxH, at most 16384 a side"},
+        {{"-o", "a.png", "--size", "+3x4"},
+         "bad value for --size: \"+3x4\", expected WxH, at most 16384 a side"},
+        {{"-o", "a.png", "--size", "3x4x"},
+         "bad value for --size: \"3x4x\", expected WxH, at most 16384 a side"},
+        {{"-o", "a.png", "--mode", "Flat"},
+         "bad value for --mode: \"Flat\", expected normal, flat or wireframe"},
+        {{"-o", "a.png", "--quality", "best"},
+         "bad value for --quality: \"best\", expected high, medium, low or poor"},
         {{"-o", "a.png", "--frames", "3"}, "--frames needs a sequence"},
         {{"--from", "a.pos", "-o", "f%d.png", "--frames", "3"}, "--from and --to go together"},
         {{"--from", "a", "--to", "b", "-o", "f%d.png"}, "a sequence needs --frames N"},
         {{"--from", "a", "--to", "b", "--frames", "0", "-o", "f%d.png"},
-         "bad value for --frames: \"0\""},
+         "bad value for --frames: \"0\", expected N from 1 to 1000000"},
         {{"p.pos", "--from", "a", "--to", "b", "--frames", "2", "-o", "f%d.png"},
          "--from and --to take no POSE.pos and no --sweep-animation1"},
         {{"--sweep-animation1", "0:90", "--frames", "3", "-o", "f.png"},
@@ -112,13 +129,23 @@ TEST(RenderOptions, RefusesWhatItCannotDoAndSaysWhy) {
         {{"--sweep-animation1", "0:90", "--frames", "3", "-o", "f%d.png", "--ray", "r.ray"},
          "a sequence's file names need one frame number, such as %04d"},
         {{"--sweep-animation1", "0", "--frames", "3", "-o", "f%d.png"},
-         "bad value for --sweep-animation1: \"0\""},
+         "bad value for --sweep-animation1: \"0\", expected two numbers FROM:TO"},
         {{"--sweep-animation1", "0:nan", "--frames", "3", "-o", "f%d.png"},
-         "bad value for --sweep-animation1: \"0:nan\""},
+         "bad value for --sweep-animation1: \"0:nan\", expected two numbers FROM:TO"},
         {{"--sweep-animation1", "0:90", "--frames", "3", "--frame", "3", "-o", "f%d.png"},
          "--frame K needs a sequence of more than K frames"},
         {{"-o", "a.png", "--frame", "0"}, "--frame K needs a sequence of more than K frames"},
-        {{"-o", "a.png", "--jobs", "0"}, "bad value for --jobs: \"0\""},
+        {{"-o", "a.png", "--jobs", "0"}, "bad value for --jobs: \"0\", expected N from 1 to 4096"},
+        {{"-o", "a.png", "--jobs", "4097"},
+         "bad value for --jobs: \"4097\", expected N from 1 to 4096"},
+        {{"--sweep-animation1", "0:1", "--frames", "1000001", "-o", "f%d.png"},
+         "bad value for --frames: \"1000001\", expected N from 1 to 1000000"},
+        {{"--sweep-animation1", "0:1", "--frames", "2", "--frame", "1000000", "-o", "f%d.png"},
+         "bad value for --frame: \"1000000\", expected K from 0 to 999999"},
+        {{"-o", "a.png", "--size", "16384x16385"},
+         "bad value for --size: \"16384x16385\", expected WxH, at most 16384 a side"},
+        {{"-o=a.png", "--ray", "a.ray"}, "unknown option -o=a.png"},
+        {{"-o", "a.png", "--help=1"}, "--help takes no value"},
     };
     for (const auto& c : cases) {
         Parsed p = Parse(c.args);

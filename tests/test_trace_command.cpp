@@ -77,10 +77,14 @@ TEST(TraceCommand, HelpReadsAsAManualPage) {
 TEST(TraceCommand, BadOptionsGiveTheUsageAndStatus2) {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"a.ray", "-o", "x.png", "--bogus"}, "unknown option --bogus"},
-        {{"a.ray", "-o", "x.png", "--size", "16385x2"}, "bad value for --size: \"16385x2\""},
-        {{"a.ray", "-o", "x.png", "--samples", "17"}, "bad value for --samples: \"17\""},
-        {{"a.ray", "-o", "x.png", "--samples", "0"}, "bad value for --samples: \"0\""},
-        {{"a.ray", "-o", "x.png", "--camera", "top"}, "bad value for --camera: \"top\""},
+        {{"a.ray", "-o", "x.png", "--size", "16385x2"},
+         "bad value for --size: \"16385x2\", expected WxH, at most 16384 a side"},
+        {{"a.ray", "-o", "x.png", "--samples", "17"},
+         "bad value for --samples: \"17\", expected N from 1 to 16"},
+        {{"a.ray", "-o", "x.png", "--samples", "0"},
+         "bad value for --samples: \"0\", expected N from 1 to 16"},
+        {{"a.ray", "-o", "x.png", "--camera", "top"},
+         "bad value for --camera: \"top\", expected file or eye"},
         {{"a.ray", "-o", "x.jpg"}, "the picture's name must end in .png or .bmp"},
         {{"a.ray"}, "no picture to write: give -o OUT.png or -o OUT.bmp"},
         {{"-o", "x.png"}, "no SCENE.ray to trace"},

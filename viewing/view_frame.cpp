@@ -4,6 +4,8 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include "viewing/view_projection.h"
+
 namespace {
 
 const float kLight0Position[4] = {4, 2, -4, 0};
@@ -36,7 +38,7 @@ void BeginViewFrame(int w, int h, const ViewTransform& view) {
     glLoadIdentity();
     // A picture without height has no aspect ratio; a square one stands in for it.
     double aspect = h > 0 ? double(w) / double(h) : 1.0;
-    gluPerspective(30.0, aspect, 1.0, 100.0);
+    gluPerspective(kFieldOfViewDegrees, aspect, kNearPlane, kFarPlane);
 
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
@@ -48,4 +50,17 @@ void BeginViewFrame(int w, int h, const ViewTransform& view) {
     glLightfv(GL_LIGHT0, GL_DIFFUSE, kLight0Diffuse);
     glLightfv(GL_LIGHT1, GL_POSITION, kLight1Position);
     glLightfv(GL_LIGHT1, GL_DIFFUSE, kLight1Diffuse);
+}
+
+std::vector<unsigned char> ReadViewPicture(int w, int h) {
+    GLint alignment, rowLength;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    glGetIntegerv(GL_PACK_ROW_LENGTH, &rowLength);
+    std::vector<unsigned char> pixels(size_t(w) * h * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, w);
+    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+    glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
+    return pixels;
 }

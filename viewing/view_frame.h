@@ -2,6 +2,8 @@
 // context needs, then the projection, the camera and the two fixed lights of each frame.
 #pragma once
 
+#include <vector>
+
 #include "viewing/orbit_camera.h"
 
 // Depth testing, lighting with both lights, smooth shading and normalised normals.
@@ -10,3 +12,7 @@ void SetUpViewContext();
 // Clears a w by h picture and sets the 30-degree projection, the view transform and the
 // lights, leaving GL in modelview mode for the model to draw.
 void BeginViewFrame(int w, int h, const ViewTransform& view);
+
+// The w by h picture in the buffer GL reads from (a view's back buffer, or a pbuffer): rows
+// of red, green, blue, bottom row first, packed. GL's packing settings are left as they were.
+std::vector<unsigned char> ReadViewPicture(int w, int h);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "viewing/view_projection.h"
+
 struct Vec3 {
     double x = 0, y = 0, z = 0;
 };
@@ -62,7 +64,7 @@ struct SceneObject {
 };
 
 struct SceneCamera {
-    double fov = 30;  // the vertical field of view in degrees
+    double fov = kFieldOfViewDegrees;  // the vertical field of view in degrees
     Vec3 position{0, 0, 0};
     Vec3 direction{0, 0, -1};
 };

@@ -11,37 +11,19 @@
 #include <cstring>
 
 #include "files/open_file.h"
+#include "zul_trace/scene_lexer.h"
 
 namespace {
 
-struct ParseFailure {
-    size_t at;
-    std::string what;
-};
-
-class SceneReader {
+class SceneReader : private SceneLexer {
   public:
-    SceneReader(const std::string& text, const SceneLimits& limits) : text(text), limits(limits) {}
+    SceneReader(const std::string& text, const SceneLimits& limits)
+        : SceneLexer(text), limits(limits) {}
 
     void Read(Scene* scene);
-
-    // The line and column, from 1, of a place in the text.
-    std::pair<int, int> LineAndColumn(size_t at) const;
+    using SceneLexer::LineAndColumn;
 
   private:
-    [[noreturn]] void Fail(const std::string& what) const { throw ParseFailure{pos, what}; }
-    [[noreturn]] void FailAt(size_t at, const std::string& what) const {
-        throw ParseFailure{at, what};
-    }
-
-    void SkipSpace();
-    bool AtEnd();
-    bool Accept(char c);
-    void Expect(char c, const std::string& context);
-    std::string Word(const std::string& expected);
-    double Number(const std::string& what);
-    int Index();
-    Vec3 Triple(const std::string& what);
     void ExpectWordText(const char* word);
 
     // Reads "{ field=value; ... }": readValue reads each field's value, given its name and
@@ -61,120 +43,9 @@ class SceneReader {
     void ReadPoints(SceneObject* object);
     void ReadFaces(SceneObject* object, std::vector<size_t>* places);
 
-    const std::string& text;
     const SceneLimits& limits;
-    size_t pos = 0;
     size_t totalPoints = 0, totalFaces = 0;
 };
-
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-bool IsWordChar(char c, bool first) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
-           (!first && c >= '0' && c <= '9');
-}
-
-bool IsNumberChar(char c) {
-    return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
-}
-
-std::string Quoted(char c) {
-    return std::string("'") + c + "'";
-}
-
-void SceneReader::SkipSpace() {
-    while (pos < text.size() && IsSpace(text[pos])) {
-        ++pos;
-    }
-}
-
-bool SceneReader::AtEnd() {
-    SkipSpace();
-    return pos >= text.size();
-}
-
-bool SceneReader::Accept(char c) {
-    SkipSpace();
-    if (pos < text.size() && text[pos] == c) {
-        ++pos;
-        return true;
-    }
-    return false;
-}
-
-void SceneReader::Expect(char c, const std::string& context) {
-    if (!Accept(c)) {
-        Fail("expected " + Quoted(c) + " " + context);
-    }
-}
-
-std::string SceneReader::Word(const std::string& expected) {
-    SkipSpace();
-    size_t start = pos;
-    while (pos < text.size() && IsWordChar(text[pos], pos == start)) {
-        ++pos;
-    }
-    if (pos == start) {
-        Fail("expected " + expected);
-    }
-    return text.substr(start, pos - start);
-}
-
-double SceneReader::Number(const std::string& what) {
-    SkipSpace();
-    size_t start = pos, end = pos;
-    while (end < text.size() && IsNumberChar(text[end]) && end - start < 400) {
-        ++end;
-    }
-    std::string token = text.substr(start, end - start);
-    char* stop = nullptr;
-    errno = 0;
-    double value = token.empty() ? 0 : std::strtod(token.c_str(), &stop);
-    if (token.empty() || *stop != '\0') {
-        Fail("expected a number for " + what);
-    }
-    if (!std::isfinite(value)) {
-        Fail("expected a finite number for " + what);
-    }
-    pos = end;
-    return value;
-}
-
-int SceneReader::Index() {
-    SkipSpace();
-    size_t at = pos;
-    double value = Number("a point index");
-    if (!(value >= 0 && value <= 2147483647.0 && value == std::floor(value))) {
-        FailAt(at, "expected a point index, a whole number from 0");
-    }
-    return int(value);
-}
-
-Vec3 SceneReader::Triple(const std::string& what) {
-    Expect('(', "to open " + what);
-    Vec3 v;
-    v.x = Number(what);
-    Expect(',', "between the numbers of " + what);
-    v.y = Number(what);
-    Expect(',', "between the numbers of " + what);
-    v.z = Number(what);
-    Expect(')', "to close " + what);
-    return v;
-}
-
-std::pair<int, int> SceneReader::LineAndColumn(size_t at) const {
-    int line = 1;
-    size_t lineStart = 0;
-    for (size_t i = 0; i < at && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            lineStart = i + 1;
-        }
-    }
-    return {line, int(at - lineStart) + 1};
-}
 
 void SceneReader::Read(Scene* scene) {
     SkipSpace();
@@ -184,7 +55,7 @@ void SceneReader::Read(Scene* scene) {
     }
     pos += std::strlen(header);
     size_t versionAt = pos;
-    if (pos >= text.size() || !IsSpace(text[pos]) || Number("the version") != 1.0) {
+    if (!SpaceFollows() || Number("the version") != 1.0) {
         FailAt(versionAt, "expected the version 1.0 after \"ZUL-raytracer\"");
     }
     while (!AtEnd()) {

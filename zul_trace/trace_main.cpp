@@ -1,12 +1,15 @@
 // zul-trace: ray files traced into pictures.
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <new>
 
-#include "files/picture_file.h"
-#include "shell/progress_bar.h"
+#include "cli/picture_file.h"
+#include "cli/progress_bar.h"
 #include "zul_trace/scene_parser.h"
 #include "zul_trace/trace_options.h"
+#include "zul_trace/trace_scene.h"
+#include "zul_trace/tracer.h"
 
 namespace {
 
@@ -55,13 +58,13 @@ int main(int argc, char** argv) {
     TraceCommand command;
     std::string error;
     switch (ParseTraceCommand(argc - 1, argv + 1, &command, &error)) {
-        case TraceParse::Help:
-            std::fputs(kTraceHelp, stdout);
+        case ParseOutcome::Help:
+            std::fputs(TraceHelp().c_str(), stdout);
             return 0;
-        case TraceParse::Usage:
+        case ParseOutcome::Usage:
             std::fprintf(stderr, "zul-trace: %s\n%s", error.c_str(), kTraceUsage);
             return 2;
-        case TraceParse::Trace:
+        case ParseOutcome::Run:
             break;
     }
     try {

@@ -2,11 +2,15 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
-#include "zul_trace/tracer.h"
+#include "cli/option_table.h"
+#include "zul_trace/trace_settings.h"
 
-// The largest picture side and grid of samples zul-trace takes.
+// The largest picture side zul-trace takes: a 16384 x 16384 picture's pixels take 768 MB.
 constexpr int kMaxTraceSide = 16384;
+// The largest grid of samples in a pixel: 256 camera rays a pixel, past which a picture no
+// longer looks smoother.
 constexpr int kMaxSamples = 16;
 
 struct TraceCommand {
@@ -16,11 +20,13 @@ struct TraceCommand {
     bool stats = false;  // the rays traced and their rate, on standard error
 };
 
-enum class TraceParse { Trace, Help, Usage };
+// zul-trace's options, reading into command.
+std::vector<Option> TraceOptionTable(TraceCommand* command);
 
 // Reads the arguments after the program name. On Usage, error says what was wrong.
-TraceParse ParseTraceCommand(int argc, const char* const* argv, TraceCommand* command,
-                             std::string* error);
+ParseOutcome ParseTraceCommand(int argc, const char* const* argv, TraceCommand* command,
+                               std::string* error);
 
+// The short usage lines, and the full description --help prints.
 extern const char kTraceUsage[];
-extern const char kTraceHelp[];
+std::string TraceHelp();

@@ -5,6 +5,10 @@
 #include <cmath>
 #include <limits>
 
+#include "zul_trace/embree_rays.h"
+
+static_assert(TraceScene::kNoGeometry == RTC_INVALID_GEOMETRY_ID);
+
 namespace {
 
 bool IsFinite(Vec3 v) {

@@ -3,14 +3,16 @@
 // their own space.
 #pragma once
 
-#include <embree3/rtcore.h>
-
-#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "zul_trace/scene.h"
+
+// Embree's device and scene, as its header declares them, so that only the code that calls
+// Embree includes it.
+struct RTCDeviceTy;
+struct RTCSceneTy;
 
 // What a ray met first: the object, its distance along the ray (in lengths of the ray's
 // direction), and its unit normal in scene space turned toward where the ray came from.
@@ -19,31 +21,6 @@ struct TraceHit {
     double distance = 0;
     Vec3 normal;
 };
-
-// Embree's ray from origin along direction, from distance 0 to infinity.
-inline RTCRay EmbreeRay(Vec3 origin, Vec3 direction) {
-    RTCRay ray;
-    ray.org_x = float(origin.x), ray.org_y = float(origin.y), ray.org_z = float(origin.z);
-    ray.dir_x = float(direction.x), ray.dir_y = float(direction.y), ray.dir_z = float(direction.z);
-    ray.tnear = 0;
-    ray.tfar = INFINITY;
-    ray.time = 0;
-    ray.mask = ~0u;
-    ray.id = 0;
-    ray.flags = 0;
-    return ray;
-}
-
-// Puts ray in a lane of an 8-wide packet, with no hit yet.
-inline void SetPacketRay(RTCRayHit8* packet, int lane, const RTCRay& ray) {
-    RTCRay8& r = packet->ray;
-    r.org_x[lane] = ray.org_x, r.org_y[lane] = ray.org_y, r.org_z[lane] = ray.org_z;
-    r.dir_x[lane] = ray.dir_x, r.dir_y[lane] = ray.dir_y, r.dir_z[lane] = ray.dir_z;
-    r.tnear[lane] = ray.tnear, r.tfar[lane] = ray.tfar, r.time[lane] = ray.time;
-    r.mask[lane] = ray.mask, r.id[lane] = lane, r.flags[lane] = ray.flags;
-    packet->hit.geomID[lane] = RTC_INVALID_GEOMETRY_ID;
-    packet->hit.instID[0][lane] = RTC_INVALID_GEOMETRY_ID;
-}
 
 class TraceScene {
   public:
@@ -66,7 +43,7 @@ class TraceScene {
 
     size_t TriangleCount() const { return triangleObject.size(); }
     size_t QuadricCount() const { return quadrics.size(); }
-    RTCScene EmbreeScene() const { return scene; }
+    RTCSceneTy* EmbreeScene() const { return scene; }
 
     // A sphere or cone in its own space, and the maps to and from it.
     struct Quadric {
@@ -76,6 +53,9 @@ class TraceScene {
         Affine toScene;
         double height, bottomRadius, topRadius;
     };
+
+    // Embree's number of no geometry.
+    static constexpr unsigned kNoGeometry = ~0u;
 
   private:
     TraceScene() = default;
@@ -87,9 +67,9 @@ class TraceScene {
     TraceHit HitOf(unsigned geometry, unsigned primitive, float distance, Vec3 normal,
                    Vec3 direction) const;
 
-    RTCDevice device = nullptr;
-    RTCScene scene = nullptr;
+    RTCDeviceTy* device = nullptr;
+    RTCSceneTy* scene = nullptr;
     std::vector<int> triangleObject;
     std::vector<Quadric> quadrics;
-    unsigned triangleGeometry = RTC_INVALID_GEOMETRY_ID;
+    unsigned triangleGeometry = kNoGeometry;
 };

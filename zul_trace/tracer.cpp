@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "shell/cores.h"
+#include "cli/cores.h"
 
 namespace {
 

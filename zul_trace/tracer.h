@@ -8,17 +8,10 @@
 #include <vector>
 
 #include "zul_trace/trace_scene.h"
+#include "zul_trace/trace_settings.h"
 
 // The ambient light every surface receives, as GL's default light model gives.
 constexpr double kAmbientLight = 0.2;
-
-struct TraceOptions {
-    int width = 640;
-    int height = 480;
-    int samples = 1;         // an samples x samples grid in each pixel
-    bool eyeCamera = false;  // from the origin down -z, instead of the file's camera
-    int threads = 0;         // 0 for every core
-};
 
 struct TraceCounts {
     uint64_t cameraRays = 0;

@@ -1,10 +1,10 @@
 // Option values by strtol, refusing anything strtol would pass over or cut short.
-#include "shell/command_line.h"
+#include "cli/command_line.h"
 
 #include <strings.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -33,26 +33,18 @@ bool EndsWithIgnoringCase(const std::string& text, const char* ending) {
     return text.size() > n && strcasecmp(text.c_str() + text.size() - n, ending) == 0;
 }
 
-bool ReadArgument(int argc, const char* const* argv, int* next,
-                  const std::vector<std::string>& takingValue, CommandArgument* argument,
-                  std::string* error) {
-    std::string arg = argv[(*next)++];
-    *argument = CommandArgument();
-    argument->name = arg;
-    if (arg.size() < 2 || arg[0] != '-') {
-        return true;
-    }
-    argument->option = true;
-    size_t equals = arg.find('=');
-    bool takesValue = std::find(takingValue.begin(), takingValue.end(), arg) != takingValue.end();
-    if (arg.compare(0, 2, "--") == 0 && equals != std::string::npos) {
-        argument->name = arg.substr(0, equals);
-        argument->value = arg.substr(equals + 1);
-    } else if (takesValue && *next < argc) {
-        argument->value = argv[(*next)++];
-    } else if (takesValue) {
-        *error = arg + " needs a value";
-        return false;
-    }
-    return true;
+std::string FormatNumber(double number) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", number);
+    return text;
+}
+
+const char kPictureNameRule[] = "the picture's name must end in .png or .bmp";
+
+bool IsBitmapName(const std::string& path) {
+    return EndsWithIgnoringCase(path, ".bmp");
+}
+
+bool IsPictureName(const std::string& path) {
+    return IsBitmapName(path) || EndsWithIgnoringCase(path, ".png");
 }

@@ -1,5 +1,5 @@
 // The cores by the process's affinity mask, which a container or taskset may narrow.
-#include "shell/cores.h"
+#include "cli/cores.h"
 
 #include <sched.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
 // Drawing the bar over itself with a carriage return, and ending its line when done.
-#include "shell/progress_bar.h"
+#include "cli/progress_bar.h"
 
 #include <unistd.h>
 

@@ -1,14 +1,14 @@
 // The PNG encoder, and the choice between it and the BMP encoder.
-#include "files/picture_file.h"
+#include "cli/picture_file.h"
 
 #include <png.h>
 
 #include <csetjmp>
 #include <new>
 
+#include "cli/command_line.h"
 #include "files/bitmap_file.h"
 #include "files/replace_file.h"
-#include "shell/command_line.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ bool EncodePng(int width, int height, const unsigned char* pixels,
 
 bool WritePictureFile(const std::string& path, int width, int height,
                       const std::vector<unsigned char>& pixels) {
-    if (EndsWithIgnoringCase(path, ".bmp")) {
+    if (IsBitmapName(path)) {
         return WriteBitmapFile(path.c_str(), width, height, pixels.data());
     }
     std::vector<unsigned char> bytes;

@@ -1,0 +1,22 @@
+// Reading the values of command-line options, each checked whole.
+#pragma once
+
+#include <string>
+
+// A decimal whole number from low to high, with no sign or anything after it.
+bool ParseWholeNumber(const std::string& text, int low, int high, int* value);
+
+// A picture size "WxH", each side from 1 to maxSide.
+bool ParsePictureSize(const std::string& text, int maxSide, int* width, int* height);
+
+// A number as %g writes it: 30 as "30".
+std::string FormatNumber(double number);
+
+// Whether text is longer than ending and ends with it, in either case.
+bool EndsWithIgnoringCase(const std::string& text, const char* ending);
+
+// The pictures the programs write, by the name's ending in either case: ".png" or ".bmp".
+bool IsPictureName(const std::string& path);
+bool IsBitmapName(const std::string& path);
+// What is said of a picture's name that is neither.
+extern const char kPictureNameRule[];

@@ -1,0 +1,9 @@
+// How many cores this process may run on, for the programs that spread work over them.
+#pragma once
+
+// The cores of this process's CPU affinity, at least 1.
+int CoresAvailable();
+
+// The most threads or processes a program is asked to start: far more than any machine's
+// cores, and few enough that a mistyped number does not exhaust the process table.
+constexpr int kMaxWorkers = 4096;

@@ -1,0 +1,217 @@
+// Reading options by their table, and writing their help from it.
+#include "cli/option_table.h"
+
+#include <algorithm>
+
+#include "cli/command_line.h"
+
+const char kOptionsSection[] = "OPTIONS";
+
+namespace {
+
+// Help lines are wrapped to this width, the manual page's.
+constexpr size_t kHelpWidth = 88;
+// The help of an option starts in this column, from 0.
+constexpr size_t kHelpColumn = 20;
+constexpr size_t kHelpIndent = 4;
+
+Option Described(const char* name, const char* value, std::string help, std::string expects,
+                 std::string fallback, const char* section) {
+    Option option;
+    option.name = name;
+    option.value = value;
+    option.help = std::move(help);
+    option.expects = std::move(expects);
+    option.fallback = std::move(fallback);
+    option.section = section;
+    return option;
+}
+
+// "a, b or c".
+std::string Alternatives(const std::vector<const char*>& names) {
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i) {
+        text += i == 0 ? "" : i + 1 == names.size() ? " or " : ", ";
+        text += names[i];
+    }
+    return text;
+}
+
+const Option* Find(const std::vector<Option>& options, const std::string& name) {
+    auto found = std::find_if(options.begin(), options.end(),
+                              [&name](const Option& option) { return option.name == name; });
+    return found == options.end() ? nullptr : &*found;
+}
+
+// Appends words to text, starting a new line at the help column where the line would grow
+// past the width.
+void AppendWrapped(const std::string& words, std::string* text) {
+    size_t lineStart = text->rfind('\n') + 1;
+    size_t start = 0;
+    while (start < words.size()) {
+        size_t end = words.find(' ', start);
+        if (end == std::string::npos) {
+            end = words.size();
+        }
+        std::string word = words.substr(start, end - start);
+        bool lineHasWord = text->size() - lineStart > kHelpColumn;
+        if (lineHasWord && text->size() - lineStart + 1 + word.size() > kHelpWidth) {
+            *text += "\n" + std::string(kHelpColumn, ' ');
+            lineStart = text->size() - kHelpColumn;
+        } else if (lineHasWord) {
+            *text += " ";
+        }
+        *text += word;
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+Option CustomOption(const char* name, const char* value, std::string help, std::string expects,
+                    const char* section, std::function<bool(const std::string&)> take) {
+    Option option = Described(name, value, std::move(help), std::move(expects), "", section);
+    option.take = std::move(take);
+    return option;
+}
+
+Option TextOption(const char* name, const char* value, const std::string& help, std::string* target,
+                  const char* section) {
+    return CustomOption(name, value, help, "", section, [target](const std::string& text) {
+        *target = text;
+        return true;
+    });
+}
+
+Option FlagOption(const char* name, const std::string& help, bool* target) {
+    Option option = Described(name, "", help, "", "", kOptionsSection);
+    option.take = [target](const std::string&) {
+        *target = true;
+        return true;
+    };
+    return option;
+}
+
+Option HelpOption() {
+    Option option = Described("--help", "", "this text", "", "", kOptionsSection);
+    option.showsHelp = true;
+    return option;
+}
+
+Option WholeNumberOption(const char* name, const char* value, int low, int high,
+                         const std::string& help, int* target, const char* fallback,
+                         const char* section) {
+    std::string expects =
+        std::string(value) + " from " + std::to_string(low) + " to " + std::to_string(high);
+    Option option = Described(name, value, std::string(help) + ", " + expects, expects,
+                              fallback ? fallback : std::to_string(*target), section);
+    option.take = [target, low, high](const std::string& text) {
+        return ParseWholeNumber(text, low, high, target);
+    };
+    return option;
+}
+
+Option SizeOption(const char* name, int maxSide, const std::string& help, int* width, int* height,
+                  const char* note) {
+    std::string expects = "WxH, at most " + std::to_string(maxSide) + " a side";
+    std::string fallback = std::to_string(*width) + "x" + std::to_string(*height);
+    if (*note) {
+        fallback += std::string(", ") + note;
+    }
+    Option option = Described(
+        name, "WxH", std::string(help) + ", at most " + std::to_string(maxSide) + " a side",
+        expects, fallback, kOptionsSection);
+    option.take = [maxSide, width, height](const std::string& text) {
+        return ParsePictureSize(text, maxSide, width, height);
+    };
+    return option;
+}
+
+Option ChoiceOfNames(const char* name, const char* value, const std::string& help,
+                     const std::vector<const char*>& names, size_t current,
+                     std::function<void(size_t)> choose) {
+    std::string expects = Alternatives(names);
+    Option option =
+        Described(name, value, expects + ": " + help, expects, names[current], kOptionsSection);
+    option.take = [names, choose](const std::string& text) {
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (text == names[i]) {
+                choose(i);
+                return true;
+            }
+        }
+        return false;
+    };
+    return option;
+}
+
+ParseOutcome ReadOptions(int argc, const char* const* argv, const std::vector<Option>& options,
+                         const char* operandName, std::string* operand, std::string* error) {
+    for (int i = 0; i < argc;) {
+        std::string word = argv[i++];
+        if (word.size() < 2 || word[0] != '-') {
+            if (!operand->empty()) {
+                *error = std::string("more than one ") + operandName;
+                return ParseOutcome::Usage;
+            }
+            *operand = word;
+            continue;
+        }
+        // "--name=value"; a short option's value is always the next word.
+        size_t equals = word.compare(0, 2, "--") == 0 ? word.find('=') : std::string::npos;
+        std::string name = word.substr(0, equals);
+        const Option* option = Find(options, name);
+        if (!option) {
+            *error = "unknown option " + name;
+            return ParseOutcome::Usage;
+        }
+        std::string value;
+        if (equals != std::string::npos) {
+            value = word.substr(equals + 1);
+        } else if (!option->value.empty() && i < argc) {
+            value = argv[i++];
+        } else if (!option->value.empty()) {
+            *error = name + " needs a value";
+            return ParseOutcome::Usage;
+        }
+        if (option->value.empty() && equals != std::string::npos) {
+            *error = name + " takes no value";
+            return ParseOutcome::Usage;
+        }
+        if (option->showsHelp) {
+            return ParseOutcome::Help;
+        }
+        if (!option->take(value)) {
+            *error = "bad value for " + name + ": \"" + value + "\"";
+            if (!option->expects.empty()) {
+                *error += ", expected " + option->expects;
+            }
+            return ParseOutcome::Usage;
+        }
+    }
+    return ParseOutcome::Run;
+}
+
+std::string OptionHelp(const std::vector<Option>& options, const std::string& section) {
+    std::string text;
+    for (const Option& option : options) {
+        if (option.section != section) {
+            continue;
+        }
+        std::string line = std::string(kHelpIndent, ' ') + option.name;
+        if (!option.value.empty()) {
+            line += " " + option.value;
+        }
+        // A long option takes a line of its own.
+        line += line.size() < kHelpColumn ? std::string(kHelpColumn - line.size(), ' ')
+                                          : "\n" + std::string(kHelpColumn, ' ');
+        std::string help = option.help;
+        if (!option.fallback.empty()) {
+            help += " (" + option.fallback + ")";
+        }
+        text += line;
+        AppendWrapped(help, &text);
+        text += "\n";
+    }
+    return text;
+}

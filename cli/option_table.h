@@ -1,0 +1,69 @@
+// A program's options, each described once: how its value is read and checked, its lines
+// in --help (and so in the manual page made from it), and the message a bad value gets.
+// The builders write each limit into the words from the very constant that is checked.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct Option {
+    std::string name;      // "-o", "--size"
+    std::string value;     // the value's name in the help ("WxH"); empty for a flag
+    std::string help;      // what the option does, with what it takes
+    std::string expects;   // what a good value is, for the message of a bad one
+    std::string fallback;  // what holds without the option, for the help; may be empty
+    std::string section;   // the heading of the --help section that lists it
+    bool showsHelp = false;
+    // Takes the value (empty for a flag); false for a value it refuses.
+    std::function<bool(const std::string& value)> take;
+};
+
+// The sections options are listed in.
+extern const char kOptionsSection[];
+
+// An option whose value take reads and checks; expects says what it takes, for messages.
+Option CustomOption(const char* name, const char* value, std::string help, std::string expects,
+                    const char* section, std::function<bool(const std::string&)> take);
+Option TextOption(const char* name, const char* value, const std::string& help, std::string* target,
+                  const char* section = kOptionsSection);
+Option FlagOption(const char* name, const std::string& help, bool* target);
+Option HelpOption();
+// A decimal whole number from low to high. Without fallback the help shows *target's value
+// as the default.
+Option WholeNumberOption(const char* name, const char* value, int low, int high,
+                         const std::string& help, int* target, const char* fallback = nullptr,
+                         const char* section = kOptionsSection);
+// "WxH", each side from 1 to maxSide; the help shows the default size, then note if any.
+Option SizeOption(const char* name, int maxSide, const std::string& help, int* width, int* height,
+                  const char* note);
+// One of names; choose is given the index of the one named. The help shows names[current].
+Option ChoiceOfNames(const char* name, const char* value, const std::string& help,
+                     const std::vector<const char*>& names, size_t current,
+                     std::function<void(size_t)> choose);
+// One of the names, each standing for its value; the help shows *target's name.
+template <typename T>
+Option ChoiceOption(const char* name, const char* value, const std::string& help,
+                    const std::vector<std::pair<const char*, T>>& choices, T* target) {
+    std::vector<const char*> names;
+    size_t current = 0;
+    for (size_t i = 0; i < choices.size(); ++i) {
+        names.push_back(choices[i].first);
+        current = choices[i].second == *target ? i : current;
+    }
+    return ChoiceOfNames(name, value, help, names, current,
+                         [choices, target](size_t i) { *target = choices[i].second; });
+}
+
+enum class ParseOutcome { Run, Help, Usage };
+
+// Reads the arguments after the program name, each option as "--name=value" or with its
+// value as the next argument. A word that is no option is the program's one operand, called
+// operandName in messages. On Usage, error says what was wrong.
+ParseOutcome ReadOptions(int argc, const char* const* argv, const std::vector<Option>& options,
+                         const char* operandName, std::string* operand, std::string* error);
+
+// The --help lines of the options listed in section: the option and its value, then what it
+// does, from the 21st column on.
+std::string OptionHelp(const std::vector<Option>& options, const std::string& section);
