@@ -26,6 +26,9 @@ FILE* OpenRayFileOrBail() {
 }  // namespace
 
 bool BeginRayFile(const char* path) {
+    // The format's fixed notice, given at every attempt before anything is tried: it is
+    // part of what an export prints, which scripts that drive the modeler see every time.
+    // It reports nothing about this export.
     std::fputs("Ray file format output is buggy (qiro)\n", stderr);
     if (!path) {
         return false;
@@ -53,6 +56,9 @@ bool EndRayFile() {
     return FinishReplacement(raySave);
 }
 
+// The rows of the column-major matrix m. The third row stands one space further in than
+// the others: that is the format as every stored ray file has it, and readers that compare
+// files line by line expect it.
 void WriteRayTransform(const double m[16]) {
     FILE* file = OpenRayFileOrBail();
     std::fprintf(file,

@@ -11,8 +11,9 @@ const double kSectionAngles[kBodySides] = {0.523598775, 1.570796325, 2.617993875
 // 1.65 x 180 / pi, in degrees per radian.
 const double kRotationFactor = 94.53803630461128;
 
-// The samples run from t = 0.01 in steps of 0.01 to 1.01, a step past the curve's end;
-// the slack lets the accumulated t reach the last sample.
+// The samples run from t = 0.01 in steps of 0.01 to 1.01, a step past the curve's end.
+// Summed in double, the last sample's t comes to 1.0100000000000007, just past 1.01: the
+// slack keeps that sample in.
 const double kSampleStep = 0.01;
 const double kLastSample = 1.01;
 const double kSampleSlack = 0.000000001;
@@ -20,7 +21,10 @@ const double kSampleSlack = 0.000000001;
 const double kPerLastSample = 0.9900990099009901;
 const double kArmsAt = 0.65;
 const double kEyesAt = 0.95;
-// The accumulated t of the last sample falls short of 1.01 by rounding.
+// The eraser sits on the sample whose t, with this slack, passes 1.01: the last one. Its
+// summed t is past 1.01 already, so the slack changes nothing in double; it is kept as the
+// figure's own data, and holds the eraser on the last sample for a sum that falls short
+// (in float, or with another step).
 const double kEraserSlack = 0.00000001;
 
 // The frame of a body that runs straight up its axis; the sweep starts from it.

@@ -1,4 +1,4 @@
-// The pose table: a fixed value for each of controls 0 to 29, three of which move with
+// The pose table: a fixed value for each control before "Animation1", three of which move with
 // "Animation1" / 90.
 #include "model/pencil_pose.h"
 
@@ -13,7 +13,9 @@ struct PoseEntry {
     double slope;
 };
 
-const PoseEntry kPose[30] = {
+// The values are the pose as it was made, single-precision rounding and all (84.000001,
+// 49.400001): every position file saved from it holds them, so they stay as they are.
+const PoseEntry kPose[Animation1] = {
     {XPosition, 0, 0},
     {YPosition, 0, 0},
     {ZPosition, 0, 0},
@@ -51,9 +53,9 @@ const double kPerAnimationStep = 0.011111111111111112;
 
 }  // namespace
 
-std::array<double, 30> PoseValues(double a) {
+PoseArray PoseValues(double a) {
     double f = a * kPerAnimationStep;
-    std::array<double, 30> values;
+    PoseArray values;
     for (const PoseEntry& entry : kPose) {
         // The fixed values stay fixed even for an "Animation1" that is not a number.
         values[entry.control] = entry.slope == 0 ? entry.base : entry.base + f * entry.slope;

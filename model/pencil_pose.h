@@ -3,5 +3,10 @@
 
 #include <array>
 
-// The pose's values of controls 0 to 29 for an "Animation1" value of a.
-std::array<double, 30> PoseValues(double a);
+#include "model/pencil_main.h"
+
+// The canned pose sets every control that comes before "Animation1", which drives it.
+using PoseArray = std::array<double, Animation1>;
+
+// The pose's values of those controls for an "Animation1" value of a.
+PoseArray PoseValues(double a);

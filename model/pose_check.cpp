@@ -6,7 +6,7 @@
 #include "shell/modeler_application.h"
 
 void ApplyPose(double a) {
-    std::array<double, 30> pose = PoseValues(a);
+    PoseArray pose = PoseValues(a);
     ModelerApplication* app = ModelerApplication::Singleton();
     for (int i = 0; i < int(pose.size()); ++i) {
         app->SetSliderValue(i, pose[i]);

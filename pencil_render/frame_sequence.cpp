@@ -54,7 +54,7 @@ FramePose PoseBetween(const FramePose& a, const FramePose& b, double t) {
 FramePose AnimationPose(const CameraPlacement& camera, double animation) {
     FramePose pose;
     pose.camera = camera;
-    std::array<double, 30> canned = PoseValues(animation);
+    PoseArray canned = PoseValues(animation);
     std::copy(canned.begin(), canned.end(), pose.controls.begin());
     pose.controls[Animation1] = animation;
     return pose;

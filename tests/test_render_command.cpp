@@ -70,6 +70,16 @@ TEST(RenderCommand, HelpReadsAsAManualPage) {
         EXPECT_NE(run.output.find(heading), std::string::npos) << heading;
     }
     EXPECT_EQ(run.output.substr(0, 17), "PENCIL-RENDER(1)\n");
+    // Option lines come from the table, with the limits the reading checks.
+    for (const char* line :
+         {"\n    --size WxH      the picture's size in pixels, at most 16384 a side (340x296, the\n"
+          "                    model window)\n",
+          "\n    --mode M        normal, flat or wireframe: the draw mode (normal)\n",
+          "\n    --frames N      the frames of a sequence, N from 1 to 1000000\n",
+          "\n    --jobs N        draw frames in N processes, N from 1 to 4096 (one per core)\n",
+          "\n    --sweep-animation1 FROM:TO\n                    a sequence of the canned pose"}) {
+        EXPECT_NE(run.output.find(line), std::string::npos) << line;
+    }
 }
 
 TEST(RenderCommand, BadOptionsGiveTheUsageAndStatus2) {

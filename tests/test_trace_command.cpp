@@ -8,6 +8,7 @@
 
 #include "tests/run_program.h"
 #include "tests/test_files.h"
+#include "zul_trace/trace_options.h"
 
 namespace {
 
@@ -68,9 +69,65 @@ TEST(TraceCommand, HelpReadsAsAManualPage) {
     ProgramRun run = RunZulTrace({"--help"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output.substr(0, 13), "ZUL-TRACE(1)\n");
+    // Option lines come from the table, with the limits the reading checks.
+    for (const char* line :
+         {"\n    --samples N     an N x N grid of samples in each pixel, N from 1 to 16 (1)\n",
+          "\n    --threads N     trace in N threads, N from 1 to 4096 (one per core)\n",
+          "\n    --size WxH      the picture's size in pixels, at most 16384 a side (640x480)\n",
+          "\n    --stats         say on standard error how many rays were traced, and how fast\n",
+          "with a vertical field of view of 30 degrees\n                    (file)\n",
+          "A mesh holds at most 10000000 points and 10000000 faces,\n    and so does a scene; a "
+          "scene holds at most 1000000 objects, nested at most 64 deep.\n"}) {
+        EXPECT_NE(run.output.find(line), std::string::npos) << line;
+    }
     for (const char* heading : {"NAME\n", "SYNOPSIS\n", "DESCRIPTION\n", "OPTIONS\n",
                                 "THE FORMAT\n", "EXIT STATUS\n", "EXAMPLES\n"}) {
         EXPECT_NE(run.output.find(heading), std::string::npos) << heading;
+    }
+}
+
+TEST(TraceCommandLine, TakesEachLimitAndRefusesOnePast) {
+    auto parse = [](std::vector<const char*> args, TraceCommand* command, std::string* error) {
+        args.insert(args.begin(), {"a.ray", "-o", "a.png"});
+        return ParseTraceCommand(int(args.size()), args.data(), command, error);
+    };
+    TraceCommand c;
+    std::string error;
+    ASSERT_EQ(parse({}, &c, &error), ParseOutcome::Run) << error;
+    EXPECT_EQ(c.trace.width, 640);
+    EXPECT_EQ(c.trace.height, 480);
+    EXPECT_EQ(c.trace.samples, 1);
+    EXPECT_EQ(c.trace.threads, 0);
+    EXPECT_FALSE(c.trace.eyeCamera);
+    EXPECT_FALSE(c.stats);
+    ASSERT_EQ(parse({"--samples", "16", "--threads=4096", "--size", "16384x16384", "--camera",
+                     "eye", "--stats"},
+                    &c, &error),
+              ParseOutcome::Run)
+        << error;
+    EXPECT_EQ(c.trace.samples, 16);
+    EXPECT_EQ(c.trace.threads, 4096);
+    EXPECT_EQ(c.trace.width, 16384);
+    EXPECT_EQ(c.trace.height, 16384);
+    EXPECT_TRUE(c.trace.eyeCamera);
+    EXPECT_TRUE(c.stats);
+    ASSERT_EQ(parse({"--samples=1", "--threads", "1", "--size", "1x1"}, &c, &error),
+              ParseOutcome::Run);
+    EXPECT_EQ(c.trace.samples, 1);
+    EXPECT_EQ(c.trace.threads, 1);
+    EXPECT_EQ(c.trace.width, 1);
+
+    const std::pair<std::vector<const char*>, std::string> refused[] = {
+        {{"--samples", "17"}, "bad value for --samples: \"17\", expected N from 1 to 16"},
+        {{"--threads", "0"}, "bad value for --threads: \"0\", expected N from 1 to 4096"},
+        {{"--threads", "4097"}, "bad value for --threads: \"4097\", expected N from 1 to 4096"},
+        {{"--size", "16385x16384"},
+         "bad value for --size: \"16385x16384\", expected WxH, at most 16384 a side"},
+        {{"--stats=yes"}, "--stats takes no value"},
+    };
+    for (const auto& [args, message] : refused) {
+        EXPECT_EQ(parse(args, &c, &error), ParseOutcome::Usage) << message;
+        EXPECT_EQ(error, message);
     }
 }
 

@@ -16,9 +16,9 @@ bool IsFinite(Vec3 v) {
 }
 
 // The box from -0.5 to 0.5 on each axis, as twelve triangles of its eight corners.
-const std::array<int, 3> kBoxFaces[12] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6},
-                                          {0, 1, 4}, {1, 5, 4}, {2, 6, 3}, {3, 6, 7},
-                                          {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
+const std::array<int, 3> kBoxTriangles[12] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6},
+                                              {0, 1, 4}, {1, 5, 4}, {2, 6, 3}, {3, 6, 7},
+                                              {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
 
 Vec3 BoxCorner(int i) {
     return {i & 1 ? 0.5 : -0.5, i & 2 ? 0.5 : -0.5, i & 4 ? 0.5 : -0.5};
@@ -282,7 +282,7 @@ void TraceScene::AddTriangles(const Scene& source, std::vector<float>* vertices,
             for (int i = 0; i < 8; ++i) {
                 points.push_back(BoxCorner(i));
             }
-            faces.assign(std::begin(kBoxFaces), std::end(kBoxFaces));
+            faces.assign(std::begin(kBoxTriangles), std::end(kBoxTriangles));
         } else {
             continue;
         }

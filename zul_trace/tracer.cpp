@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kTileSide = 32;
 
-Vec3 Normalised(Vec3 v) {
+Vec3 Normalized(Vec3 v) {
     return (1 / std::sqrt(Dot(v, v))) * v;
 }
 
@@ -23,13 +23,13 @@ PinholeCamera CameraFor(const Scene& scene, const TraceOptions& options) {
     SceneCamera c = options.eyeCamera ? SceneCamera() : scene.camera;
     PinholeCamera camera;
     camera.position = c.position;
-    camera.forward = Normalised(c.direction);
+    camera.forward = Normalized(c.direction);
     Vec3 up{0, 1, 0};
     // Looking straight up or down, +y cannot be up; the picture's up is then -z or +z.
     if (Dot(Cross(camera.forward, up), Cross(camera.forward, up)) < 1e-20) {
         up = {0, 0, camera.forward.y > 0 ? 1.0 : -1.0};
     }
-    Vec3 right = Normalised(Cross(camera.forward, up));
+    Vec3 right = Normalized(Cross(camera.forward, up));
     Vec3 trueUp = Cross(right, camera.forward);
     double halfHeight = std::tan(c.fov * M_PI / 360);
     double aspect = double(options.width) / double(options.height);
@@ -43,7 +43,7 @@ PinholeCamera CameraFor(const Scene& scene, const TraceOptions& options) {
 
 bool ShadowRay(const TraceHit& hit, Vec3 origin, Vec3 direction, const SceneLight& light,
                Vec3* shadowOrigin, Vec3* toLight, double* lambert) {
-    *toLight = Normalised(-1 * light.direction);
+    *toLight = Normalized(-1 * light.direction);
     *lambert = Dot(hit.normal, *toLight);
     if (*lambert <= 0) {
         return false;
