@@ -1,5 +1,8 @@
-// Saving over a file without ever leaving it half written: a save writes to a temporary
-// file beside the target, which takes the target's place only once all of it is on disk.
+// Saving over a file without ever leaving it half written: a save writes to a file of no
+// name beside the target, which is given the target's name only once all of it is on disk,
+// so that a program ended at any moment, even killed, leaves nothing behind. Where the file
+// system has no unnamed files, a named temporary serves, which the program removes when a
+// signal ends it (SIGINT, SIGTERM, SIGHUP, SIGPIPE).
 // Where a new file would break what writing in place keeps (the target's other hard links,
 // its owner, a folder that takes no new file) or cannot stand in for it (a device), the
 // target is written in place instead.
@@ -12,8 +15,8 @@
 struct Replacement {
     FILE* file = nullptr;  // null when the save could not begin
     std::string target;
-    // Empty when the target is written in place.
-    std::string temporary;
+    enum class Way { InPlace, Unnamed, Named } way = Way::InPlace;
+    std::string temporary;  // the named temporary's name
 };
 
 // Opens what a save to path writes to ("w" or "wb"). It refuses what opening path for

@@ -1,81 +1,314 @@
-// Forking the workers, counting their finished frames through a pipe, and the progress bar.
+// The queue of frames, the workers that take them over a socket each, the workers that die
+// and the frames they leave, and the account of every frame not written.
 #include "pencil_render/frame_workers.h"
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <deque>
+#include <iterator>
+#include <map>
+#include <string>
 
 #include "cli/progress_bar.h"
 
 namespace {
 
-std::vector<int> ShareOf(const std::vector<int>& frames, int worker, int workers) {
-    std::vector<int> share;
-    for (size_t i = worker; i < frames.size(); i += workers) {
-        share.push_back(frames[i]);
+// A frame is given to a worker at most this often: one whose worker dies twice is left.
+constexpr int kAttemptsPerFrame = 2;
+
+bool SendWhole(int channel, const void* data, size_t size) {
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t sent = send(channel, bytes, size, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) {
+            continue;
+        }
+        if (sent <= 0) {
+            return false;
+        }
+        bytes += sent, size -= size_t(sent);
     }
-    return share;
+    return true;
 }
 
-// Starts a worker on its share; it writes one byte to the pipe per frame done.
-pid_t StartWorker(const std::vector<int>& share, const FrameBatch& batch, int pipeIn, int pipeOut) {
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid != 0) {
-        return pid;
-    }
-    close(pipeIn);
-    bool ok = batch(share, [pipeOut] {
-        char done = 1;
-        while (write(pipeOut, &done, 1) < 0 && errno == EINTR) {
+bool ReceiveWhole(int channel, void* data, size_t size) {
+    char* bytes = static_cast<char*>(data);
+    while (size > 0) {
+        ssize_t got = recv(channel, bytes, size, 0);
+        if (got < 0 && errno == EINTR) {
+            continue;
         }
-    });
+        if (got <= 0) {
+            return false;
+        }
+        bytes += got, size -= size_t(got);
+    }
+    return true;
+}
+
+// The frames not written, and why, told at the end in ranges.
+class Account {
+  public:
+    explicit Account(size_t asked) : asked(asked) {}
+    void NotWritten(int frame, const std::string& why) { missing[frame] = why; }
+    bool Complete() const { return missing.empty(); }
+    void Tell() const;
+
+  private:
+    size_t asked;
+    std::map<int, std::string> missing;
+};
+
+void Account::Tell() const {
+    if (asked < 2) {
+        return;  // a single picture's own message says it all
+    }
+    // Each reason in the order of its first frame, with its frames as runs "a-b".
+    std::vector<std::pair<std::string, std::string>> told;
+    for (auto at = missing.begin(); at != missing.end();) {
+        auto end = std::next(at);
+        int last = at->first;
+        while (end != missing.end() && end->first == last + 1 && end->second == at->second) {
+            last = end->first, ++end;
+        }
+        std::string run = std::to_string(at->first);
+        if (last != at->first) {
+            run += "-" + std::to_string(last);
+        }
+        auto same = std::find_if(told.begin(), told.end(),
+                                 [&at](const auto& entry) { return entry.first == at->second; });
+        if (same == told.end()) {
+            told.emplace_back(at->second, run);
+        } else {
+            same->second += ", " + run;
+        }
+        at = end;
+    }
+    for (const auto& [why, runs] : told) {
+        bool one = runs.find_first_of(",-") == std::string::npos;
+        std::fprintf(stderr, "pencil-render: %s %s %s not written: %s\n", one ? "frame" : "frames",
+                     runs.c_str(), one ? "was" : "were", why.c_str());
+    }
+}
+
+std::string WhyNotWritten(FrameOutcome outcome) {
+    return outcome == FrameOutcome::CannotDraw ? "GL could not draw it"
+                                               : "its file could not be written";
+}
+
+std::string HowWorkerEnded(int status) {
+    if (WIFSIGNALED(status)) {
+        return std::string("the process drawing it was ended by signal ") +
+               std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
+    }
+    return "the process drawing it ended with status " + std::to_string(WEXITSTATUS(status));
+}
+
+// In a worker: frames are read from the channel and each one's outcome sent back, until
+// the parent closes it. The worker ends with its parent.
+[[noreturn]] void Work(int channel, pid_t parent, const StartDrawing& start) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) {
+        _exit(1);
+    }
+    FrameDrawer draw = start();
+    int32_t frame;
+    while (ReceiveWhole(channel, &frame, sizeof frame)) {
+        FrameOutcome outcome = draw ? draw(frame) : FrameOutcome::CannotDraw;
+        int32_t report[2] = {frame, int32_t(outcome)};
+        if (!SendWhole(channel, report, sizeof report)) {
+            break;
+        }
+    }
     std::fflush(nullptr);
-    _exit(ok ? 0 : 1);
+    _exit(0);
+}
+
+struct Worker {
+    pid_t pid;
+    int channel;
+    int frame = -1;  // the frame it draws, or -1
+};
+
+class Dispatcher {
+  public:
+    Dispatcher(const std::vector<int>& frames, const StartDrawing& start, ProgressBar* progress)
+        : queue(frames.begin(), frames.end()),
+          start(start),
+          progress(progress),
+          account(frames.size()) {}
+
+    // Keeps up to jobs workers busy until every frame has an outcome.
+    bool Run(int jobs);
+
+  private:
+    bool StartWorker();
+    void GiveNextFrame(Worker& worker);
+    void Finished(Worker& worker, int frame, FrameOutcome outcome);
+    void Died(Worker& worker);
+    void Reap(Worker& worker, int* status);
+
+    std::deque<int> queue;
+    std::map<int, int> attempts;
+    std::vector<Worker> workers;
+    const StartDrawing& start;
+    ProgressBar* progress;
+    Account account;
+};
+
+bool Dispatcher::StartWorker() {
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        std::perror("pencil-render: socketpair");
+        return false;
+    }
+    std::fflush(nullptr);
+    pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(ends[0]);
+        for (const Worker& other : workers) {
+            close(other.channel);
+        }
+        Work(ends[1], parent, start);
+    }
+    close(ends[1]);
+    if (pid < 0) {
+        std::perror("pencil-render: fork");
+        close(ends[0]);
+        return false;
+    }
+    workers.push_back({pid, ends[0]});
+    GiveNextFrame(workers.back());
+    return true;
+}
+
+void Dispatcher::GiveNextFrame(Worker& worker) {
+    worker.frame = -1;
+    if (queue.empty()) {
+        // No frame is left: the worker ends when its channel closes.
+        shutdown(worker.channel, SHUT_WR);
+        return;
+    }
+    int32_t frame = queue.front();
+    queue.pop_front();
+    ++attempts[frame];
+    worker.frame = frame;
+    // A worker that cannot take it has died; its end is read next.
+    SendWhole(worker.channel, &frame, sizeof frame);
+}
+
+void Dispatcher::Finished(Worker& worker, int frame, FrameOutcome outcome) {
+    if (outcome != FrameOutcome::Written) {
+        account.NotWritten(frame, WhyNotWritten(outcome));
+    }
+    progress->Step();
+    GiveNextFrame(worker);
+}
+
+void Dispatcher::Reap(Worker& worker, int* status) {
+    close(worker.channel);
+    worker.channel = -1;
+    while (waitpid(worker.pid, status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+void Dispatcher::Died(Worker& worker) {
+    int status = 0;
+    Reap(worker, &status);
+    if (worker.frame < 0) {
+        return;
+    }
+    if (attempts[worker.frame] < kAttemptsPerFrame) {
+        queue.push_front(worker.frame);
+    } else {
+        account.NotWritten(worker.frame, HowWorkerEnded(status));
+        progress->Step();
+    }
+}
+
+bool Dispatcher::Run(int jobs) {
+    for (int i = 0; i < jobs && !queue.empty(); ++i) {
+        if (!StartWorker()) {
+            break;
+        }
+    }
+    while (true) {
+        std::vector<pollfd> watched;
+        for (const Worker& worker : workers) {
+            if (worker.channel >= 0) {
+                watched.push_back({worker.channel, POLLIN, 0});
+            }
+        }
+        if (watched.empty()) {
+            break;
+        }
+        if (poll(watched.data(), watched.size(), -1) < 0 && errno != EINTR) {
+            std::perror("pencil-render: poll");
+            break;
+        }
+        for (const pollfd& ready : watched) {
+            if (!ready.revents) {
+                continue;
+            }
+            for (Worker& worker : workers) {
+                if (worker.channel != ready.fd) {
+                    continue;
+                }
+                int32_t report[2];
+                if (ReceiveWhole(worker.channel, report, sizeof report)) {
+                    Finished(worker, report[0], FrameOutcome(report[1]));
+                } else {
+                    Died(worker);
+                }
+            }
+        }
+        // Frames left by workers that died go to new ones.
+        int busy = 0;
+        for (const Worker& worker : workers) {
+            busy += worker.channel >= 0;
+        }
+        while (!queue.empty() && busy < jobs && StartWorker()) {
+            ++busy;
+        }
+        if (!queue.empty() && busy == 0) {
+            break;
+        }
+    }
+    for (int frame : queue) {
+        account.NotWritten(frame, "no process could be started to draw it");
+    }
+    account.Tell();
+    return account.Complete();
 }
 
 }  // namespace
 
-bool DrawFramesInProcesses(const std::vector<int>& frames, int jobs, const FrameBatch& batch) {
+bool DrawFramesInProcesses(const std::vector<int>& frames, int jobs, const StartDrawing& start) {
     ProgressBar progress(frames.size(), "frames");
     int workers = std::min<int>(jobs, frames.size());
-    if (workers <= 1) {
-        return batch(frames, [&progress] { progress.Step(); });
+    if (workers > 1) {
+        return Dispatcher(frames, start, &progress).Run(workers);
     }
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) {
-        std::perror("pencil-render: pipe");
-        return false;
-    }
-    std::vector<pid_t> pids;
-    for (int worker = 0; worker < workers; ++worker) {
-        pid_t pid = StartWorker(ShareOf(frames, worker, workers), batch, pipeEnds[0], pipeEnds[1]);
-        if (pid < 0) {
-            std::perror("pencil-render: fork");
-            break;
+    Account account(frames.size());
+    FrameDrawer draw = start();
+    for (int frame : frames) {
+        FrameOutcome outcome = draw ? draw(frame) : FrameOutcome::CannotDraw;
+        if (outcome != FrameOutcome::Written) {
+            account.NotWritten(frame, WhyNotWritten(outcome));
         }
-        pids.push_back(pid);
+        progress.Step();
     }
-    close(pipeEnds[1]);
-    char done;
-    ssize_t got;
-    while ((got = read(pipeEnds[0], &done, 1)) != 0) {
-        if (got > 0) {
-            progress.Step();
-        } else if (errno != EINTR) {
-            break;
-        }
-    }
-    close(pipeEnds[0]);
-    bool ok = int(pids.size()) == workers;
-    for (pid_t pid : pids) {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-    return ok;
+    account.Tell();
+    return account.Complete();
 }

@@ -1,16 +1,21 @@
-// Frames drawn on every core: frames are independent, so each worker process draws its
-// share with a GL context of its own and reports each finished frame to the parent.
+// Frames drawn on every core: frames are independent, so worker processes, each with a GL
+// context of its own, take them one at a time from the parent's queue and report each one
+// back. A frame that fails costs only itself; a frame whose worker dies goes to another.
 #pragma once
 
 #include <functional>
 #include <vector>
 
-// Draws the frames given, calling frameDone after each; false if any frame failed.
-using FrameBatch =
-    std::function<bool(const std::vector<int>& frames, const std::function<void()>& frameDone)>;
+// How one frame went.
+enum class FrameOutcome { Written, NotWritten, CannotDraw };
 
-// Runs batch over frames in up to jobs processes, each taking every jobs-th frame, with a
-// progress bar on a terminal. One job, or one frame, runs in this process. The caller must
-// not have made a GL context yet: a context does not survive a fork. True if every batch
-// succeeded.
-bool DrawFramesInProcesses(const std::vector<int>& frames, int jobs, const FrameBatch& batch);
+// Draws one frame and writes its files, having said on standard error why, when it fails.
+using FrameDrawer = std::function<FrameOutcome(int frame)>;
+// Makes a drawer in the process that will use it: its GL context is made there.
+using StartDrawing = std::function<FrameDrawer()>;
+
+// Draws frames in up to jobs processes, with a progress bar on a terminal; one job, or one
+// frame, runs in this process. The caller must not have made a GL context yet: a context
+// does not survive a fork. True if every frame was written; otherwise, when more than one
+// was asked for, every frame that was not is named on standard error with the reason.
+bool DrawFramesInProcesses(const std::vector<int>& frames, int jobs, const StartDrawing& start);

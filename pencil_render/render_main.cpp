@@ -66,25 +66,23 @@ bool DrawSequence(const PoseSequence& sequence, const RenderCommand& options) {
             frames.push_back(k);
         }
     }
-    auto batch = [&](const std::vector<int>& share, const std::function<void()>& frameDone) {
+    StartDrawing start = [&sequence, &options]() -> FrameDrawer {
         std::string error;
-        std::unique_ptr<FrameRenderer> renderer = FrameRenderer::Create(
+        std::shared_ptr<FrameRenderer> renderer = FrameRenderer::Create(
             options.width, options.height, options.renderMode, options.qualityLevel, &error);
         if (!renderer) {
             std::fprintf(stderr, "pencil-render: %s\n", error.c_str());
-            return false;
+            return nullptr;
         }
-        for (int frame : share) {
-            if (!renderer->Render(sequence.Frame(frame), FilesOf(options, frame))) {
-                return false;
-            }
-            frameDone();
-        }
-        return true;
+        return [renderer, &sequence, &options](int frame) {
+            return renderer->Render(sequence.Frame(frame), FilesOf(options, frame))
+                       ? FrameOutcome::Written
+                       : FrameOutcome::NotWritten;
+        };
     };
     // One process per core when no number is asked for.
     int jobs = options.jobs > 0 ? options.jobs : CoresAvailable();
-    return DrawFramesInProcesses(frames, jobs, batch);
+    return DrawFramesInProcesses(frames, jobs, start);
 }
 
 }  // namespace

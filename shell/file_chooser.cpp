@@ -125,7 +125,9 @@ void FileChooser::Open(const char* pattern) {
 void FileChooser::OnNameField(Fl_Widget*, void* self) {
     FileChooser* chooser = static_cast<FileChooser*>(self);
     chooser->FollowChooser();
-    if (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter) {
+    // Only a key is Enter: a paste that lands after Enter still finds it the last key.
+    bool enter = Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter;
+    if (enter && Fl::event() == FL_KEYBOARD) {
         chooser->NameEntered();
     } else {
         chooser->NameChanged();
@@ -173,9 +175,12 @@ void FileChooser::NameEntered() {
         return;
     }
     if (IsFolder(path)) {
-        // Enter on a folder opens it; the field then shows it with a slash.
-        chooser->directory(path.c_str());
-        base = handedFolder = chooser->directory();
+        // Enter on another folder opens it, and the field then shows it with a slash; on the
+        // folder shown it leaves the field as it is.
+        if (FolderOf(path + ".") != chooser->directory()) {
+            chooser->directory(path.c_str());
+            base = handedFolder = chooser->directory();
+        }
         return;
     }
     nameField->value(path.c_str());

@@ -1,10 +1,16 @@
 // Starting a program in a child process with its own standard output and error files.
 #include "tests/run_program.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "tests/test_files.h"
 
@@ -51,6 +57,36 @@ ProgramRun RunProgram(const char* program, const std::vector<std::string>& args)
     run.output = ReadWholeFile(out);
     run.errors = ReadWholeFile(err);
     return run;
+}
+
+int RunAndSignal(const char* program, const std::vector<std::string>& args, int signal,
+                 double delay, bool group) {
+    // The workers a program leaves when it ends come back to this process, to be waited for.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    std::vector<const char*> argv = {program};
+    for (const std::string& arg : args) {
+        argv.push_back(arg.c_str());
+    }
+    argv.push_back(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        setpgid(0, 0);
+        unsetenv("DISPLAY");
+        int none = open("/dev/null", O_RDWR);
+        dup2(none, 0), dup2(none, 1), dup2(none, 2);
+        execv(program, const_cast<char* const*>(argv.data()));
+        _exit(127);
+    }
+    setpgid(child, child);
+    std::this_thread::sleep_for(std::chrono::duration<double>(delay));
+    kill(group ? -child : child, signal);
+    int status = 0;
+    waitpid(child, &status, 0);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (waitpid(-child, nullptr, WNOHANG) >= 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }
 
 std::string OnTerminal(const char* program, const std::vector<std::string>& args) {

@@ -26,6 +26,14 @@ inline ProgramRun RunZulTrace(const std::vector<std::string>& args) {
     return RunProgram(ZulTraceProgram(), args);
 }
 
+// Starts program with args as RunProgram does, in a process group of its own, and sends it
+// signal after delay seconds: to the whole group when group is set, as a terminal's Ctrl-C
+// does, else to the program alone, as a process manager does. Waits until every process of
+// the group has ended, and returns how the program ended: its exit status, or 128 plus the
+// signal that ended it.
+int RunAndSignal(const char* program, const std::vector<std::string>& args, int signal,
+                 double delay, bool group);
+
 // What program with args writes to a terminal: run under script(1), in a pseudo-terminal,
 // with DISPLAY unset.
 std::string OnTerminal(const char* program, const std::vector<std::string>& args);

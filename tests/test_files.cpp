@@ -1,7 +1,9 @@
 // Per-test paths, whole-file reads, and ray files split into blocks with their transforms.
 #include "tests/test_files.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +18,22 @@ std::string TestFilePath(const std::string& name) {
     std::string own = std::string(test->test_suite_name()) + "." + test->name();
     std::replace(own.begin(), own.end(), '/', '.');
     return testing::TempDir() + own + "." + name;
+}
+
+std::vector<std::pair<std::string, long long>> FolderListing(const std::string& folder) {
+    std::vector<std::pair<std::string, long long>> listing;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            std::string name = entry->d_name;
+            struct stat info;
+            if (name != "." && name != ".." && stat((folder + "/" + name).c_str(), &info) == 0) {
+                listing.emplace_back(name, info.st_size);
+            }
+        }
+        closedir(dir);
+    }
+    std::sort(listing.begin(), listing.end());
+    return listing;
 }
 
 std::string ReadWholeFile(const std::string& path) {

@@ -23,6 +23,9 @@ struct RayScene {
 
 std::string ReadWholeFile(const std::string& path);
 
+// The names in a folder, with their sizes, in the order of their names.
+std::vector<std::pair<std::string, long long>> FolderListing(const std::string& folder);
+
 // The part a block of a ray file draws, in a scene of all 169 parts: the floor, the tip,
 // body strips 1 to 66, each arm's 30 parts ("right arm's forearm"), strips 67 to 96, each
 // eye's white and pupil (the left eye first), strips 97 to 101, the band and the eraser.

@@ -2,6 +2,7 @@
 // messages, files written whole or not at all, sequences and their frames, and a sequence
 // spread over processes by GNU parallel.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -204,35 +205,93 @@ TEST(RenderCommand, OneFrameOfASequenceAndThroughGnuParallelIsTheSame) {
                 ReadWholeFile(TestFilePath("whole-3.bmp")));
 }
 
-TEST(RenderCommand, SequenceFailingPartWayKeepsTheFramesItWrote) {
+TEST(RenderCommand, AFrameThatCannotBeWrittenCostsOnlyItself) {
     std::string a = WritePose("a.pos", kPoseA), b = WritePose("b.pos", kPoseB);
-    // A folder where frame 2 would go.
-    std::string blocked = TestFilePath("f-2.png");
-    mkdir(blocked.c_str(), 0755);
-    ProgramRun run = RunPencilRender(
-        {"--from", a, "--to", b, "--frames", "4", "--jobs", "1", "-o", TestFilePath("f-%d.png")});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.errors, "Error: couldn't write picture file " + blocked + "\n");
-    for (int k : {0, 1}) {
-        std::string frame = TestFilePath("f-" + std::to_string(k) + ".png");
-        EXPECT_EQ(PixelsByImageMagick(frame).size(), 340u * 296 * 3) << frame;
+    for (const char* jobs : {"1", "4"}) {
+        // Folders where frames 2 and 5 would go.
+        std::string prefix = TestFilePath(std::string("jobs-") + jobs + "-f-");
+        for (int k : {2, 5}) {
+            mkdir((prefix + std::to_string(k) + ".png").c_str(), 0755);
+        }
+        ProgramRun run = RunPencilRender(
+            {"--from", a, "--to", b, "--frames", "8", "--jobs", jobs, "-o", prefix + "%d.png"});
+        EXPECT_EQ(run.status, 1);
+        for (int k : {2, 5}) {
+            EXPECT_NE(run.errors.find("Error: couldn't write picture file " + prefix +
+                                      std::to_string(k) + ".png\n"),
+                      std::string::npos)
+                << run.errors;
+        }
+        EXPECT_NE(
+            run.errors.find(
+                "pencil-render: frames 2, 5 were not written: its file could not be written\n"),
+            std::string::npos)
+            << run.errors;
+        for (int k : {0, 1, 3, 4, 6, 7}) {
+            std::string frame = prefix + std::to_string(k) + ".png";
+            EXPECT_EQ(PixelsByImageMagick(frame).size(), 340u * 296 * 3) << frame;
+        }
     }
-    EXPECT_FALSE(Exists(TestFilePath("f-3.png")));
-    rmdir(blocked.c_str());
+}
 
-    // With workers, the one that failed stops and the others finish their frames.
-    blocked = TestFilePath("g-2.png");
-    mkdir(blocked.c_str(), 0755);
-    run = RunPencilRender(
-        {"--from", a, "--to", b, "--frames", "6", "--jobs", "3", "-o", TestFilePath("g-%d.png")});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.errors, "Error: couldn't write picture file " + blocked + "\n");
-    for (int k : {0, 1, 3, 4}) {
-        std::string frame = TestFilePath("g-" + std::to_string(k) + ".png");
-        EXPECT_EQ(PixelsByImageMagick(frame).size(), 340u * 296 * 3) << frame;
+TEST(RenderCommand, AWorkerKilledMidSequenceLosesNoFrameInSilence) {
+    std::string folder = TestFilePath("frames");
+    RunShell("rm -rf '" + folder + "'");
+    mkdir(folder.c_str(), 0755);
+    // A worker is killed as the out-of-memory killer would, once frames are being written;
+    // status 99 says that no worker was there to kill.
+    std::string command = std::string("env -u DISPLAY ") + PencilRenderProgram() +
+                          " --sweep-animation1 0:90 --frames 200 --jobs 4 --size 600x500 -o " +
+                          folder + "/f-%03d.bmp 2>" + folder + ".err & parent=$!; sleep 0.7; " +
+                          "pkill -KILL -P $parent -n || { wait $parent; exit 99; }; wait $parent";
+    int status = RunShell(command);
+    ASSERT_NE(status, 99) << "the sequence ended before a worker could be killed";
+    std::string errors = ReadWholeFile(folder + ".err");
+    std::vector<std::pair<std::string, long long>> written = FolderListing(folder);
+    if (written.size() == 200) {
+        EXPECT_EQ(status, 0) << errors;
+        EXPECT_EQ(errors, "");
+    } else {
+        // Only a frame whose worker was killed twice may be left, and the message names it.
+        EXPECT_EQ(status, 1);
+        EXPECT_NE(errors.find("not written: the process drawing it was ended by signal 9"),
+                  std::string::npos)
+            << errors;
     }
-    EXPECT_FALSE(Exists(TestFilePath("g-5.png")));
-    rmdir(blocked.c_str());
+    for (const auto& [name, size] : written) {
+        EXPECT_EQ(size, 54 + 600 * 3 * 500) << name;
+    }
+    EXPECT_GE(written.size(), 199u) << errors;
+}
+
+TEST(RenderCommand, SignalsAndKillsLeaveOnlyWholeFrames) {
+    // Frames of 2048 x 2048 pixels, each a BMP file of this many bytes, written over and over.
+    const long long frameBytes = 54 + 2048LL * 2048 * 3;
+    const struct {
+        int signal;
+        bool group;  // to every process, as Ctrl-C on a terminal, or to pencil-render alone
+    } cases[] = {{SIGINT, true}, {SIGTERM, true},  {SIGTERM, false},
+                 {SIGHUP, true}, {SIGPIPE, false}, {SIGKILL, true}};
+    for (const auto& c : cases) {
+        for (double delay : {0.4, 1.2}) {
+            std::string folder =
+                TestFilePath("frames-" + std::to_string(c.signal) + "-" + std::to_string(c.group) +
+                             "-" + std::to_string(int(delay * 10)));
+            RunShell("rm -rf '" + folder + "'");
+            mkdir(folder.c_str(), 0755);
+            int ended = RunAndSignal(PencilRenderProgram(),
+                                     {"--sweep-animation1", "0:90", "--frames", "300", "--size",
+                                      "2048x2048", "--jobs", "4", "-o", folder + "/f-%04d.bmp"},
+                                     c.signal, delay, c.group);
+            EXPECT_EQ(ended, 128 + c.signal) << strsignal(c.signal);
+            for (const auto& [name, size] : FolderListing(folder)) {
+                EXPECT_TRUE(name.size() == 10 && name.compare(0, 2, "f-") == 0 &&
+                            name.compare(6, 4, ".bmp") == 0)
+                    << strsignal(c.signal) << " after " << delay << " s left " << name;
+                EXPECT_EQ(size, frameBytes) << name;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The zul-trace command as a user runs it: its pictures read back by ImageMagick, its
 // statuses and messages, and a picture that cannot be written.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -186,6 +187,28 @@ TEST(TraceCommand, PictureThatCannotBeWrittenGivesStatus1) {
     run = RunZulTrace({scene, "-o", full, "--size", "8x8"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.errors, "zul-trace: couldn't write picture file " + full + "\n");
+}
+
+TEST(TraceCommand, SignalsAndKillsLeaveNothingOrTheWholePicture) {
+    std::string scene = TestFilePath("sphere.ray");
+    std::ofstream(scene) << kSphereScene;
+    const long long pictureBytes = 54 + 3000LL * 3000 * 3;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGKILL}) {
+        for (double delay : {0.3, 1.0, 2.5}) {
+            std::string folder = TestFilePath("picture-" + std::to_string(signal) + "-" +
+                                              std::to_string(int(delay * 10)));
+            RunShell("rm -rf '" + folder + "'");
+            mkdir(folder.c_str(), 0755);
+            RunAndSignal(ZulTraceProgram(),
+                         {scene, "--camera", "eye", "--size", "3000x3000", "--samples", "2", "-o",
+                          folder + "/big.bmp"},
+                         signal, delay, false);
+            for (const auto& [name, size] : FolderListing(folder)) {
+                EXPECT_EQ(name, "big.bmp") << strsignal(signal) << " after " << delay << " s";
+                EXPECT_EQ(size, pictureBytes) << strsignal(signal) << " after " << delay << " s";
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -248,18 +248,27 @@ class Modeler:
         time.sleep(0.1)
 
     def answer_chooser(self, title, path):
-        """Types path into the open file chooser titled `title` and confirms it."""
+        """Pastes path into the name field of the open chooser titled `title` and confirms it."""
         chooser = self.find_window(title)
-        clip = subprocess.Popen(["xclip", "-selection", "clipboard", "-loops", "1"],
-                                env=self.env, stdin=subprocess.PIPE)
+        clip = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-loops", "1"],
+                                env=self.env, stdin=subprocess.PIPE, stderr=subprocess.DEVNULL)
         clip.stdin.write(path.encode())
         clip.stdin.close()
         time.sleep(0.1)
         self.key(chooser, "ctrl+a", "ctrl+v")
-        time.sleep(0.1)
+        # The paste has been fetched once xclip, in the foreground, has served it; Return
+        # before the program has it would confirm what the field held before.
+        clip.wait(timeout=5)
+        time.sleep(0.3)
         self.xdotool("key", "Return")
         self.wait_for(lambda: not self.is_viewable(chooser), f"the chooser {title} to close")
-        clip.wait(timeout=5)
+
+    def field_text(self, chooser):
+        """The text of the focused field of the window chooser, copied through the
+        clipboard; the field is left wholly selected."""
+        self.key(chooser, "ctrl+a", "ctrl+c")
+        time.sleep(0.05)
+        return self.run("xclip", "-selection", "clipboard", "-o")
 
     def type_into_chooser(self, title, name):
         """Clears the name field of the chooser titled `title`, types name key by key as a
@@ -290,9 +299,7 @@ class Modeler:
         item, opens with, copied through the clipboard; the chooser is then cancelled."""
         self.pick_menu("File", item)
         chooser = self.find_window(title)
-        self.key(chooser, "ctrl+a", "ctrl+c")
-        time.sleep(0.1)
-        text = self.run("xclip", "-selection", "clipboard", "-o")
+        text = self.field_text(chooser)
         self.key(chooser, "Escape")
         self.wait_for(lambda: not self.is_viewable(chooser), f"the chooser {title} to close")
         return text
