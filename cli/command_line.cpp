@@ -2,6 +2,9 @@
 #include "cli/command_line.h"
 
 #include <strings.h>
+#include <sys/stat.h>
+
+#include <climits>
 
 #include <cerrno>
 #include <cstdio>
@@ -37,6 +40,26 @@ std::string FormatNumber(double number) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", number);
     return text;
+}
+
+NamedFile::NamedFile(const std::string& path) : name(path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0) {
+        exists = true;
+        device = info.st_dev;
+        inode = info.st_ino;
+    }
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    char real[PATH_MAX];
+    if (realpath(folder.c_str(), real)) {
+        name = std::string(real) + "/" + path.substr(slash == std::string::npos ? 0 : slash + 1);
+    }
+}
+
+bool NamedFile::operator==(const NamedFile& other) const {
+    return name == other.name ||
+           (exists && other.exists && device == other.device && inode == other.inode);
 }
 
 const char kPictureNameRule[] = "the picture's name must end in .png or .bmp";

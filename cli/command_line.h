@@ -20,3 +20,16 @@ bool IsPictureName(const std::string& path);
 bool IsBitmapName(const std::string& path);
 // What is said of a picture's name that is neither.
 extern const char kPictureNameRule[];
+
+// A file as a command names it: by its name, and by its device and inode when it exists, so
+// that two names of one file (links) are known for one.
+class NamedFile {
+  public:
+    explicit NamedFile(const std::string& path);
+    bool operator==(const NamedFile& other) const;
+
+  private:
+    std::string name;  // absolute, through the real folder when it exists
+    bool exists = false;
+    unsigned long long device = 0, inode = 0;
+};

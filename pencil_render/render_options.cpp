@@ -1,6 +1,7 @@
 // Reading pencil-render's options, each value checked before anything is drawn.
 #include "pencil_render/render_options.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -38,6 +39,46 @@ bool ParseRange(const std::string& text, double* from, double* to) {
            ParseNumber(text.substr(colon + 1), to);
 }
 
+// An output that is an input, or the other output, of the same call: false with error
+// saying which, for any frame.
+bool NoOutputOverwrites(const RenderCommand& o, std::string* error) {
+    std::vector<std::pair<std::string, NamedFile>> inputs;
+    for (const auto& [what, path] :
+         {std::pair<const char*, const std::string&>{"POSE.pos", o.posePath},
+          {"--from", o.fromPath},
+          {"--to", o.toPath}}) {
+        if (!path.empty()) {
+            inputs.emplace_back(std::string(what) + " " + path, NamedFile(path));
+        }
+    }
+    int first = o.onlyFrame >= 0 ? o.onlyFrame : 0;
+    int last = o.onlyFrame >= 0 ? o.onlyFrame : std::max(o.frames, 1) - 1;
+    for (int frame = first; frame <= last; ++frame) {
+        std::vector<std::pair<std::string, NamedFile>> outputs;
+        for (const auto& [what, pattern] :
+             {std::pair<const char*, const std::string&>{"-o", o.picturePath},
+              {"--ray", o.rayPath}}) {
+            if (!pattern.empty()) {
+                std::string path = o.IsSequence() ? *FramePath(pattern, frame) : pattern;
+                outputs.emplace_back(std::string(what) + " " + path, NamedFile(path));
+            }
+        }
+        for (size_t i = 0; i < outputs.size(); ++i) {
+            for (const auto& other : inputs) {
+                if (outputs[i].second == other.second) {
+                    *error = outputs[i].first + " would overwrite " + other.first;
+                    return false;
+                }
+            }
+            if (i > 0 && outputs[i].second == outputs[0].second) {
+                *error = outputs[i].first + " is the same file as " + outputs[0].first;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // The checks of the options taken together.
 bool Consistent(const RenderCommand& o, std::string* error) {
     bool fromTo = !o.fromPath.empty() || !o.toPath.empty();
@@ -64,12 +105,15 @@ bool Consistent(const RenderCommand& o, std::string* error) {
     if (o.onlyFrame >= 0 && !(sequence && o.onlyFrame < o.frames)) {
         return fail("--frame K needs a sequence of more than K frames");
     }
+    if (!o.rayPath.empty() && !EndsWithIgnoringCase(o.rayPath, ".ray")) {
+        return fail("the ray file's name must end in .ray");
+    }
     for (const std::string* pattern : {&o.picturePath, &o.rayPath}) {
         if (sequence && !pattern->empty() && !FramePath(*pattern, 0)) {
             return fail("a sequence's file names need one frame number, such as %04d");
         }
     }
-    return true;
+    return NoOutputOverwrites(o, error);
 }
 
 }  // namespace

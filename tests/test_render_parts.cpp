@@ -2,8 +2,11 @@
 // and the PNG writer, read back by real image readers.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 
 #include "cli/picture_file.h"
 #include "model/pencil_pose.h"
@@ -152,6 +155,54 @@ TEST(RenderCommandLine, RefusesWhatItCannotDoAndSaysWhy) {
         EXPECT_EQ(p.outcome, ParseOutcome::Usage) << c.error;
         EXPECT_EQ(p.error, c.error);
     }
+}
+
+TEST(RenderCommandLine, RefusesAnOutputThatWouldOverwriteAnInputOrTheOtherOutput) {
+    std::string pose = TestFilePath("pose.pos"), other = TestFilePath("other.pos");
+    for (const std::string& path : {pose, other}) {
+        std::ofstream(path) << "0.2 3.14 -20 0 0 0 0\n";
+    }
+    std::string linkedRay = TestFilePath("linked.ray"), linkedPicture = TestFilePath("link.png");
+    std::string frame1 = TestFilePath("f1.png"), picture = TestFilePath("x.png");
+    std::string pictureRay = TestFilePath("x.ray");
+    for (const std::string& path : {linkedRay, linkedPicture, frame1, picture, pictureRay}) {
+        std::remove(path.c_str());
+    }
+    ASSERT_EQ(link(pose.c_str(), linkedRay.c_str()), 0);
+    ASSERT_EQ(symlink(pose.c_str(), linkedPicture.c_str()), 0);
+    ASSERT_EQ(link(other.c_str(), frame1.c_str()), 0);
+    std::ofstream(picture) << "x";
+    ASSERT_EQ(link(picture.c_str(), pictureRay.c_str()), 0);
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{pose, "--ray", pose}, "the ray file's name must end in .ray"},
+        {{"-o", "x.png", "--ray", "x.png"}, "the ray file's name must end in .ray"},
+        {{pose, "-o", pose + ".png", "--ray", linkedRay},
+         "--ray " + linkedRay + " would overwrite POSE.pos " + pose},
+        {{pose, "-o", linkedPicture}, "-o " + linkedPicture + " would overwrite POSE.pos " + pose},
+        {{"-o", picture, "--ray", pictureRay},
+         "--ray " + pictureRay + " is the same file as -o " + picture},
+        {{"--from", pose, "--to", other, "--frames", "3", "-o", TestFilePath("f%d.png")},
+         "-o " + frame1 + " would overwrite --to " + other},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> args;
+        for (const std::string& arg : c.args) {
+            args.push_back(arg.c_str());
+        }
+        Parsed p = Parse(args);
+        EXPECT_EQ(p.outcome, ParseOutcome::Usage) << c.error;
+        EXPECT_EQ(p.error, c.error);
+    }
+    // Frames the link does not touch are drawn.
+    std::vector<const char*> args = {"--from",   pose.c_str(), "--to",    other.c_str(),
+                                     "--frames", "3",          "--frame", "2"};
+    std::string pattern = TestFilePath("f%d.png");
+    args.push_back("-o");
+    args.push_back(pattern.c_str());
+    EXPECT_EQ(Parse(args).outcome, ParseOutcome::Run) << Parse(args).error;
 }
 
 TEST(FramePath, PutsTheFrameNumberWhereThePatternSays) {

@@ -130,6 +130,10 @@ TEST(TraceCommandLine, TakesEachLimitAndRefusesOnePast) {
         EXPECT_EQ(parse(args, &c, &error), ParseOutcome::Usage) << message;
         EXPECT_EQ(error, message);
     }
+    // The picture may not take the scene's place, by any name.
+    const char* overwriting[] = {"scene.png", "-o", "./scene.png"};
+    EXPECT_EQ(ParseTraceCommand(3, overwriting, &c, &error), ParseOutcome::Usage);
+    EXPECT_EQ(error, "-o ./scene.png would overwrite SCENE.ray scene.png");
 }
 
 TEST(TraceCommand, BadOptionsGiveTheUsageAndStatus2) {
