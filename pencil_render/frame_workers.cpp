@@ -17,6 +17,7 @@
 #include <deque>
 #include <iterator>
 #include <map>
+#include <new>
 #include <string>
 
 #include "cli/progress_bar.h"
@@ -102,8 +103,27 @@ void Account::Tell() const {
 }
 
 std::string WhyNotWritten(FrameOutcome outcome) {
-    return outcome == FrameOutcome::CannotDraw ? "GL could not draw it"
-                                               : "its file could not be written";
+    switch (outcome) {
+        case FrameOutcome::CannotDraw:
+            return "GL could not draw it";
+        case FrameOutcome::OutOfMemory:
+            return "there was not memory enough to draw it";
+        default:
+            return "its file could not be written";
+    }
+}
+
+// One frame drawn; running out of memory costs that frame, and says so.
+FrameOutcome DrawOne(const FrameDrawer& draw, int frame) {
+    if (!draw) {
+        return FrameOutcome::CannotDraw;
+    }
+    try {
+        return draw(frame);
+    } catch (const std::bad_alloc&) {
+        std::fputs("pencil-render: out of memory\n", stderr);
+        return FrameOutcome::OutOfMemory;
+    }
 }
 
 std::string HowWorkerEnded(int status) {
@@ -124,7 +144,7 @@ std::string HowWorkerEnded(int status) {
     FrameDrawer draw = start();
     int32_t frame;
     while (ReceiveWhole(channel, &frame, sizeof frame)) {
-        FrameOutcome outcome = draw ? draw(frame) : FrameOutcome::CannotDraw;
+        FrameOutcome outcome = DrawOne(draw, frame);
         int32_t report[2] = {frame, int32_t(outcome)};
         if (!SendWhole(channel, report, sizeof report)) {
             break;
@@ -303,7 +323,7 @@ bool DrawFramesInProcesses(const std::vector<int>& frames, int jobs, const Start
     Account account(frames.size());
     FrameDrawer draw = start();
     for (int frame : frames) {
-        FrameOutcome outcome = draw ? draw(frame) : FrameOutcome::CannotDraw;
+        FrameOutcome outcome = DrawOne(draw, frame);
         if (outcome != FrameOutcome::Written) {
             account.NotWritten(frame, WhyNotWritten(outcome));
         }

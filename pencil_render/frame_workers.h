@@ -7,7 +7,7 @@
 #include <vector>
 
 // How one frame went.
-enum class FrameOutcome { Written, NotWritten, CannotDraw };
+enum class FrameOutcome { Written, NotWritten, CannotDraw, OutOfMemory };
 
 // Draws one frame and writes its files, having said on standard error why, when it fails.
 using FrameDrawer = std::function<FrameOutcome(int frame)>;

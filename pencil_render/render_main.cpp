@@ -1,8 +1,13 @@
 // pencil-render: the pencil figure's poses drawn without a window, as pictures, ray files
 // and frame sequences.
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <optional>
+#include <string>
 
 #include "cli/cores.h"
 #include "pencil_render/frame_renderer.h"
@@ -10,6 +15,29 @@
 #include "pencil_render/render_options.h"
 
 namespace {
+
+// Under a limit on the address space (ulimit -v), Mesa's software rasteriser, which takes
+// a large share of it for each thread it starts, fails inside its code generator, or with
+// less room draws parts of the picture wrong without a word. It is given as many threads
+// as the limit leaves room for beside the picture, at this much each, and none (it then
+// draws in the calling thread) where the limit leaves no room; with no limit the pictures
+// are the same with any number. A number the user set stands.
+constexpr rlim_t kAddressSpacePerDriverThread = rlim_t(512) << 20;
+// What a picture takes of the address space a pixel: the pbuffer's colour and depth, the
+// pixels read back, and the file's bytes.
+constexpr rlim_t kAddressSpacePerPixel = 16;
+
+void FitDriverThreadsToAddressSpace(int width, int height) {
+    struct rlimit limit;
+    if (std::getenv("LP_NUM_THREADS") || getrlimit(RLIMIT_AS, &limit) != 0 ||
+        limit.rlim_cur == RLIM_INFINITY) {
+        return;
+    }
+    rlim_t picture = kAddressSpacePerPixel * rlim_t(width) * rlim_t(height);
+    rlim_t room = limit.rlim_cur > picture ? limit.rlim_cur - picture : 0;
+    rlim_t threads = std::min<rlim_t>(room / kAddressSpacePerDriverThread, CoresAvailable());
+    setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
+}
 
 // The pose of a position file, or nothing once the reader has said why not.
 std::optional<FramePose> ReadPose(const std::string& path) {
@@ -100,6 +128,7 @@ int main(int argc, char** argv) {
         case ParseOutcome::Run:
             break;
     }
+    FitDriverThreadsToAddressSpace(options.width, options.height);
     try {
         std::optional<PoseSequence> sequence = ReadSequence(options);
         return sequence && DrawSequence(*sequence, options) ? 0 : 1;

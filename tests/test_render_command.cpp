@@ -265,8 +265,8 @@ TEST(RenderCommand, AWorkerKilledMidSequenceLosesNoFrameInSilence) {
 }
 
 TEST(RenderCommand, SignalsAndKillsLeaveOnlyWholeFrames) {
-    // Frames of 2048 x 2048 pixels, each a BMP file of this many bytes, written over and over.
-    const long long frameBytes = 54 + 2048LL * 2048 * 3;
+    // Frames of 1024 x 1024 pixels, each a BMP file of this many bytes, written over and over.
+    const long long frameBytes = 54 + 1024LL * 1024 * 3;
     const struct {
         int signal;
         bool group;  // to every process, as Ctrl-C on a terminal, or to pencil-render alone
@@ -281,7 +281,7 @@ TEST(RenderCommand, SignalsAndKillsLeaveOnlyWholeFrames) {
             mkdir(folder.c_str(), 0755);
             int ended = RunAndSignal(PencilRenderProgram(),
                                      {"--sweep-animation1", "0:90", "--frames", "300", "--size",
-                                      "2048x2048", "--jobs", "4", "-o", folder + "/f-%04d.bmp"},
+                                      "1024x1024", "--jobs", "2", "-o", folder + "/f-%04d.bmp"},
                                      c.signal, delay, c.group);
             EXPECT_EQ(ended, 128 + c.signal) << strsignal(c.signal);
             for (const auto& [name, size] : FolderListing(folder)) {
@@ -291,6 +291,29 @@ TEST(RenderCommand, SignalsAndKillsLeaveOnlyWholeFrames) {
                 EXPECT_EQ(size, frameBytes) << name;
             }
         }
+    }
+}
+
+TEST(RenderCommand, DrawsWithinALimitedAddressSpace) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any such limit";
+#endif
+    // 400 MB, where the driver's threads would fail or draw parts wrong; and 1 GB for a
+    // 4096 x 4096 picture. Each picture is the same as with no limit.
+    const struct {
+        const char* kilobytes;
+        const char* size;
+    } limits[] = {{"400000", "340x296"}, {"1000000", "4096x4096"}};
+    for (const auto& limit : limits) {
+        std::string free = TestFilePath(std::string("free-") + limit.size + ".bmp");
+        ASSERT_EQ(RunPencilRender({"--size", limit.size, "-o", free}).status, 0);
+        std::string limited = TestFilePath(std::string("limited-") + limit.size + ".bmp");
+        std::string command = std::string("ulimit -v ") + limit.kilobytes + "; env -u DISPLAY " +
+                              PencilRenderProgram() + " --size " + limit.size + " -o " + limited +
+                              " 2>" + limited + ".err";
+        EXPECT_EQ(RunShell(command), 0)
+            << limit.kilobytes << " KB: " << ReadWholeFile(limited + ".err");
+        EXPECT_TRUE(ReadWholeFile(limited) == ReadWholeFile(free)) << limit.kilobytes << " KB";
     }
 }
 

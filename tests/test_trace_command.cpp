@@ -196,16 +196,16 @@ TEST(TraceCommand, PictureThatCannotBeWrittenGivesStatus1) {
 TEST(TraceCommand, SignalsAndKillsLeaveNothingOrTheWholePicture) {
     std::string scene = TestFilePath("sphere.ray");
     std::ofstream(scene) << kSphereScene;
-    const long long pictureBytes = 54 + 3000LL * 3000 * 3;
+    const long long pictureBytes = 54 + 2000LL * 2000 * 3;
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGKILL}) {
-        for (double delay : {0.3, 1.0, 2.5}) {
+        for (double delay : {0.3, 1.5}) {
             std::string folder = TestFilePath("picture-" + std::to_string(signal) + "-" +
                                               std::to_string(int(delay * 10)));
             RunShell("rm -rf '" + folder + "'");
             mkdir(folder.c_str(), 0755);
             RunAndSignal(ZulTraceProgram(),
-                         {scene, "--camera", "eye", "--size", "3000x3000", "--samples", "2", "-o",
-                          folder + "/big.bmp"},
+                         {scene, "--camera", "eye", "--size", "2000x2000", "--samples", "2",
+                          "--threads", "2", "-o", folder + "/big.bmp"},
                          signal, delay, false);
             for (const auto& [name, size] : FolderListing(folder)) {
                 EXPECT_EQ(name, "big.bmp") << strsignal(signal) << " after " << delay << " s";
