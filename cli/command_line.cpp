@@ -36,6 +36,10 @@ bool EndsWithIgnoringCase(const std::string& text, const char* ending) {
     return text.size() > n && strcasecmp(text.c_str() + text.size() - n, ending) == 0;
 }
 
+std::string BecauseOfErrno() {
+    return errno ? std::string(": ") + std::strerror(errno) : "";
+}
+
 std::string FormatNumber(double number) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", number);

@@ -9,6 +9,10 @@ bool ParseWholeNumber(const std::string& text, int low, int high, int* value);
 // A picture size "WxH", each side from 1 to maxSide.
 bool ParsePictureSize(const std::string& text, int maxSide, int* width, int* height);
 
+// ": " and what errno says, for the end of a message about a failed call; "" when errno
+// says nothing.
+std::string BecauseOfErrno();
+
 // A number as %g writes it: 30 as "30".
 std::string FormatNumber(double number);
 

@@ -22,6 +22,12 @@ void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
     }
 }
 
+// The pictures are flat colours on black: each row predicted from the one above it, and
+// zlib's level 4, give files within a tenth of the default settings' size in about half
+// their time (docs/performance.md).
+constexpr int kPngCompressionLevel = 4;
+constexpr int kPngFilters = PNG_FILTER_UP;
+
 // Appends the PNG file of the picture to bytes; false if libpng failed. libpng reports a
 // failure by a long jump back here, so this frame keeps nothing across one but libpng's own.
 bool EncodePng(int width, int height, const unsigned char* pixels,
@@ -39,6 +45,8 @@ bool EncodePng(int width, int height, const unsigned char* pixels,
     png_set_write_fn(png, bytes, AppendBytes, nullptr);
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, kPngCompressionLevel);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, kPngFilters);
     png_write_info(png, info);
     // A PNG's first row is the top one.
     size_t rowBytes = size_t(width) * 3;

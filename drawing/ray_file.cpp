@@ -25,11 +25,15 @@ FILE* OpenRayFileOrBail() {
 
 }  // namespace
 
-bool BeginRayFile(const char* path) {
-    // The format's fixed notice, given at every attempt before anything is tried: it is
-    // part of what an export prints, which scripts that drive the modeler see every time.
-    // It reports nothing about this export.
-    std::fputs("Ray file format output is buggy (qiro)\n", stderr);
+// The format's fixed notice, given at every attempt before anything is tried: it is part of
+// what an export prints, which scripts that drive the modeler see every time. It reports
+// nothing about this export. A program writing many files of one run gives it once.
+const char kRayFileNotice[] = "Ray file format output is buggy (qiro)\n";
+
+bool BeginRayFile(const char* path, bool notice) {
+    if (notice) {
+        std::fputs(kRayFileNotice, stderr);
+    }
     if (!path) {
         return false;
     }

@@ -6,7 +6,11 @@
 #include "viewing/vector_math.h"
 
 // Opens the file and writes the preamble; a file already open is closed first.
-bool BeginRayFile(const char* path);
+bool BeginRayFile(const char* path, bool notice = true);
+
+// The format's fixed notice, which BeginRayFile gives on standard error unless told not to.
+extern const char kRayFileNotice[];
+
 // Closes the ray file and leaves ray mode; false if any of it failed to reach the disk.
 bool EndRayFile();
 // The opening of a block: a modelview matrix as GL stores it (column by column), written

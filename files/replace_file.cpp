@@ -242,23 +242,35 @@ bool FinishReplacement(Replacement& replacement) {
     if (!file) {
         return false;
     }
-    bool written = std::fflush(file) == 0 && !std::ferror(file);
+    // The reason of the first step that fails is what errno tells the caller.
+    int failure = 0;
+    auto step = [&failure](bool done) {
+        if (!done && !failure) {
+            failure = errno;
+        }
+        return done;
+    };
+    bool written = step(std::fflush(file) == 0 && !std::ferror(file));
     if (replacement.way == Replacement::Way::InPlace) {
-        return std::fclose(file) == 0 && written;
+        written = step(std::fclose(file) == 0) && written;
+        errno = failure;
+        return written;
     }
-    written = fsync(fileno(file)) == 0 && written;
+    written = step(fsync(fileno(file)) == 0) && written;
     if (written && replacement.way == Replacement::Way::Unnamed) {
         // A whole file's name can appear only beside the target: named, then renamed over it.
         replacement.temporary = NameUnnamed(fileno(file), replacement.target);
         replacement.way = Replacement::Way::Named;
-        written = !replacement.temporary.empty();
+        written = step(!replacement.temporary.empty());
     }
-    written = std::fclose(file) == 0 && written;
-    if (written && std::rename(replacement.temporary.c_str(), replacement.target.c_str()) == 0) {
+    written = step(std::fclose(file) == 0) && written;
+    if (written &&
+        step(std::rename(replacement.temporary.c_str(), replacement.target.c_str()) == 0)) {
         Forget(replacement.temporary);
         return true;
     }
     Discard(&replacement);
+    errno = failure;
     return false;
 }
 

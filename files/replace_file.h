@@ -24,8 +24,8 @@ struct Replacement {
 Replacement BeginReplacement(const char* path, const char* mode);
 
 // Flushes and closes the file and puts it in the target's place. False, with the target
-// as it was and no temporary left behind, if any of that failed or the file holds a
-// write error.
+// as it was, no temporary left behind and errno saying why, if any of that failed or the
+// file holds a write error.
 bool FinishReplacement(Replacement& replacement);
 
 // Saves bytes as the whole file at path; false, with any earlier file there intact, when

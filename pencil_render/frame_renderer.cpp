@@ -2,8 +2,10 @@
 // picture read back, and the same drawing written as a ray file.
 #include "pencil_render/frame_renderer.h"
 
+#include <cerrno>
 #include <cstdio>
 
+#include "cli/command_line.h"
 #include "cli/picture_file.h"
 #include "drawing/draw_settings.h"
 #include "drawing/ray_file.h"
@@ -39,19 +41,23 @@ void FrameRenderer::Draw(const FramePose& pose) {
 bool FrameRenderer::Render(const FramePose& pose, const FrameFiles& files) {
     if (!files.picture.empty()) {
         Draw(pose);
+        errno = 0;
         if (!WritePictureFile(files.picture, width, height, ReadViewPicture(width, height))) {
-            std::fprintf(stderr, "Error: couldn't write picture file %s\n", files.picture.c_str());
+            std::fprintf(stderr, "Error: couldn't write picture file %s%s\n", files.picture.c_str(),
+                         BecauseOfErrno().c_str());
             return false;
         }
     }
     if (!files.ray.empty()) {
         // The primitives write their blocks, from GL's modelview, in place of drawing.
-        bool begun = BeginRayFile(files.ray.c_str());
+        errno = 0;
+        bool begun = BeginRayFile(files.ray.c_str(), false);
         if (begun) {
             Draw(pose);
         }
         if (!EndRayFile() || !begun) {
-            std::fprintf(stderr, "Error: couldn't write ray file %s\n", files.ray.c_str());
+            std::fprintf(stderr, "Error: couldn't write ray file %s%s\n", files.ray.c_str(),
+                         BecauseOfErrno().c_str());
             return false;
         }
     }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cli/cores.h"
+#include "drawing/ray_file.h"
 #include "pencil_render/frame_renderer.h"
 #include "pencil_render/frame_workers.h"
 #include "pencil_render/render_options.h"
@@ -108,6 +109,10 @@ bool DrawSequence(const PoseSequence& sequence, const RenderCommand& options) {
                        : FrameOutcome::NotWritten;
         };
     };
+    // The ray format's notice, once for the run and before the progress bar.
+    if (!options.rayPath.empty()) {
+        std::fputs(kRayFileNotice, stderr);
+    }
     // One process per core when no number is asked for.
     int jobs = options.jobs > 0 ? options.jobs : CoresAvailable();
     return DrawFramesInProcesses(frames, jobs, start);

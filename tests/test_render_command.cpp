@@ -127,21 +127,26 @@ TEST(RenderCommand, OutputThatCannotBeWrittenGivesStatus1AndKeepsTheOldFile) {
     std::string folder = TestFilePath("no-such-folder/out.png");
     ProgramRun run = RunPencilRender({"-o", folder});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.errors, "Error: couldn't write picture file " + folder + "\n");
+    EXPECT_EQ(run.errors,
+              "Error: couldn't write picture file " + folder + ": No such file or directory\n");
 
     std::string full = TestFilePath("full.bmp");
     std::remove(full.c_str());
     ASSERT_EQ(symlink("/dev/full", full.c_str()), 0);
     run = RunPencilRender({"-o", full});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.errors, "Error: couldn't write picture file " + full + "\n");
+    EXPECT_EQ(run.errors,
+              "Error: couldn't write picture file " + full + ": No space left on device\n");
 
     std::string ray = TestFilePath("full.ray");
     std::remove(ray.c_str());
     ASSERT_EQ(symlink("/dev/full", ray.c_str()), 0);
     run = RunPencilRender({"--ray", ray});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.errors.find("Error: couldn't write ray file " + ray + "\n"), std::string::npos);
+    EXPECT_NE(
+        run.errors.find("Error: couldn't write ray file " + ray + ": No space left on device\n"),
+        std::string::npos)
+        << run.errors;
 }
 
 TEST(RenderCommand, SequenceRunsFromTheFirstPoseToTheLast) {
@@ -205,6 +210,16 @@ TEST(RenderCommand, OneFrameOfASequenceAndThroughGnuParallelIsTheSame) {
                 ReadWholeFile(TestFilePath("whole-3.bmp")));
 }
 
+TEST(RenderCommand, ASequenceOfRayFilesGivesTheFormatsNoticeOnce) {
+    for (const char* jobs : {"1", "3"}) {
+        ProgramRun run =
+            RunPencilRender({"--sweep-animation1", "0:90", "--frames", "3", "--jobs", jobs, "--ray",
+                             TestFilePath(std::string("r-") + jobs + "-%d.ray")});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.errors, "Ray file format output is buggy (qiro)\n") << jobs;
+    }
+}
+
 TEST(RenderCommand, AFrameThatCannotBeWrittenCostsOnlyItself) {
     std::string a = WritePose("a.pos", kPoseA), b = WritePose("b.pos", kPoseB);
     for (const char* jobs : {"1", "4"}) {
@@ -218,7 +233,7 @@ TEST(RenderCommand, AFrameThatCannotBeWrittenCostsOnlyItself) {
         EXPECT_EQ(run.status, 1);
         for (int k : {2, 5}) {
             EXPECT_NE(run.errors.find("Error: couldn't write picture file " + prefix +
-                                      std::to_string(k) + ".png\n"),
+                                      std::to_string(k) + ".png: Is a directory\n"),
                       std::string::npos)
                 << run.errors;
         }
@@ -235,6 +250,10 @@ TEST(RenderCommand, AFrameThatCannotBeWrittenCostsOnlyItself) {
 }
 
 TEST(RenderCommand, AWorkerKilledMidSequenceLosesNoFrameInSilence) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "timed against a running program; the sanitizer build runs too slowly "
+                    "for its delays, and the ordinary build runs it";
+#endif
     std::string folder = TestFilePath("frames");
     RunShell("rm -rf '" + folder + "'");
     mkdir(folder.c_str(), 0755);
@@ -265,6 +284,10 @@ TEST(RenderCommand, AWorkerKilledMidSequenceLosesNoFrameInSilence) {
 }
 
 TEST(RenderCommand, SignalsAndKillsLeaveOnlyWholeFrames) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "timed against a running program; the sanitizer build runs too slowly "
+                    "for its delays, and the ordinary build runs it";
+#endif
     // Frames of 1024 x 1024 pixels, each a BMP file of this many bytes, written over and over.
     const long long frameBytes = 54 + 1024LL * 1024 * 3;
     const struct {

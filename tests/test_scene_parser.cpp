@@ -1,6 +1,7 @@
 // Reading ray files: the modeler's exports in full, white space anywhere, and every way a
 // file can break the grammar or a limit, each reported at its line and column.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <fstream>
@@ -240,7 +241,52 @@ TEST(SceneParser, ReadsFilesAndSaysWhyOneCannotBeRead) {
     std::ofstream(bad) << kHeader << "sphere {\n  material={ diffuse=(1,1,1) }\n}\n";
     EXPECT_FALSE(ReadSceneFile(bad, &scene, &error));
     EXPECT_EQ(error, bad + ":8:30: expected ';' after the value of diffuse");
-    EXPECT_EQ(kMaxSceneFileBytes, size_t(1) << 30);
+    EXPECT_EQ(SceneLimits().fileBytes, size_t(1) << 30);
+
+    // What is not a file says what it is; a file past the cap says where reading stopped.
+    std::string pipe = TestFilePath("pipe.ray"), folder = TestFilePath("folder.ray");
+    std::remove(pipe.c_str());
+    mkfifo(pipe.c_str(), 0600);
+    mkdir(folder.c_str(), 0700);
+    EXPECT_FALSE(ReadSceneFile(pipe, &scene, &error));
+    EXPECT_EQ(error, pipe + ": is a named pipe, not a file");
+    EXPECT_FALSE(ReadSceneFile(folder, &scene, &error));
+    EXPECT_EQ(error, folder + ": is a folder");
+    std::string sized = TestFilePath("sized.ray");
+    std::string text = std::string(kHeader) + "sphere {\n}\n";
+    std::ofstream(sized) << text;
+    SceneLimits limits;
+    limits.fileBytes = text.size();
+    EXPECT_TRUE(ReadSceneFile(sized, &scene, &error, limits)) << error;
+    limits.fileBytes = text.size() - 1;
+    EXPECT_FALSE(ReadSceneFile(sized, &scene, &error, limits));
+    // Reading stops after the last line's "}".
+    EXPECT_EQ(error, sized + ":8:2: expected the end of the file within " +
+                         std::to_string(text.size() - 1) + " bytes");
+    EXPECT_EQ(SizeInWords(size_t(1) << 30), "1 GiB");
+    EXPECT_EQ(SizeInWords(3 << 20), "3 MiB");
+    EXPECT_EQ(SizeInWords(1536), "1536 bytes");
+}
+
+TEST(SceneParser, MessagesQuoteLongTokensShort) {
+    Scene scene;
+    std::string error;
+    std::string word(300, 'x');
+    EXPECT_FALSE(ParseScene(std::string(kHeader) + word + " {", "w.ray", &scene, &error));
+    EXPECT_EQ(error,
+              "w.ray:7:1: expected camera, directional_light or an object (transform, "
+              "scale, translate, sphere, box, cone, polymesh), not " +
+                  std::string(40, 'x') + "\u2026");
+    std::string number = "0." + std::string(399, '0');
+    EXPECT_FALSE(ParseScene(std::string(kHeader) + "translate(" + number + ",0,0, sphere {})",
+                            "n.ray", &scene, &error));
+    EXPECT_EQ(error,
+              "n.ray:7:11: expected a number of at most 400 characters for the x of "
+              "translate");
+    EXPECT_TRUE(
+        ParseScene(std::string(kHeader) + "translate(" + number.substr(1) + ",0,0, sphere {})",
+                   "n.ray", &scene, &error))
+        << error;
 }
 
 TEST(Affine, ComposesAndInverts) {

@@ -78,7 +78,9 @@ TEST(TraceCommand, HelpReadsAsAManualPage) {
           "\n    --stats         say on standard error how many rays were traced, and how fast\n",
           "with a vertical field of view of 30 degrees\n                    (file)\n",
           "A mesh holds at most 10000000 points and 10000000 faces,\n    and so does a scene; a "
-          "scene holds at most 1000000 objects, nested at most 64 deep.\n"}) {
+          "scene holds at most 1000000 objects, nested at most 64 deep,\n    in a file of at most "
+          "1 "
+          "GiB.\n"}) {
         EXPECT_NE(run.output.find(line), std::string::npos) << line;
     }
     for (const char* heading : {"NAME\n", "SYNOPSIS\n", "DESCRIPTION\n", "OPTIONS\n",
@@ -184,16 +186,22 @@ TEST(TraceCommand, PictureThatCannotBeWrittenGivesStatus1) {
     std::string blocked = TestFilePath("no-such-folder/out.png");
     ProgramRun run = RunZulTrace({scene, "-o", blocked, "--size", "8x8"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.errors, "zul-trace: couldn't write picture file " + blocked + "\n");
+    EXPECT_EQ(run.errors, "zul-trace: couldn't write picture file " + blocked +
+                              ": No such file or directory\n");
     std::string full = TestFilePath("full.bmp");
     std::remove(full.c_str());
     ASSERT_EQ(symlink("/dev/full", full.c_str()), 0);
     run = RunZulTrace({scene, "-o", full, "--size", "8x8"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.errors, "zul-trace: couldn't write picture file " + full + "\n");
+    EXPECT_EQ(run.errors,
+              "zul-trace: couldn't write picture file " + full + ": No space left on device\n");
 }
 
 TEST(TraceCommand, SignalsAndKillsLeaveNothingOrTheWholePicture) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "timed against a running program; the sanitizer build runs too slowly "
+                    "for its delays, and the ordinary build runs it";
+#endif
     std::string scene = TestFilePath("sphere.ray");
     std::ofstream(scene) << kSphereScene;
     const long long pictureBytes = 54 + 2000LL * 2000 * 3;

@@ -2,6 +2,7 @@
 // the reading stands, with the place of anything missing.
 #include "zul_trace/scene_lexer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -66,14 +67,23 @@ std::string SceneLexer::Word(const std::string& expected) {
     if (pos == start) {
         Fail("expected " + expected);
     }
-    return text.substr(start, pos - start);
+    // No word of the format is so long: what is kept is enough to say what stood there.
+    return text.substr(start, std::min(pos - start, kLongestShown + 1));
+}
+
+std::string SceneLexer::Shown(const std::string& token) {
+    return token.size() > kLongestShown ? token.substr(0, kLongestShown) + "…" : token;
 }
 
 double SceneLexer::Number(const std::string& what) {
     SkipSpace();
     size_t start = pos, end = pos;
-    while (end < text.size() && IsNumberChar(text[end]) && end - start < 400) {
+    while (end < text.size() && IsNumberChar(text[end])) {
         ++end;
+    }
+    if (end - start > kLongestNumber) {
+        Fail("expected a number of at most " + std::to_string(kLongestNumber) + " characters for " +
+             what);
     }
     std::string token = text.substr(start, end - start);
     char* stop = nullptr;

@@ -17,6 +17,14 @@ class SceneLexer {
   public:
     explicit SceneLexer(const std::string& text) : text(text) {}
 
+    // The longest number read: far more digits than a double holds, and a bound on the
+    // work a run of digits can ask for.
+    static constexpr size_t kLongestNumber = 400;
+    // How much of a token a message quotes.
+    static constexpr size_t kLongestShown = 40;
+    // token as a message quotes it: past its first kLongestShown characters, "…".
+    static std::string Shown(const std::string& token);
+
     // The line and column, from 1, of a place in the text.
     std::pair<int, int> LineAndColumn(size_t at) const;
 

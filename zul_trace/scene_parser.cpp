@@ -3,6 +3,7 @@
 #include "zul_trace/scene_parser.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cmath>
@@ -80,7 +81,7 @@ void SceneReader::ReadFields(const std::string& opening, const std::string& fiel
         std::string field = Word(fields + " or '}'");
         Expect('=', "after " + field);
         if (!readValue(field, at)) {
-            FailAt(at, "expected " + fields + ", not " + field);
+            FailAt(at, "expected " + fields + ", not " + Shown(field));
         }
         Expect(';', "after the value of " + field);
     }
@@ -201,7 +202,7 @@ void SceneReader::ReadObject(const std::string& word, size_t at, int depth, cons
     FailAt(at,
            "expected camera, directional_light or an object (transform, scale, translate, "
            "sphere, box, cone, polymesh), not " +
-               word);
+               Shown(word));
 }
 
 void SceneReader::ReadShape(Shape shape, size_t at, const Affine& toScene, Scene* scene) {
@@ -254,7 +255,8 @@ void SceneReader::ReadShapeField(const std::string& field, size_t at, SceneObjec
                                  ? "height, bottom_radius, top_radius, material"
                              : object->shape == Shape::Mesh ? "points, faces, material"
                                                             : "material";
-        FailAt(at, std::string("expected a field of the object (") + fields + "), not " + field);
+        FailAt(at,
+               std::string("expected a field of the object (") + fields + "), not " + Shown(field));
     }
     *value = Number(field);
     Expect(';', "after the value of " + field);
@@ -329,27 +331,66 @@ bool ParseScene(const std::string& text, const std::string& name, Scene* scene, 
     return true;
 }
 
-bool ReadSceneFile(const std::string& path, Scene* scene, std::string* error) {
+namespace {
+
+// Why path, which opened or did not, is no file to read; empty when it is one.
+std::string NotAFile(const std::string& path, int descriptor) {
+    struct stat info;
+    int found = descriptor >= 0 ? fstat(descriptor, &info) : stat(path.c_str(), &info);
+    if (found != 0) {
+        return "";
+    }
+    if (S_ISFIFO(info.st_mode)) {
+        return "is a named pipe, not a file";
+    }
+    if (S_ISSOCK(info.st_mode)) {
+        return "is a socket, not a file";
+    }
+    return S_ISDIR(info.st_mode) ? "is a folder" : "";
+}
+
+}  // namespace
+
+std::string SizeInWords(size_t bytes) {
+    const char* units[] = {"bytes", "KiB", "MiB", "GiB"};
+    int unit = 0;
+    while (unit < 3 && bytes >= 1024 && bytes % 1024 == 0) {
+        bytes /= 1024, ++unit;
+    }
+    return std::to_string(bytes) + " " + units[unit];
+}
+
+bool ReadSceneFile(const std::string& path, Scene* scene, std::string* error,
+                   const SceneLimits& limits) {
     FILE* file = OpenFileWithoutWaiting(path.c_str(), O_RDONLY, "rb");
-    if (!file) {
-        *error = path + ": " + std::strerror(errno);
+    std::string notAFile = NotAFile(path, file ? fileno(file) : -1);
+    if (!file || !notAFile.empty()) {
+        *error = path + ": " + (notAFile.empty() ? std::strerror(errno) : notAFile);
+        if (file) {
+            std::fclose(file);
+        }
         return false;
     }
     std::string text;
     char buffer[1 << 16];
     size_t got;
     while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0 &&
-           text.size() + got <= kMaxSceneFileBytes) {
+           text.size() + got <= limits.fileBytes) {
         text.append(buffer, got);
     }
     bool failed = std::ferror(file), tooLarge = got > 0;
     std::fclose(file);
-    if (failed || tooLarge) {
-        *error =
-            path + (tooLarge ? ": larger than the " + std::to_string(kMaxSceneFileBytes >> 20) +
-                                   " MiB a ray file may hold"
-                             : ": could not be read");
+    if (tooLarge) {
+        // Where the reading stopped: past there the file is not read.
+        text.append(buffer, limits.fileBytes - text.size());
+        auto [line, column] = SceneLexer(text).LineAndColumn(text.size());
+        *error = path + ":" + std::to_string(line) + ":" + std::to_string(column) +
+                 ": expected the end of the file within " + SizeInWords(limits.fileBytes);
         return false;
     }
-    return ParseScene(text, path, scene, error);
+    if (failed) {
+        *error = path + ": could not be read";
+        return false;
+    }
+    return ParseScene(text, path, scene, error, limits);
 }

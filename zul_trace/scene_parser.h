@@ -7,8 +7,9 @@
 #include "zul_trace/scene.h"
 
 struct SceneLimits {
-    size_t points = 10000000;  // in one mesh, and in the whole scene
-    size_t faces = 10000000;   // likewise
+    size_t fileBytes = size_t(1) << 30;  // 1 GiB, some ten times the largest export
+    size_t points = 10000000;            // in one mesh, and in the whole scene
+    size_t faces = 10000000;             // likewise
     size_t objects = 1000000;
     int depth = 64;  // of transforms, scales and translations nested in one another
 };
@@ -18,8 +19,9 @@ struct SceneLimits {
 bool ParseScene(const std::string& text, const std::string& name, Scene* scene, std::string* error,
                 const SceneLimits& limits = SceneLimits());
 
-// The largest ray file read.
-constexpr size_t kMaxSceneFileBytes = size_t(1) << 30;
+// A number of bytes as the help and messages say it: "1 GiB", "64 KiB", "100 bytes".
+std::string SizeInWords(size_t bytes);
 
 // Reads and parses the file at path; error as above, or "PATH: why it cannot be read".
-bool ReadSceneFile(const std::string& path, Scene* scene, std::string* error);
+bool ReadSceneFile(const std::string& path, Scene* scene, std::string* error,
+                   const SceneLimits& limits = SceneLimits());

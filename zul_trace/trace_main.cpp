@@ -1,9 +1,11 @@
 // zul-trace: ray files traced into pictures.
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <new>
 
+#include "cli/command_line.h"
 #include "cli/picture_file.h"
 #include "cli/progress_bar.h"
 #include "zul_trace/scene_parser.h"
@@ -44,9 +46,10 @@ int Trace(const TraceCommand& command) {
                      (unsigned long long)counts.cameraRays, (unsigned long long)counts.shadowRays,
                      seconds, rays / seconds);
     }
+    errno = 0;
     if (!WritePictureFile(command.picturePath, command.trace.width, command.trace.height, pixels)) {
-        std::fprintf(stderr, "zul-trace: couldn't write picture file %s\n",
-                     command.picturePath.c_str());
+        std::fprintf(stderr, "zul-trace: couldn't write picture file %s%s\n",
+                     command.picturePath.c_str(), BecauseOfErrno().c_str());
         return 1;
     }
     return 0;

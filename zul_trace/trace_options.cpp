@@ -88,7 +88,8 @@ THE FORMAT
            std::to_string(limits.points) + " points and " + std::to_string(limits.faces) +
            " faces,\n    and so does a scene; a scene holds at most " +
            std::to_string(limits.objects) + " objects, nested at most " +
-           std::to_string(limits.depth) + R"( deep.
+           std::to_string(limits.depth) + " deep,\n    in a file of at most " +
+           SizeInWords(limits.fileBytes) + R"(.
 
 EXIT STATUS
     0 when the picture was written; 1 when the scene could not be read (the message

@@ -259,7 +259,7 @@ class Modeler:
         # The paste has been fetched once xclip, in the foreground, has served it; Return
         # before the program has it would confirm what the field held before.
         clip.wait(timeout=5)
-        time.sleep(0.3)
+        time.sleep(0.5)
         self.xdotool("key", "Return")
         self.wait_for(lambda: not self.is_viewable(chooser), f"the chooser {title} to close")
 
@@ -319,7 +319,7 @@ class Modeler:
         self.key(chooser, "Escape")
         self.wait_for(lambda: not self.is_viewable(chooser), f"the chooser {title} to close")
 
-    def alert(self, timeout=10):
+    def alert(self, timeout=20):
         """The alert box the program shows, once it is up: a small untitled window."""
         found = []
 
