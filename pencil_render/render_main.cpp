@@ -14,6 +14,7 @@
 #include "pencil_render/frame_renderer.h"
 #include "pencil_render/frame_workers.h"
 #include "pencil_render/render_options.h"
+#include "viewing/orbit_camera.h"
 
 namespace {
 
@@ -46,6 +47,15 @@ std::optional<FramePose> ReadPose(const std::string& path) {
     std::vector<std::optional<float>> controls;
     if (!ReadPositionFile(path.c_str(), PencilControlCount, &camera, &controls)) {
         return std::nullopt;
+    }
+    // As the modeler does when it opens such a file, the view stays the one it showed.
+    OrbitCamera placed;
+    PlaceCamera(camera, &placed);
+    if (!placed.CanShowItsView()) {
+        std::fprintf(stderr,
+                     "pencil-render: the camera of %s cannot be used; the start-up camera "
+                     "stands in for it\n",
+                     path.c_str());
     }
     return PoseWithPositions(camera, controls);
 }

@@ -210,6 +210,24 @@ TEST(RenderCommand, OneFrameOfASequenceAndThroughGnuParallelIsTheSame) {
                 ReadWholeFile(TestFilePath("whole-3.bmp")));
 }
 
+TEST(RenderCommand, ACameraThatCannotBeDrawnFromGivesWayToTheStartUpCameraAndSaysSo) {
+    // The start-up camera, in the numbers a file holds, with the same control moved.
+    std::string startUp = WritePose("start-up.pos", "0.2 3.14159265 -20 0 0 0 0\n3 20\n");
+    std::string expected = TestFilePath("expected.bmp");
+    ASSERT_EQ(RunPencilRender({startUp, "-o", expected}).status, 0);
+    const char* cameras[] = {"0.2 3.14159265 0 0 0 0 0", "0.2 3.14159265 0 0 5 5 5"};
+    for (const char* camera : cameras) {
+        std::string pose = WritePose("bad.pos", std::string(camera) + "\n3 20\n");
+        std::string picture = TestFilePath("bad.bmp");
+        ProgramRun run = RunPencilRender({pose, "-o", picture});
+        EXPECT_EQ(run.status, 0) << camera;
+        EXPECT_EQ(run.errors, "pencil-render: the camera of " + pose +
+                                  " cannot be used; the start-up camera stands in for it\n")
+            << camera;
+        EXPECT_TRUE(ReadWholeFile(picture) == ReadWholeFile(expected)) << camera;
+    }
+}
+
 TEST(RenderCommand, ASequenceOfRayFilesGivesTheFormatsNoticeOnce) {
     for (const char* jobs : {"1", "3"}) {
         ProgramRun run =

@@ -218,4 +218,59 @@ TEST(Tracer, PictureRowsAndSamples) {
     EXPECT_EQ(TileCount(options), 6);
 }
 
+TEST(Tracer, TheEyeCameraSeesOnlyBetweenTheWindowsNearAndFarPlanes) {
+    const struct {
+        const char* at;  // a small sphere straight ahead
+        bool seenByEye;
+    } cases[] = {{"0,0,-0.6", false}, {"0,0,-1.5", true}, {"0,0,-99", true}, {"0,0,-101", false}};
+    for (const auto& c : cases) {
+        Scene scene = Parsed(std::string("translate(") + c.at +
+                                 ",scale(0.3,0.3,0.3,sphere{material={diffuse=(1,1,1);}}))",
+                             "directional_light{direction=(0,0,-1);color=(1,1,1);}");
+        scene.camera.position = {0, 0, 0};
+        scene.camera.direction = {0, 0, -1};
+        std::unique_ptr<TraceScene> traced = Traced(scene);
+        TraceOptions options;
+        options.width = options.height = 1;
+        for (bool eye : {true, false}) {
+            options.eyeCamera = eye;
+            TraceCounts counts;
+            std::vector<unsigned char> pixel =
+                TracePicture(scene, *traced, options, &counts, [](int, int) {});
+            // The file's camera sees everything ahead of it.
+            EXPECT_EQ(pixel[0] > 0, !eye || c.seenByEye) << c.at << (eye ? " eye" : " file");
+        }
+    }
+}
+
+TEST(Tracer, SurfacesOfTwoTrianglesHaveNoCracks) {
+    // A box's face and a mesh's strip, each across the whole picture, lit head on: every
+    // pixel takes the same light, the diagonal where two triangles meet as well.
+    const char* walls[] = {
+        "translate(0,0,-10,scale(40,40,1,box{material={diffuse=(1,1,1);ambient=(0,0,0);}}))",
+        "polymesh{points=((-30,-30,-10),(30,-30,-10),(30,30,-10),(-30,30,-10));"
+        "faces=((0,1,2),(0,2,3));material={diffuse=(1,1,1);ambient=(0,0,0);}}",
+        "translate(0,0,-1000,scale(4000,4000,1,box{material={diffuse=(1,1,1);ambient=(0,0,0);"
+        "}}))"};
+    for (const char* wall : walls) {
+        Scene scene = Parsed(wall, "directional_light{direction=(0,0,-1);color=(1,1,1);}");
+        scene.camera.position = {0, 0, 0};
+        scene.camera.direction = {0, 0, -1};
+        std::unique_ptr<TraceScene> traced = Traced(scene);
+        for (auto [width, height] : {std::pair{97, 61}, {340, 296}, {513, 511}}) {
+            TraceOptions options;
+            options.width = width;
+            options.height = height;
+            TraceCounts counts;
+            std::vector<unsigned char> pixels =
+                TracePicture(scene, *traced, options, &counts, [](int, int) {});
+            size_t cracks = 0;
+            for (unsigned char value : pixels) {
+                cracks += value != 255;
+            }
+            EXPECT_EQ(cracks, 0u) << wall << " at " << width << "x" << height;
+        }
+    }
+}
+
 }  // namespace

@@ -79,6 +79,14 @@ ViewTransform OrbitCamera::ViewTransformToShow() {
     return view;
 }
 
+bool OrbitCamera::CanShowItsView() {
+    if (stale) {
+        RecomputeEyeAndUp();
+    }
+    Matrix4 rotation;
+    return LookAtRotation(eye, target, up, &rotation);
+}
+
 void OrbitCamera::BeginDrag(DragMode mode, int x, int y) {
     dragMode = mode;
     lastPointerX = float(x);

@@ -24,6 +24,9 @@ class OrbitCamera {
     // The viewing transform of this frame. A viewpoint that has none (a dolly of 0, say)
     // shows the last viewpoint that had one.
     ViewTransform ViewTransformToShow();
+    // Whether the camera's own view can be shown; where it cannot (a dolly of 0, numbers too
+    // large to look along), ViewTransformToShow shows the last one that could.
+    bool CanShowItsView();
 
     void BeginDrag(DragMode mode, int x, int y);
     void DragTo(int x, int y);

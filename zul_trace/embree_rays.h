@@ -8,13 +8,14 @@
 
 #include "zul_trace/scene.h"
 
-// Embree's ray from origin along direction, from distance 0 to infinity.
-inline RTCRay EmbreeRay(Vec3 origin, Vec3 direction) {
+// Embree's ray from origin along direction, between nearest and farthest lengths of it.
+inline RTCRay EmbreeRay(Vec3 origin, Vec3 direction, double nearest = 0,
+                        double farthest = INFINITY) {
     RTCRay ray;
     ray.org_x = float(origin.x), ray.org_y = float(origin.y), ray.org_z = float(origin.z);
     ray.dir_x = float(direction.x), ray.dir_y = float(direction.y), ray.dir_z = float(direction.z);
-    ray.tnear = 0;
-    ray.tfar = INFINITY;
+    ray.tnear = float(nearest);
+    ray.tfar = float(farthest);
     ray.time = 0;
     ray.mask = ~0u;
     ray.id = 0;

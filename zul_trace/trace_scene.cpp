@@ -211,6 +211,9 @@ std::unique_ptr<TraceScene> TraceScene::Build(const Scene& source, int threads,
         return nullptr;
     }
     built->scene = rtcNewScene(built->device);
+    // Embree's fast mode lets rays through the shared edge of two triangles now and then:
+    // dark specks along a box's or the floor's diagonal. Robust mode closes those cracks.
+    rtcSetSceneFlags(built->scene, RTC_SCENE_FLAG_ROBUST);
     std::vector<float> vertices;
     std::vector<unsigned> indices;
     built->AddTriangles(source, &vertices, &indices);
@@ -353,7 +356,8 @@ TraceHit TraceScene::Intersect(Vec3 origin, Vec3 direction) const {
                  direction);
 }
 
-void TraceScene::Intersect(Vec3 origin, const Vec3* directions, int count, TraceHit* hits) const {
+void TraceScene::Intersect(Vec3 origin, const Vec3* directions, int count, TraceHit* hits,
+                           double nearest, double farthest) const {
     static_assert(kPacket == 8, "the packet is Embree's 8-wide one");
     RTCIntersectContext context;
     rtcInitIntersectContext(&context);
@@ -361,7 +365,8 @@ void TraceScene::Intersect(Vec3 origin, const Vec3* directions, int count, Trace
     alignas(32) int valid[8];
     for (int i = 0; i < 8; ++i) {
         valid[i] = i < count ? -1 : 0;
-        SetPacketRay(&rh, i, EmbreeRay(origin, directions[std::min(i, count - 1)]));
+        SetPacketRay(&rh, i,
+                     EmbreeRay(origin, directions[std::min(i, count - 1)], nearest, farthest));
     }
     rtcIntersect8(valid, scene, &context, &rh);
     for (int i = 0; i < count; ++i) {

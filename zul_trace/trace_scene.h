@@ -3,6 +3,7 @@
 // their own space.
 #pragma once
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,9 +36,11 @@ class TraceScene {
     // The first object the ray from origin along direction meets, if any (object -1).
     TraceHit Intersect(Vec3 origin, Vec3 direction) const;
     // The same for up to kPacket rays from one origin at once, which Embree traces faster
-    // together when they run side by side: hits[i] for directions[i], i < count.
+    // together when they run side by side: hits[i] for directions[i], i < count, met between
+    // nearest and farthest lengths of the direction along it.
     static constexpr int kPacket = 8;
-    void Intersect(Vec3 origin, const Vec3* directions, int count, TraceHit* hits) const;
+    void Intersect(Vec3 origin, const Vec3* directions, int count, TraceHit* hits,
+                   double nearest = 0, double farthest = INFINITY) const;
     // Whether anything lies on the ray from origin along direction.
     bool Occluded(Vec3 origin, Vec3 direction) const;
 

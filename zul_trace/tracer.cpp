@@ -38,6 +38,10 @@ PinholeCamera CameraFor(const Scene& scene, const TraceOptions& options) {
     camera.pixelWidth = 2.0 / options.width;
     camera.pixelHeight = 2.0 / options.height;
     camera.sampleSide = 1.0 / options.samples;
+    if (options.eyeCamera) {
+        camera.nearest = kNearPlane;
+        camera.farthest = kFarPlane;
+    }
     return camera;
 }
 
@@ -168,7 +172,8 @@ class TileTracer {
     // its pixel's sum.
     void TracePacket(TraceCounts* counts) {
         Vec3 origin = picture.camera.position;
-        picture.traced.Intersect(origin, directions, packetSize, hits);
+        picture.traced.Intersect(origin, directions, packetSize, hits, picture.camera.nearest,
+                                 picture.camera.farthest);
         counts->cameraRays += packetSize;
         for (int i = 0; i < packetSize; ++i) {
             Vec3 c =

@@ -23,6 +23,10 @@ struct PinholeCamera {
     Vec3 position, forward, right, up;  // right and up scaled to the picture's half extent
     double pixelWidth, pixelHeight;     // a pixel's extent, of the picture's 2
     double sampleSide;                  // a sample's extent, of a pixel's 1
+    // The depths seen: the model window's near and far planes for the eye camera, which
+    // stands for the window; everything from the file's own camera. A camera ray's
+    // direction is one unit deep, so these are lengths of it.
+    double nearest = 0, farthest = INFINITY;
 };
 
 PinholeCamera CameraFor(const Scene& scene, const TraceOptions& options);
