@@ -2,6 +2,7 @@
 // picture read back, and the same drawing written as a ray file.
 #include "pencil_render/frame_renderer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -13,9 +14,10 @@
 #include "viewing/view_frame.h"
 
 std::unique_ptr<FrameRenderer> FrameRenderer::Create(int width, int height, int renderMode,
-                                                     int qualityLevel, std::string* error) {
+                                                     int qualityLevel, int tileSide,
+                                                     std::string* error) {
     std::unique_ptr<FrameRenderer> renderer(new FrameRenderer);
-    renderer->context = OffscreenContext::Create(width, height, error);
+    renderer->context = OffscreenContext::Create(width, height, tileSide, error);
     if (!renderer->context) {
         return nullptr;
     }
@@ -25,24 +27,53 @@ std::unique_ptr<FrameRenderer> FrameRenderer::Create(int width, int height, int 
     // The modeler starts in Normal mode, and the other modes draw with the ambient colour
     // that its last Normal frame left in GL. A Normal frame drawn first leaves the same.
     SetRenderMode(Normal);
-    renderer->Draw(StartUpPose());
+    renderer->BeginFrame(StartUpPose(), nullptr);
+    DrawPencilFigure(StartUpPose().controls);
     SetRenderMode(renderMode);
     SetQualityLevel(qualityLevel);
     return renderer;
 }
 
-void FrameRenderer::Draw(const FramePose& pose) {
+void FrameRenderer::BeginFrame(const FramePose& pose, const PictureTile* tile) {
     OrbitCamera camera;
     PlaceCamera(pose.camera, &camera);
-    BeginViewFrame(width, height, camera.ViewTransformToShow());
-    DrawPencilFigure(pose.controls);
+    if (tile) {
+        BeginViewFrameTile(width, height, *tile, camera.ViewTransformToShow());
+    } else {
+        BeginViewFrame(width, height, camera.ViewTransformToShow());
+    }
+}
+
+std::vector<unsigned char> FrameRenderer::DrawPicture(const FramePose& pose) {
+    int tileWidth = context->Width(), tileHeight = context->Height();
+    if (tileWidth == width && tileHeight == height) {
+        BeginFrame(pose, nullptr);
+        DrawPencilFigure(pose.controls);
+        return ReadViewPicture(width, height);
+    }
+    // Each tile is drawn with its part of the projection and copied into its rows.
+    std::vector<unsigned char> picture(size_t(width) * height * 3);
+    for (int y = 0; y < height; y += tileHeight) {
+        for (int x = 0; x < width; x += tileWidth) {
+            PictureTile tile{x, y, std::min(tileWidth, width - x),
+                             std::min(tileHeight, height - y)};
+            BeginFrame(pose, &tile);
+            DrawPencilFigure(pose.controls);
+            std::vector<unsigned char> part = ReadViewPicture(tile.w, tile.h);
+            for (int row = 0; row < tile.h; ++row) {
+                std::copy_n(&part[size_t(row) * tile.w * 3], size_t(tile.w) * 3,
+                            &picture[(size_t(y + row) * width + x) * 3]);
+            }
+        }
+    }
+    return picture;
 }
 
 bool FrameRenderer::Render(const FramePose& pose, const FrameFiles& files) {
     if (!files.picture.empty()) {
-        Draw(pose);
+        std::vector<unsigned char> picture = DrawPicture(pose);
         errno = 0;
-        if (!WritePictureFile(files.picture, width, height, ReadViewPicture(width, height))) {
+        if (!WritePictureFile(files.picture, width, height, picture)) {
             std::fprintf(stderr, "Error: couldn't write picture file %s%s\n", files.picture.c_str(),
                          BecauseOfErrno().c_str());
             return false;
@@ -53,7 +84,8 @@ bool FrameRenderer::Render(const FramePose& pose, const FrameFiles& files) {
         errno = 0;
         bool begun = BeginRayFile(files.ray.c_str(), false);
         if (begun) {
-            Draw(pose);
+            BeginFrame(pose, nullptr);
+            DrawPencilFigure(pose.controls);
         }
         if (!EndRayFile() || !begun) {
             std::fprintf(stderr, "Error: couldn't write ray file %s%s\n", files.ray.c_str(),

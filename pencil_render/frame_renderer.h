@@ -7,6 +7,7 @@
 
 #include "pencil_render/frame_sequence.h"
 #include "pencil_render/offscreen_context.h"
+#include "viewing/view_frame.h"
 
 // The files of one frame; an empty name is a file not asked for.
 struct FrameFiles {
@@ -17,9 +18,11 @@ struct FrameFiles {
 class FrameRenderer {
   public:
     // A renderer of width by height pictures in the given draw mode and quality, or null
-    // with error set when GL cannot draw them.
+    // with error set when GL cannot draw them. A picture larger than the driver's largest
+    // pbuffer, or than tileSide a side when that is above 0, is drawn in tiles.
     static std::unique_ptr<FrameRenderer> Create(int width, int height, int renderMode,
-                                                 int qualityLevel, std::string* error);
+                                                 int qualityLevel, int tileSide,
+                                                 std::string* error);
 
     // Draws the pose and writes its files; false, having said on standard error which file
     // could not be written, when one could not.
@@ -27,7 +30,10 @@ class FrameRenderer {
 
   private:
     FrameRenderer() = default;
-    void Draw(const FramePose& pose);
+    // Sets up the frame of pose, whole or of one tile, for the figure to be drawn.
+    void BeginFrame(const FramePose& pose, const PictureTile* tile);
+    // The picture of pose, drawn whole or tile by tile.
+    std::vector<unsigned char> DrawPicture(const FramePose& pose);
 
     std::unique_ptr<OffscreenContext> context;
     int width = 0, height = 0;

@@ -4,6 +4,7 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -64,10 +65,18 @@ struct OffscreenContext::Egl {
 
 OffscreenContext::OffscreenContext() : egl(new Egl) {}
 
-std::unique_ptr<OffscreenContext> OffscreenContext::Create(int width, int height,
+std::unique_ptr<OffscreenContext> OffscreenContext::Create(int width, int height, int tileSide,
                                                            std::string* error) {
     std::unique_ptr<OffscreenContext> c(new OffscreenContext);
-    if (!c->Start(error) || !c->MakeSurface(width, height, error)) {
+    if (!c->Start(error)) {
+        return nullptr;
+    }
+    int maxWidth = Attribute(c->egl->display, c->egl->config, EGL_MAX_PBUFFER_WIDTH);
+    int maxHeight = Attribute(c->egl->display, c->egl->config, EGL_MAX_PBUFFER_HEIGHT);
+    if (tileSide > 0) {
+        maxWidth = std::min(maxWidth, tileSide), maxHeight = std::min(maxHeight, tileSide);
+    }
+    if (!c->MakeSurface(std::min(width, maxWidth), std::min(height, maxHeight), error)) {
         return nullptr;
     }
     return c;
@@ -103,13 +112,6 @@ bool OffscreenContext::Start(std::string* error) {
 }
 
 bool OffscreenContext::MakeSurface(int w, int h, std::string* error) {
-    EGLint maxWidth = Attribute(egl->display, egl->config, EGL_MAX_PBUFFER_WIDTH);
-    EGLint maxHeight = Attribute(egl->display, egl->config, EGL_MAX_PBUFFER_HEIGHT);
-    if (w > maxWidth || h > maxHeight) {
-        *error = "GL draws pictures of at most " + std::to_string(maxWidth) + "x" +
-                 std::to_string(maxHeight) + " pixels";
-        return false;
-    }
     const EGLint size[] = {EGL_WIDTH, w, EGL_HEIGHT, h, EGL_NONE};
     egl->surface = eglCreatePbufferSurface(egl->display, egl->config, size);
     if (egl->surface == EGL_NO_SURFACE ||
@@ -118,6 +120,8 @@ bool OffscreenContext::MakeSurface(int w, int h, std::string* error) {
                  " picture to draw into";
         return false;
     }
+    width = w;
+    height = h;
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/command_line.h"
 #include "cli/cores.h"
 #include "drawing/ray_file.h"
 #include "pencil_render/frame_renderer.h"
@@ -98,6 +99,14 @@ FrameFiles FilesOf(const RenderCommand& options, int frame) {
     return files;
 }
 
+// The largest tile side the environment asks for (kTileSideVariable), or 0 for the
+// driver's largest pbuffer.
+int TileSideAsked() {
+    int side = 0;
+    const char* asked = std::getenv(kTileSideVariable);
+    return asked && ParseWholeNumber(asked, 1, kMaxPictureSide, &side) ? side : 0;
+}
+
 bool DrawSequence(const PoseSequence& sequence, const RenderCommand& options) {
     std::vector<int> frames;
     for (int k = 0; k < sequence.frames; ++k) {
@@ -107,8 +116,9 @@ bool DrawSequence(const PoseSequence& sequence, const RenderCommand& options) {
     }
     StartDrawing start = [&sequence, &options]() -> FrameDrawer {
         std::string error;
-        std::shared_ptr<FrameRenderer> renderer = FrameRenderer::Create(
-            options.width, options.height, options.renderMode, options.qualityLevel, &error);
+        std::shared_ptr<FrameRenderer> renderer =
+            FrameRenderer::Create(options.width, options.height, options.renderMode,
+                                  options.qualityLevel, TileSideAsked(), &error);
         if (!renderer) {
             std::fprintf(stderr, "pencil-render: %s\n", error.c_str());
             return nullptr;

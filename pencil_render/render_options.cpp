@@ -199,6 +199,14 @@ SEQUENCES
     with a width such as %04d; %% stands for %. The folder must exist. A progress bar
     shows on a terminal.
 
+PICTURES LARGER THAN THE DRIVER DRAWS
+    A picture larger than the driver's largest pbuffer (4096 pixels a side with Mesa) is
+    drawn in tiles of that size, each with its own part of the projection, and may differ
+    from one drawn whole only along the tiles' edges. With the variable
+    )" + std::string(kTileSideVariable) +
+           R"(=N, tiles are at most N pixels a side. A 16384 x 16384
+    picture takes about 1.7 GB of memory as BMP and 0.9 GB as PNG.
+
 EXIT STATUS
     0 when everything asked for was written; 1 when a position file could not be read
     or a file could not be written (each file is written whole or not at all, and every

@@ -41,6 +41,10 @@ std::vector<Option> RenderOptionTable(RenderCommand* command);
 ParseOutcome ParseRenderCommand(int argc, const char* const* argv, RenderCommand* command,
                                 std::string* error);
 
+// The environment variable that sets the largest side of the tiles a large picture is drawn
+// in; without it, tiles are the driver's largest pbuffer.
+constexpr char kTileSideVariable[] = "PENCIL_RENDER_TILE_SIDE";
+
 // The short usage lines, and the full description --help prints.
 extern const char kRenderUsage[];
 std::string RenderHelp();

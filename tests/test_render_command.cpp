@@ -228,6 +228,39 @@ TEST(RenderCommand, ACameraThatCannotBeDrawnFromGivesWayToTheStartUpCameraAndSay
     }
 }
 
+TEST(RenderCommand, PicturesLargerThanThePbufferAreDrawnInTiles) {
+    // Tiles of 300 pixels against the whole picture: each tile's projection is the whole
+    // one's cut down, and differs from it only by rounding, which moves a few pixels on the
+    // edges of parts (and of lines in Wireframe), wherever they are.
+    std::string pose = std::string(GOLDEN_FOLDER) + "/bent-and-tilted.pos";
+    const struct {
+        const char* mode;
+        size_t mostDiffering;  // of 800,000 pixels
+    } modes[] = {{"normal", 80}, {"flat", 80}, {"wireframe", 400}};
+    for (const auto& m : modes) {
+        std::string whole = TestFilePath(std::string("whole-") + m.mode + ".bmp");
+        std::string tiled = TestFilePath(std::string("tiled-") + m.mode + ".bmp");
+        ASSERT_EQ(
+            RunPencilRender({pose, "--mode", m.mode, "--size", "1000x800", "-o", whole}).status, 0);
+        ASSERT_EQ(RunShell(std::string("PENCIL_RENDER_TILE_SIDE=300 ") + PencilRenderProgram() +
+                           " " + pose + " --mode " + m.mode + " --size 1000x800 -o " + tiled),
+                  0);
+        std::string a = PixelsByImageMagick(whole), b = PixelsByImageMagick(tiled);
+        ASSERT_EQ(a.size(), 1000u * 800 * 3);
+        ASSERT_EQ(b.size(), a.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < a.size(); i += 3) {
+            differing += a.compare(i, 3, b, i, 3) != 0;
+        }
+        EXPECT_LE(differing, m.mostDiffering) << m.mode;
+    }
+    // Past the driver's largest pbuffer, 4096 pixels a side.
+    std::string wide = TestFilePath("wide.bmp");
+    ProgramRun run = RunPencilRender({pose, "--size", "5000x64", "-o", wide});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(PixelsByImageMagick(wide).size(), 5000u * 64 * 3);
+}
+
 TEST(RenderCommand, ASequenceOfRayFilesGivesTheFormatsNoticeOnce) {
     for (const char* jobs : {"1", "3"}) {
         ProgramRun run =

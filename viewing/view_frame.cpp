@@ -4,6 +4,8 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <cmath>
+
 #include "viewing/view_projection.h"
 
 namespace {
@@ -31,15 +33,10 @@ void SetUpViewContext() {
     glEnable(GL_NORMALIZE);
 }
 
-void BeginViewFrame(int w, int h, const ViewTransform& view) {
-    glViewport(0, 0, w, h);
+namespace {
 
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    // A picture without height has no aspect ratio; a square one stands in for it.
-    double aspect = h > 0 ? double(w) / double(h) : 1.0;
-    gluPerspective(kFieldOfViewDegrees, aspect, kNearPlane, kFarPlane);
-
+// The camera and the lights, after the projection, with GL left in modelview mode.
+void FinishViewFrame(const ViewTransform& view) {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -50,6 +47,34 @@ void BeginViewFrame(int w, int h, const ViewTransform& view) {
     glLightfv(GL_LIGHT0, GL_DIFFUSE, kLight0Diffuse);
     glLightfv(GL_LIGHT1, GL_POSITION, kLight1Position);
     glLightfv(GL_LIGHT1, GL_DIFFUSE, kLight1Diffuse);
+}
+
+// A picture without height has no aspect ratio; a square one stands in for it.
+double AspectOf(int w, int h) {
+    return h > 0 ? double(w) / double(h) : 1.0;
+}
+
+}  // namespace
+
+void BeginViewFrame(int w, int h, const ViewTransform& view) {
+    glViewport(0, 0, w, h);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(kFieldOfViewDegrees, AspectOf(w, h), kNearPlane, kFarPlane);
+    FinishViewFrame(view);
+}
+
+void BeginViewFrameTile(int w, int h, const PictureTile& tile, const ViewTransform& view) {
+    glViewport(0, 0, tile.w, tile.h);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    // The whole picture spans -right to right and -top to top on the near plane.
+    double top = kNearPlane * std::tan(kFieldOfViewDegrees * M_PI / 360);
+    double right = top * AspectOf(w, h);
+    auto across = [](double half, int at, int of) { return half * (2.0 * at / of - 1); };
+    glFrustum(across(right, tile.x, w), across(right, tile.x + tile.w, w), across(top, tile.y, h),
+              across(top, tile.y + tile.h, h), kNearPlane, kFarPlane);
+    FinishViewFrame(view);
 }
 
 std::vector<unsigned char> ReadViewPicture(int w, int h) {

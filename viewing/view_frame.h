@@ -13,6 +13,15 @@ void SetUpViewContext();
 // lights, leaving GL in modelview mode for the model to draw.
 void BeginViewFrame(int w, int h, const ViewTransform& view);
 
+// A part of a picture: columns x to x + w and rows y to y + h, counted from the bottom left.
+struct PictureTile {
+    int x, y, w, h;
+};
+
+// The same for the part tile of a w by h picture, drawn into a tile.w by tile.h viewport:
+// the whole picture's projection cut down to the tile.
+void BeginViewFrameTile(int w, int h, const PictureTile& tile, const ViewTransform& view);
+
 // The w by h picture in the buffer GL reads from (a view's back buffer, or a pbuffer): rows
 // of red, green, blue, bottom row first, packed. GL's packing settings are left as they were.
 std::vector<unsigned char> ReadViewPicture(int w, int h);
