@@ -205,7 +205,7 @@ PICTURES LARGER THAN THE DRIVER DRAWS
     from one drawn whole only along the tiles' edges. With the variable
     )" + std::string(kTileSideVariable) +
            R"(=N, tiles are at most N pixels a side. A 16384 x 16384
-    picture takes about 1.7 GB of memory as BMP and 0.9 GB as PNG.
+    picture takes about 1.8 GB of memory as BMP and 1.1 GB as PNG, in 9 seconds here.
 
 EXIT STATUS
     0 when everything asked for was written; 1 when a position file could not be read
