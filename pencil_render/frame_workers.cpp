@@ -27,34 +27,32 @@ namespace {
 // A frame is given to a worker at most this often: one whose worker dies twice is left.
 constexpr int kAttemptsPerFrame = 2;
 
-bool SendWhole(int channel, const void* data, size_t size) {
-    const char* bytes = static_cast<const char*>(data);
+// Moves size bytes from or to bytes through move (a send or a receive), which moves some
+// and says how many; false when the channel closed or failed first.
+template <typename Byte, typename Move>
+bool MoveWhole(Byte* bytes, size_t size, Move move) {
     while (size > 0) {
-        ssize_t sent = send(channel, bytes, size, MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR) {
+        ssize_t moved = move(bytes, size);
+        if (moved < 0 && errno == EINTR) {
             continue;
         }
-        if (sent <= 0) {
+        if (moved <= 0) {
             return false;
         }
-        bytes += sent, size -= size_t(sent);
+        bytes += moved, size -= size_t(moved);
     }
     return true;
 }
 
+bool SendWhole(int channel, const void* data, size_t size) {
+    return MoveWhole(static_cast<const char*>(data), size, [channel](const char* at, size_t n) {
+        return send(channel, at, n, MSG_NOSIGNAL);
+    });
+}
+
 bool ReceiveWhole(int channel, void* data, size_t size) {
-    char* bytes = static_cast<char*>(data);
-    while (size > 0) {
-        ssize_t got = recv(channel, bytes, size, 0);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            return false;
-        }
-        bytes += got, size -= size_t(got);
-    }
-    return true;
+    return MoveWhole(static_cast<char*>(data), size,
+                     [channel](char* at, size_t n) { return recv(channel, at, n, 0); });
 }
 
 // The frames not written, and why, told at the end in ranges.
