@@ -84,9 +84,10 @@ TEST(TraceScene, UnitShapesLieWhereTheFormatPutsThem) {
                 {{0.99, 0, 0}, kDown, 0, 4.96, {0.970142500, 0.000000000, 0.242535625}},
                 {{1.01, 0, 0}, kDown, -1, 0, {}},
                 {{0, 0, -10}, {0, 0, 1}, 0, 5, {0, 0, -1}}});  // the bottom disk, from below
-    // A radius of 0 closes nothing: from below, the inside of the tip.
+    // A radius of 0 closes nothing, and a cone that comes to a point is open at its wide end
+    // too, as the window draws the six-sided tip: from above and from below, its inside.
     ExpectHits("translate(0,0,-5,cone{height=1;bottom_radius=0;top_radius=1;})",
-               {{{0, 0, 0}, kDown, 0, 4, {0, 0, 1}},
+               {{{0.5, 0, 0}, kDown, 0, 4.5, {-0.707106781, 0.000000000, 0.707106781}},
                 {{0.5, 0, -10}, {0, 0, 1}, 0, 5.5, {0.707106781, 0.000000000, -0.707106781}}});
     ExpectHits("polymesh{points=((0,0,-2),(1,0,-2),(0,1,-2));faces=((0,1,2));}",
                {{{0.2, 0.2, 0}, kDown, 0, 2, {0, 0, 1}}, {{0.6, 0.6, 0}, kDown, -1, 0, {}}});

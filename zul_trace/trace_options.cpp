@@ -81,7 +81,8 @@ OPTIONS
 THE FORMAT
     The unit sphere has radius 1 at the origin; the unit box runs from -0.5 to 0.5 on
     each axis; a cone runs along +z from 0 to height, bottom_radius at 0 and
-    top_radius at height, smooth and closed where a radius is above 0. A transform's
+    top_radius at height, smooth, and closed at each end unless it comes to a point
+    (a radius of 0), as the modeler's six-sided tip has no end. A transform's
     four rows multiply column vectors on their right; its last row is (0,0,0,1). The
     camera's fov is the vertical field of view in degrees, with +y up. White space may
     stand anywhere between tokens. A mesh holds at most )" +

@@ -65,8 +65,10 @@ bool SphereHit(Vec3 o, Vec3 d, double low, double high, double* t, Vec3* normal)
     return true;
 }
 
-// The cone along +z from 0 to h, radius r0 at 0 and r1 at h, closed where a radius is above
-// 0: its side, then each end disk, whichever is nearest.
+// The cone along +z from 0 to h, radius r0 at 0 and r1 at h: its side, then each end disk,
+// whichever is nearest. A cone that comes to a point is open at its other end: it is the
+// six-sided tip, which the window draws with no end, and whose end disk, round where the
+// tip is six-sided, would show past the body it meets as light slivers.
 bool ConeHit(const TraceScene::Quadric& q, Vec3 o, Vec3 d, double low, double high, double* t,
              Vec3* normal) {
     double h = q.height, r0 = q.bottomRadius, k = (q.topRadius - q.bottomRadius) / h;
@@ -89,8 +91,9 @@ bool ConeHit(const TraceScene::Quadric& q, Vec3 o, Vec3 d, double low, double hi
         }
     }
     const std::pair<double, double> ends[] = {{0.0, r0}, {h, q.topRadius}};
+    bool pointed = !(r0 > 0) || !(q.topRadius > 0);
     for (auto [z, radius] : ends) {
-        if (!(radius > 0) || d.z == 0) {
+        if (pointed || !(radius > 0) || d.z == 0) {
             continue;
         }
         double at = (z - o.z) / d.z;
