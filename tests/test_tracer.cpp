@@ -113,12 +113,24 @@ TEST(TraceScene, NormalsFaceTheRayAndFollowTheTransform) {
 TEST(TraceScene, LeavesOutWhatHasNoSurface) {
     Scene scene = Parsed(
         "polymesh{points=((0,0,-2),(1,0,-2),(2,0,-2),(0,1,-2));faces=((0,1,2),(0,1,3),(1,1,1));}"
-        "scale(0,1,1,sphere{}) scale(1,1,0,box{}) cone{height=0;bottom_radius=1;top_radius=1;}"
+        "scale(0,0,1,sphere{}) scale(1,1,0,box{}) cone{height=0;bottom_radius=1;top_radius=1;}"
         "cone{height=1;bottom_radius=0;top_radius=0;} sphere{}");
     std::unique_ptr<TraceScene> traced = Traced(scene);
     // The mesh's one face with an area, and the flattened box's top and bottom.
     EXPECT_EQ(traced->TriangleCount(), 5u);
     EXPECT_EQ(traced->QuadricCount(), 1u) << "the last sphere alone";
+}
+
+TEST(TraceScene, FlattenedSpheresAndConesAreTheFlatShapesTheWindowDraws) {
+    // A sphere flattened to a disk in the y-z plane, and a cone flattened to a trapezoid in
+    // the x-z plane, each met face on, and missed past its edge.
+    ExpectHits("translate(0,0,-5,scale(0,2,1,sphere{}))",
+               {{{5, 1.5, -5}, {-1, 0, 0}, 0, 5, {1, 0, 0}},
+                {{-5, 0, -5.9}, {1, 0, 0}, 0, 5, {-1, 0, 0}},
+                {{5, 2.1, -5}, {-1, 0, 0}, -1, 0, {}}});
+    ExpectHits(
+        "scale(1,0,1,cone{height=1;bottom_radius=1;top_radius=0.5;})",
+        {{{0.9, 5, 0.1}, {0, -1, 0}, 0, 5, {0, 1, 0}}, {{0.9, 5, 0.9}, {0, -1, 0}, -1, 0, {}}});
 }
 
 TEST(Tracer, LightIsAmbientPlusLambertTimesDiffuse) {

@@ -313,6 +313,52 @@ void TraceScene::AddTriangles(const Scene& source, std::vector<float>* vertices,
     }
 }
 
+namespace {
+
+// A flattened map (a scale of 0 in one direction) made a little thick in the one direction
+// it loses, so that a sphere or cone flattened to a disk or a sheet, which the window draws,
+// is traced as that flat shape facing the way it faces: false for a map that loses two
+// directions or more.
+constexpr double kFlattenedThickness = 1e-6;  // of the map's largest stretch
+
+bool Thickened(const Affine& flat, Affine* thick) {
+    Vec3 rows[3], columns[3];
+    for (int i = 0; i < 3; ++i) {
+        rows[i] = {flat.m[i][0], flat.m[i][1], flat.m[i][2]};
+        columns[i] = {flat.m[0][i], flat.m[1][i], flat.m[2][i]};
+    }
+    // The direction lost (a cross of two rows) and the normal of the plane it maps onto (a
+    // cross of two columns), each the largest of its three.
+    auto largestCross = [](const Vec3(&v)[3]) {
+        Vec3 best;
+        for (int i = 0; i < 3; ++i) {
+            Vec3 c = Cross(v[i], v[(i + 1) % 3]);
+            best = Dot(c, c) > Dot(best, best) ? c : best;
+        }
+        return best;
+    };
+    Vec3 lost = largestCross(rows), normal = largestCross(columns);
+    double stretch = 0;
+    for (const Vec3& c : columns) {
+        stretch = std::max(stretch, std::sqrt(Dot(c, c)));
+    }
+    if (!(Dot(lost, lost) > 0) || !(Dot(normal, normal) > 0)) {
+        return false;
+    }
+    lost = (1 / std::sqrt(Dot(lost, lost))) * lost;
+    normal = (kFlattenedThickness * stretch / std::sqrt(Dot(normal, normal))) * normal;
+    *thick = flat;
+    const double n[3] = {normal.x, normal.y, normal.z}, u[3] = {lost.x, lost.y, lost.z};
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            thick->m[i][j] += n[i] * u[j];
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 void TraceScene::AddQuadrics(const Scene& source) {
     for (size_t object = 0; object < source.objects.size(); ++object) {
         const SceneObject& o = source.objects[object];
@@ -322,7 +368,11 @@ void TraceScene::AddQuadrics(const Scene& source) {
         Quadric q{o.shape, int(object), Affine(), o.toScene, o.height, o.bottomRadius, o.topRadius};
         bool hasExtent = o.shape == Shape::Sphere ||
                          (o.height != 0 && (o.bottomRadius != 0 || o.topRadius != 0));
-        if (hasExtent && o.toScene.Inverse(&q.toLocal)) {
+        if (!hasExtent) {
+            continue;
+        }
+        if (o.toScene.Inverse(&q.toLocal) ||
+            (Thickened(o.toScene, &q.toScene) && q.toScene.Inverse(&q.toLocal))) {
             quadrics.push_back(q);
         }
     }

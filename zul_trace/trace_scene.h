@@ -26,8 +26,9 @@ struct TraceHit {
 class TraceScene {
   public:
     // Null, with error set, if Embree cannot start. threads is Embree's own thread count for
-    // building, 0 for every core. Objects that have no extent or no inverse transform, and
-    // triangles of zero area, are left out.
+    // building, 0 for every core. A sphere or cone flattened in one direction is traced as
+    // the flat shape it becomes; objects with no extent, or flattened in two directions or
+    // more, and triangles of zero area, are left out.
     static std::unique_ptr<TraceScene> Build(const Scene& scene, int threads, std::string* error);
     ~TraceScene();
     TraceScene(const TraceScene&) = delete;
