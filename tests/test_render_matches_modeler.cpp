@@ -3,6 +3,8 @@
 // is the modeler's export byte for byte.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "drawing/draw_settings.h"
 #include "model/pencil_pose.h"
 #include "tests/figure_fixture.h"
@@ -96,6 +98,24 @@ TEST_F(FigureTest, SweepFramesAreTheModelersAnimationPoses) {
         EXPECT_EQ(PictureDifference(PixelsByImageMagick(ours), PixelsByImageMagick(frameFile), 340),
                   "");
     }
+}
+
+// A pose file whose camera cannot be drawn from: the modeler, just started, keeps the view it
+// showed, and pencil-render draws from that same start-up camera, and says so.
+TEST_F(FigureTest, ACameraThatCannotBeUsedIsTheModelersStartUpViewInBothPrograms) {
+    std::string pose = TestFilePath("dolly-0.pos");
+    {
+        std::ofstream file(pose);
+        file << "0.5 2.5 0 0 1 1 1\n3 20\n10 100\n";
+    }
+    ShowPoseFile(pose);
+    std::string ours = TestFilePath("modeler.bmp"), theirs = TestFilePath("render.bmp");
+    ui->ExportViewBitmapTo(ours.c_str());
+    ProgramRun run = RunPencilRender({pose, "-o", theirs});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors, "pencil-render: the camera of " + pose +
+                              " cannot be used; the start-up camera stands in for it\n");
+    EXPECT_TRUE(ReadWholeFile(theirs) == ReadWholeFile(ours)) << "the BMP files differ";
 }
 
 INSTANTIATE_TEST_SUITE_P(Poses, RenderMatchesModelerTest, testing::ValuesIn(kGoldenPoses),
