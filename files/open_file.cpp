@@ -42,3 +42,18 @@ FileReadBuffer::int_type FileReadBuffer::underflow() {
     setg(buffer, buffer, buffer + count);
     return traits_type::to_int_type(buffer[0]);
 }
+
+std::string WhyNotAFile(const char* path, int descriptor) {
+    struct stat info;
+    int found = descriptor >= 0 ? fstat(descriptor, &info) : stat(path, &info);
+    if (found != 0) {
+        return "";
+    }
+    if (S_ISFIFO(info.st_mode)) {
+        return "is a named pipe, not a file";
+    }
+    if (S_ISSOCK(info.st_mode)) {
+        return "is a socket, not a file";
+    }
+    return S_ISDIR(info.st_mode) ? "is a folder" : "";
+}

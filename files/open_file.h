@@ -4,11 +4,17 @@
 
 #include <cstdio>
 #include <streambuf>
+#include <string>
 
 // A descriptor for path opened with flags (O_RDONLY, O_WRONLY, ...), or -1 with errno set.
 // A named pipe or a socket, which would wait for a peer, is refused (ENXIO); regular files
 // and devices open as usual, and block as usual once open.
 int OpenWithoutWaiting(const char* path, int flags);
+
+// Why path (open as descriptor, or -1 when it did not open) is no file to read: "is a named
+// pipe, not a file", "is a socket, not a file", "is a folder"; empty when it is a file or
+// cannot be looked at.
+std::string WhyNotAFile(const char* path, int descriptor);
 
 // The same as a C file with the given fopen mode, or null.
 FILE* OpenFileWithoutWaiting(const char* path, int flags, const char* mode);

@@ -121,6 +121,19 @@ TEST(RenderCommand, UnreadablePoseFileWritesNothingAndGivesStatus1) {
     for (const std::string& path : {out, ray, TestFilePath("f0.png"), TestFilePath("f1.png")}) {
         EXPECT_FALSE(Exists(path)) << path;
     }
+    // What is no file says what it is, after the modeler's message.
+    std::string pipe = TestFilePath("pipe.pos"), folder = TestFilePath("folder.pos");
+    std::remove(pipe.c_str());
+    mkfifo(pipe.c_str(), 0600);
+    mkdir(folder.c_str(), 0700);
+    for (const auto& [path, what] :
+         {std::pair{pipe, "is a named pipe, not a file"}, std::pair{folder, "is a folder"}}) {
+        ProgramRun run = RunPencilRender({path, "-o", out});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.errors, "Error: couldn't read position file " + path +
+                                  "\npencil-render: " + path + " " + what + "\n");
+    }
+    EXPECT_FALSE(Exists(out));
 }
 
 TEST(RenderCommand, OutputThatCannotBeWrittenGivesStatus1AndKeepsTheOldFile) {

@@ -3,7 +3,6 @@
 #include "zul_trace/scene_parser.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cmath>
@@ -331,25 +330,7 @@ bool ParseScene(const std::string& text, const std::string& name, Scene* scene, 
     return true;
 }
 
-namespace {
-
-// Why path, which opened or did not, is no file to read; empty when it is one.
-std::string NotAFile(const std::string& path, int descriptor) {
-    struct stat info;
-    int found = descriptor >= 0 ? fstat(descriptor, &info) : stat(path.c_str(), &info);
-    if (found != 0) {
-        return "";
-    }
-    if (S_ISFIFO(info.st_mode)) {
-        return "is a named pipe, not a file";
-    }
-    if (S_ISSOCK(info.st_mode)) {
-        return "is a socket, not a file";
-    }
-    return S_ISDIR(info.st_mode) ? "is a folder" : "";
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::string SizeInWords(size_t bytes) {
     const char* units[] = {"bytes", "KiB", "MiB", "GiB"};
@@ -363,7 +344,7 @@ std::string SizeInWords(size_t bytes) {
 bool ReadSceneFile(const std::string& path, Scene* scene, std::string* error,
                    const SceneLimits& limits) {
     FILE* file = OpenFileWithoutWaiting(path.c_str(), O_RDONLY, "rb");
-    std::string notAFile = NotAFile(path, file ? fileno(file) : -1);
+    std::string notAFile = WhyNotAFile(path.c_str(), file ? fileno(file) : -1);
     if (!file || !notAFile.empty()) {
         *error = path + ": " + (notAFile.empty() ? std::strerror(errno) : notAFile);
         if (file) {
