@@ -75,3 +75,22 @@ bool IsBitmapName(const std::string& path) {
 bool IsPictureName(const std::string& path) {
     return IsBitmapName(path) || EndsWithIgnoringCase(path, ".png");
 }
+
+const char kMeshNameRule[] = "the mesh's name must end in .glb, .gltf, .obj or .stl";
+
+bool IsObjName(const std::string& path) {
+    return EndsWithIgnoringCase(path, ".obj");
+}
+
+bool IsMeshName(const std::string& path) {
+    for (const char* ending : {".glb", ".gltf", ".obj", ".stl"}) {
+        if (EndsWithIgnoringCase(path, ending)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string MaterialLibraryOf(const std::string& objPath) {
+    return objPath.substr(0, objPath.size() - 4) + ".mtl";
+}

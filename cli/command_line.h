@@ -25,6 +25,13 @@ bool IsBitmapName(const std::string& path);
 // What is said of a picture's name that is neither.
 extern const char kPictureNameRule[];
 
+// The meshes they write, likewise: ".glb", ".gltf", ".obj" (with the material library of
+// the same name ending in ".mtl" beside it) or ".stl".
+bool IsMeshName(const std::string& path);
+bool IsObjName(const std::string& path);
+std::string MaterialLibraryOf(const std::string& objPath);
+extern const char kMeshNameRule[];
+
 // A file as a command names it: by its name, and by its device and inode when it exists, so
 // that two names of one file (links) are known for one.
 class NamedFile {

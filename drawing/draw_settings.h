@@ -1,16 +1,19 @@
 // The process-wide draw settings: the draw mode, the quality level, the current material,
-// and the ray file the primitives write to while one is open.
+// and the ray file or mesh the primitives write to while one is open.
 #pragma once
 
 #include <cstdio>
 
 #include "drawing/draw_modes.h"
 
+class FigureMesh;
+
 class DrawSettings {
   public:
     static DrawSettings* Singleton();
 
     FILE* rayFile = nullptr;
+    FigureMesh* mesh = nullptr;
     int renderMode = Normal;
     int qualityLevel = Medium;
     float ambient[4] = {0, 0, 0, 1};

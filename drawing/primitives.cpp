@@ -1,4 +1,5 @@
-// The GL and ray-file back ends of the primitives, and the material setters.
+// The GL, ray-file and mesh back ends of the primitives and transforms, and the material
+// setters.
 #include "drawing/primitives.h"
 
 #include <GL/gl.h>
@@ -8,7 +9,9 @@
 #include <initializer_list>
 
 #include "drawing/draw_settings.h"
+#include "drawing/figure_mesh.h"
 #include "drawing/ray_file.h"
+#include "drawing/tessellation.h"
 
 namespace {
 
@@ -16,14 +19,28 @@ bool AllFiniteAsFloat(std::initializer_list<double> numbers) {
     return std::all_of(numbers.begin(), numbers.end(), FiniteAsFloat);
 }
 
+FigureMesh* OpenMesh() {
+    return DrawSettings::Singleton()->mesh;
+}
+
 // Whether GL draws a primitive whose own numbers are finite as floats or not
 // (numbersFinite). A primitive whose numbers or transform are not finite is left out of the
-// picture and the ray file alike, so that no such number reaches GL or a file. While a ray
-// file is open, writeBlock writes the primitive's block, from the modelview and the current
-// colour, instead of drawing. The render mode is applied either way.
-template <typename WriteBlock>
-bool DrawnByGL(bool numbersFinite, WriteBlock writeBlock) {
+// picture, the ray file and the mesh alike, so that no such number reaches GL or a file.
+// While a ray file is open, writeBlock writes the primitive's block, from the modelview and
+// the current colour, instead of drawing; while a mesh is open, triangles gives the
+// primitive's triangles in its own frame, added to the mesh as the part named part, and GL
+// is not called at all. Otherwise the render mode is applied.
+template <typename WriteBlock, typename MakeTriangles>
+bool DrawnByGL(bool numbersFinite, const std::string& part, WriteBlock writeBlock,
+               MakeTriangles triangles) {
     DrawSettings* settings = DrawSettings::Singleton();
+    if (FigureMesh* mesh = settings->mesh) {
+        const float* placement = mesh->CurrentTransform().m;
+        if (numbersFinite && std::all_of(placement, placement + 16, FiniteAsFloat)) {
+            mesh->AddPart(part, settings->ambient, settings->diffuse, triangles());
+        }
+        return false;
+    }
     ApplyRenderMode();
     if (!numbersFinite) {
         return false;
@@ -80,8 +97,10 @@ void SetFourColour(float* colour, float r, float g, float b) {
     colour[3] = 1;
 }
 
-bool InNormalMode() {
-    return DrawSettings::Singleton()->renderMode == Normal;
+// GL takes materials in Normal mode, and only a colour in the others; a mesh keeps them
+// itself.
+bool GLTakesMaterials() {
+    return !OpenMesh() && DrawSettings::Singleton()->renderMode == Normal;
 }
 
 // Outside Normal mode the setters give GL only a colour; the diffuse material tracks it, so
@@ -96,29 +115,71 @@ void TrackColourAsDiffuse(bool track) {
 }
 
 // Both kinds of cylinder write the same cone record.
-bool ConeDrawnByGL(double height, double bottomRadius, double topRadius) {
-    return DrawnByGL(AllFiniteAsFloat({height, bottomRadius, topRadius}),
-                     [&](const double* modelview, const float* diffuse) {
-                         WriteRayCone(modelview, diffuse, height, bottomRadius, topRadius);
-                     });
+template <typename MakeTriangles>
+bool ConeDrawnByGL(double height, double bottomRadius, double topRadius, const std::string& part,
+                   MakeTriangles triangles) {
+    return DrawnByGL(
+        AllFiniteAsFloat({height, bottomRadius, topRadius}), part,
+        [&](const double* modelview, const float* diffuse) {
+            WriteRayCone(modelview, diffuse, height, bottomRadius, topRadius);
+        },
+        triangles);
 }
 
-struct BoxFace {
-    double normal[3];
-    double corners[4][3];
-};
-
-// Every face runs counter-clockwise seen from outside the unit cube.
-const BoxFace kBoxFaces[6] = {
-    {{0, 0, -1}, {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}}},
-    {{0, -1, 0}, {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}}},
-    {{-1, 0, 0}, {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}}},
-    {{0, 0, 1}, {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}}},
-    {{0, 1, 0}, {{0, 1, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}}},
-    {{1, 0, 0}, {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}}},
-};
+// The slices and stacks of the curved surfaces at the quality level set.
+int SlicesAtQuality() {
+    return SliceCount(DrawSettings::Singleton()->qualityLevel);
+}
 
 }  // namespace
+
+void BeginMesh(FigureMesh* mesh) {
+    DrawSettings::Singleton()->mesh = mesh;
+}
+
+void EndMesh() {
+    DrawSettings::Singleton()->mesh = nullptr;
+}
+
+void PushTransform() {
+    if (FigureMesh* mesh = OpenMesh()) {
+        mesh->PushTransform();
+    } else {
+        glPushMatrix();
+    }
+}
+
+void PopTransform() {
+    if (FigureMesh* mesh = OpenMesh()) {
+        mesh->PopTransform();
+    } else {
+        glPopMatrix();
+    }
+}
+
+void Translate(double x, double y, double z) {
+    if (FigureMesh* mesh = OpenMesh()) {
+        mesh->Transform(TranslationMatrix(float(x), float(y), float(z)));
+    } else {
+        glTranslated(x, y, z);
+    }
+}
+
+void Rotate(double degrees, double x, double y, double z) {
+    if (FigureMesh* mesh = OpenMesh()) {
+        mesh->Transform(AxisRotationMatrix(degrees, x, y, z));
+    } else {
+        glRotated(degrees, x, y, z);
+    }
+}
+
+void Scale(double x, double y, double z) {
+    if (FigureMesh* mesh = OpenMesh()) {
+        mesh->Transform(ScalingMatrix(float(x), float(y), float(z)));
+    } else {
+        glScaled(x, y, z);
+    }
+}
 
 void ApplyRenderMode() {
     switch (DrawSettings::Singleton()->renderMode) {
@@ -145,7 +206,7 @@ void ApplyRenderMode() {
 void SetMaterialAmbient(float r, float g, float b) {
     DrawSettings* settings = DrawSettings::Singleton();
     SetFourColour(settings->ambient, r, g, b);
-    if (InNormalMode()) {
+    if (GLTakesMaterials()) {
         glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, settings->ambient);
     }
 }
@@ -153,7 +214,10 @@ void SetMaterialAmbient(float r, float g, float b) {
 void SetMaterialDiffuse(float r, float g, float b) {
     DrawSettings* settings = DrawSettings::Singleton();
     SetFourColour(settings->diffuse, r, g, b);
-    if (InNormalMode()) {
+    if (OpenMesh()) {
+        return;
+    }
+    if (GLTakesMaterials()) {
         // GL ignores a material that the colour still tracks from another mode's frame.
         TrackColourAsDiffuse(false);
         glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, settings->diffuse);
@@ -165,34 +229,54 @@ void SetMaterialDiffuse(float r, float g, float b) {
 void SetMaterialSpecular(float r, float g, float b) {
     DrawSettings* settings = DrawSettings::Singleton();
     SetFourColour(settings->specular, r, g, b);
-    if (InNormalMode()) {
+    if (GLTakesMaterials()) {
         glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, settings->specular);
     }
 }
 
 void SetMaterialShininess(float s) {
     DrawSettings::Singleton()->shininess = s;
-    if (InNormalMode()) {
+    if (GLTakesMaterials()) {
         glMaterialf(GL_FRONT, GL_SHININESS, s);
     }
 }
 
-void RenderSphere(double radius) {
+void RenderSphere(double radius, const std::string& part) {
+    int slices = SlicesAtQuality();
     auto block = [&](const double* modelview, const float* diffuse) {
         WriteRaySphere(modelview, diffuse, radius);
     };
-    if (!DrawnByGL(AllFiniteAsFloat({radius}), block)) {
+    auto triangles = [&] {
+        Triangles sphere;
+        AddSphere(radius, slices, slices, &sphere);
+        return sphere;
+    };
+    if (!DrawnByGL(AllFiniteAsFloat({radius}), part, block, triangles)) {
         return;
     }
-    int slices = SliceCount(DrawSettings::Singleton()->qualityLevel);
     WithQuadric(GLU_OUTSIDE, [&](GLUquadric* q) { gluSphere(q, radius, slices, slices); });
 }
 
-void RenderBox(double sx, double sy, double sz) {
+void RenderBox(double sx, double sy, double sz, const std::string& part) {
     auto block = [&](const double* modelview, const float* diffuse) {
         WriteRayBox(modelview, diffuse, sx, sy, sz);
     };
-    if (!DrawnByGL(AllFiniteAsFloat({sx, sy, sz}), block)) {
+    auto triangles = [&] {
+        Triangles box;
+        AddUnitBox(&box);
+        return box;
+    };
+    // A mesh places the unit cube scaled, as GL draws it below.
+    FigureMesh* mesh = OpenMesh();
+    if (mesh) {
+        mesh->PushTransform();
+        mesh->Transform(ScalingMatrix(float(sx), float(sy), float(sz)));
+    }
+    bool drawn = DrawnByGL(AllFiniteAsFloat({sx, sy, sz}), part, block, triangles);
+    if (mesh) {
+        mesh->PopTransform();
+    }
+    if (!drawn) {
         return;
     }
     OnPushedModelview([&] {
@@ -208,19 +292,40 @@ void RenderBox(double sx, double sy, double sz) {
     });
 }
 
-void RenderHexCylinder(double height, double bottomRadius, double topRadius) {
-    if (!ConeDrawnByGL(height, bottomRadius, topRadius)) {
+void RenderHexCylinder(double height, double bottomRadius, double topRadius,
+                       const std::string& part) {
+    auto triangles = [&] {
+        Triangles tube;
+        AddCylinder(bottomRadius, topRadius, height, 6, 6, &tube);
+        return tube;
+    };
+    if (!ConeDrawnByGL(height, bottomRadius, topRadius, part, triangles)) {
         return;
     }
     WithQuadric(GLU_OUTSIDE,
                 [&](GLUquadric* q) { gluCylinder(q, bottomRadius, topRadius, height, 6, 6); });
 }
 
-void RenderCylinder(double height, double bottomRadius, double topRadius) {
-    if (!ConeDrawnByGL(height, bottomRadius, topRadius)) {
+void RenderCylinder(double height, double bottomRadius, double topRadius, const std::string& part) {
+    int n = SlicesAtQuality();
+    auto triangles = [&] {
+        Triangles closed;
+        AddCylinder(bottomRadius, topRadius, height, n, n, &closed);
+        if (bottomRadius > 0) {
+            AddDisk(bottomRadius, n, n, true, &closed);
+        }
+        if (topRadius > 0) {
+            size_t top = closed.size();
+            AddDisk(topRadius, n, n, false, &closed);
+            for (size_t k = top; k < closed.size(); ++k) {
+                closed[k].position.z += float(height);
+            }
+        }
+        return closed;
+    };
+    if (!ConeDrawnByGL(height, bottomRadius, topRadius, part, triangles)) {
         return;
     }
-    int n = SliceCount(DrawSettings::Singleton()->qualityLevel);
     WithQuadric(GLU_OUTSIDE,
                 [&](GLUquadric* q) { gluCylinder(q, bottomRadius, topRadius, height, n, n); });
     if (bottomRadius > 0) {
@@ -235,18 +340,28 @@ void RenderCylinder(double height, double bottomRadius, double topRadius) {
 }
 
 void RenderTriangle(double x1, double y1, double z1, double x2, double y2, double z2, double x3,
-                    double y3, double z3) {
+                    double y3, double z3, const std::string& part) {
     const double corners[9] = {x1, y1, z1, x2, y2, z2, x3, y3, z3};
+    double ux = x2 - x1, uy = y2 - y1, uz = z2 - z1;
+    double wx = x3 - x1, wy = y3 - y1, wz = z3 - z1;
+    double normal[3] = {uy * wz - uz * wy, uz * wx - ux * wz, ux * wy - uy * wx};
     auto block = [&](const double* modelview, const float* diffuse) {
         WriteRayTriangle(modelview, diffuse, corners);
     };
-    if (!DrawnByGL(AllFiniteAsFloat({x1, y1, z1, x2, y2, z2, x3, y3, z3}), block)) {
+    auto triangles = [&] {
+        Vector3 points[3] = {Vector3(float(x1), float(y1), float(z1)),
+                             Vector3(float(x2), float(y2), float(z2)),
+                             Vector3(float(x3), float(y3), float(z3))};
+        Triangles one;
+        AddTriangle(points, Vector3(float(normal[0]), float(normal[1]), float(normal[2])), &one);
+        return one;
+    };
+    if (!DrawnByGL(AllFiniteAsFloat({x1, y1, z1, x2, y2, z2, x3, y3, z3}), part, block,
+                   triangles)) {
         return;
     }
-    double ux = x2 - x1, uy = y2 - y1, uz = z2 - z1;
-    double wx = x3 - x1, wy = y3 - y1, wz = z3 - z1;
     glBegin(GL_TRIANGLES);
-    glNormal3d(uy * wz - uz * wy, uz * wx - ux * wz, ux * wy - uy * wx);
+    glNormal3dv(normal);
     glVertex3d(x1, y1, z1);
     glVertex3d(x2, y2, z2);
     glVertex3d(x3, y3, z3);
@@ -254,15 +369,20 @@ void RenderTriangle(double x1, double y1, double z1, double x2, double y2, doubl
 }
 
 void RenderTriangleStrip(const Vector3* lower, const Vector3* upper, const Vector3* normals,
-                         int pairs) {
+                         int pairs, const std::string& part) {
     auto block = [&](const double* modelview, const float* diffuse) {
         WriteRayStrip(modelview, diffuse, lower, upper, pairs);
+    };
+    auto triangles = [&] {
+        Triangles strip;
+        AddTriangleStrip(lower, upper, normals, pairs, &strip);
+        return strip;
     };
     bool finite = true;
     for (int i = 0; i < pairs; ++i) {
         finite = finite && lower[i].IsFinite() && upper[i].IsFinite() && normals[i].IsFinite();
     }
-    if (!DrawnByGL(finite, block)) {
+    if (!DrawnByGL(finite, part, block, triangles)) {
         return;
     }
     glBegin(GL_TRIANGLE_STRIP);

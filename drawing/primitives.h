@@ -1,8 +1,29 @@
-// The geometric primitives the models are built from, and the material setters. Each
-// primitive draws through GL, or, while a ray file is open, writes a block to it.
+// The geometric primitives the models are built from, the transforms that place them, and
+// the material setters. Each primitive draws through GL, or, while a ray file is open,
+// writes a block to it. While a mesh is open, the primitives add their triangles to it as
+// parts, the transforms act on its own matrices and the setters only keep the colours: no
+// GL is called, and no GL context is needed.
 #pragma once
 
+#include <string>
+
 #include "viewing/vector_math.h"
+
+class FigureMesh;
+
+// Opens mesh for the primitives to add their parts to, with nothing placed yet; the
+// primitives draw again once it is closed.
+void BeginMesh(FigureMesh* mesh);
+void EndMesh();
+
+// GL's modelview matrix, or the open mesh's transform: saved, restored, and each transform
+// applied before those already on it, as glTranslated, glRotated (degrees about an axis)
+// and glScaled apply theirs.
+void PushTransform();
+void PopTransform();
+void Translate(double x, double y, double z);
+void Rotate(double degrees, double x, double y, double z);
+void Scale(double x, double y, double z);
 
 // Sets GL's polygon mode, shading and colour tracking for the stored draw mode.
 void ApplyRenderMode();
@@ -12,16 +33,19 @@ void SetMaterialDiffuse(float r, float g, float b);
 void SetMaterialSpecular(float r, float g, float b);
 void SetMaterialShininess(float s);
 
-void RenderSphere(double radius);
+// Each primitive takes the name of the part it is, which only a mesh keeps.
+void RenderSphere(double radius, const std::string& part = "");
 // From the origin to the corner (sx, sy, sz).
-void RenderBox(double sx, double sy, double sz);
+void RenderBox(double sx, double sy, double sz, const std::string& part = "");
 // An open six-sided tube or cone along +z, at every quality level.
-void RenderHexCylinder(double height, double bottomRadius, double topRadius);
+void RenderHexCylinder(double height, double bottomRadius, double topRadius,
+                       const std::string& part = "");
 // A tube or cone along +z tessellated by the quality level, closed where a radius is > 0.
-void RenderCylinder(double height, double bottomRadius, double topRadius);
+void RenderCylinder(double height, double bottomRadius, double topRadius,
+                    const std::string& part = "");
 void RenderTriangle(double x1, double y1, double z1, double x2, double y2, double z2, double x3,
-                    double y3, double z3);
+                    double y3, double z3, const std::string& part = "");
 // A strip of triangles between two rows of points: pair i is lower[i] then upper[i], lit
 // with normals[i]; the first triangle runs lower[0], upper[0], lower[1].
 void RenderTriangleStrip(const Vector3* lower, const Vector3* upper, const Vector3* normals,
-                         int pairs);
+                         int pairs, const std::string& part = "");

@@ -1,12 +1,12 @@
 // Draws the pencil figure from a set of control values through the primitives of the
-// drawing back end.
+// drawing back end, each named as the part of the figure it is.
 #include "model/pencil_drawing.h"
 
-#include <GL/gl.h>
-
 #include <algorithm>
+#include <string>
 #include <vector>
 
+#include "drawing/figure_mesh.h"
 #include "drawing/primitives.h"
 #include "model/pencil_body.h"
 
@@ -21,6 +21,8 @@ class FigureDrawing {
 
   private:
     double Control(int index) const { return controls[index]; }
+    // The name of a part, after the names of what it belongs to: "left arm's thumb's tip".
+    std::string Part(const char* name) const { return owners + name; }
 
     void Body(double lengthScale);
     void Attach(const BodySample& sample, void (FigureDrawing::*drawPart)());
@@ -29,12 +31,29 @@ class FigureDrawing {
     void EraserOnBody();
     void Arm(bool left);
     void Hand(bool left);
-    void Finger(double curl);
+    void Finger(double curl, const char* finger);
     void Eyes();
-    void Eye();
+    void Eye(const char* eye);
     void EraserEnd();
 
     const PencilControlValues& controls;
+    std::string owners;
+    int bodyStrips = 0;
+};
+
+// Names what is drawn while it lasts as belonging to owner ("right arm's ").
+class Owned {
+  public:
+    Owned(std::string* owners, const char* owner) : owners(owners), kept(*owners) {
+        *owners += owner;
+    }
+    ~Owned() { *owners = kept; }
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
+
+  private:
+    std::string* owners;
+    std::string kept;
 };
 
 void SetBodyColours() {
@@ -45,35 +64,35 @@ void SetBodyColours() {
 void FigureDrawing::Figure() {
     SetMaterialAmbient(0.1f, 0.1f, 0.1f);
     SetMaterialDiffuse(0.5f, 0.5f, 0);
-    glPushMatrix();
-    glTranslated(-2.5, 0, -2.5);
-    RenderBox(5, 0.01f, 5);
-    glPopMatrix();
+    PushTransform();
+    Translate(-2.5, 0, -2.5);
+    RenderBox(5, 0.01f, 5, "floor");
+    PopTransform();
 
     double w = Control(PencilWidth), h = Control(Height);
-    glPushMatrix();
-    glTranslated(Control(XPosition), Control(YPosition), Control(ZPosition));
-    glRotated(-90, 1, 0, 0);
-    glRotated(Control(TiltAzimuth), 0, 0, 1);
-    glRotated(Control(Tilt), 1, 0, 0);
-    glScaled(w, w, h);
+    PushTransform();
+    Translate(Control(XPosition), Control(YPosition), Control(ZPosition));
+    Rotate(-90, 1, 0, 0);
+    Rotate(Control(TiltAzimuth), 0, 0, 1);
+    Rotate(Control(Tilt), 1, 0, 0);
+    Scale(w, w, h);
 
-    glPushMatrix();
+    PushTransform();
     SetMaterialAmbient(0.1f, 0.1f, 0.1f);
     SetMaterialDiffuse(0.85f, 0.85f, 0.655f);
-    RenderHexCylinder(1, 0, 0.5);
+    RenderHexCylinder(1, 0, 0.5, "tip");
 
-    glPushMatrix();
+    PushTransform();
     Body(10);
-    glPopMatrix();
+    PopTransform();
 
-    glPopMatrix();
-    glPopMatrix();
+    PopTransform();
+    PopTransform();
 }
 
 void FigureDrawing::Body(double lengthScale) {
     SetBodyColours();
-    glTranslated(0, 0, 1);
+    Translate(0, 0, 1);
     std::vector<BodySample> samples = SweepBody(BodyCurveFor(controls, lengthScale));
     Vector3 previousRing[kBodySides + 1] = {};
     for (const BodySample& sample : samples) {
@@ -83,7 +102,8 @@ void FigureDrawing::Body(double lengthScale) {
             ring[k] = sample.ring[k % kBodySides];
             normals[k] = sample.normals[k % kBodySides];
         }
-        RenderTriangleStrip(previousRing, ring, normals, kBodySides + 1);
+        RenderTriangleStrip(previousRing, ring, normals, kBodySides + 1,
+                            "body strip " + std::to_string(++bodyStrips));
         if (sample.arms) {
             Attach(sample, &FigureDrawing::ArmsOnBody);
         }
@@ -105,34 +125,34 @@ void FigureDrawing::Attach(const BodySample& sample, void (FigureDrawing::*drawP
         return;
     }
     AttachmentPlacement placement = PlaceAttachment(sample);
-    glPushMatrix();
-    glTranslated(placement.centre.x, placement.centre.y, placement.centre.z);
-    glScaled(1 / w, 1 / w, 1 / h);
+    PushTransform();
+    Translate(placement.centre.x, placement.centre.y, placement.centre.z);
+    Scale(1 / w, 1 / w, 1 / h);
     if (placement.rotated) {
-        glRotated(placement.angle, placement.axis.x, placement.axis.y, placement.axis.z);
+        Rotate(placement.angle, placement.axis.x, placement.axis.y, placement.axis.z);
     }
     (this->*drawPart)();
-    glPopMatrix();
+    PopTransform();
 }
 
 void FigureDrawing::ArmsOnBody() {
-    glScaled(Control(PencilWidth), Control(PencilWidth), Control(Height));
+    Scale(Control(PencilWidth), Control(PencilWidth), Control(Height));
     Arm(false);
     Arm(true);
     SetBodyColours();
 }
 
 void FigureDrawing::EyesOnBody() {
-    glScaled(Control(PencilWidth), Control(PencilWidth), Control(Height));
-    glTranslated(0, 0, -0.8);
-    glRotated(-90, 0, 1, 0);
-    glTranslated(0, 0, 0.65);
+    Scale(Control(PencilWidth), Control(PencilWidth), Control(Height));
+    Translate(0, 0, -0.8);
+    Rotate(-90, 0, 1, 0);
+    Translate(0, 0, 0.65);
     Eyes();
     SetBodyColours();
 }
 
 void FigureDrawing::EraserOnBody() {
-    glScaled(Control(PencilWidth) * 0.5, Control(PencilWidth) * 0.5, Control(Height) * 0.5);
+    Scale(Control(PencilWidth) * 0.5, Control(PencilWidth) * 0.5, Control(Height) * 0.5);
     EraserEnd();
 }
 
@@ -140,139 +160,152 @@ void FigureDrawing::Arm(bool left) {
     // The left arm reads the controls seven places on, and is the mirror image in y.
     int side = left ? LArmInOut - RArmInOut : 0;
     double w = Control(PencilWidth), h = Control(Height);
-    glPushMatrix();
+    Owned arm(&owners, left ? "left arm's " : "right arm's ");
+    PushTransform();
     if (left) {
-        glScaled(1, -1, 1);
+        Scale(1, -1, 1);
     }
-    glTranslated(0, 0.525, 0);
-    glScaled(2 * h, 2 * h, 2 * w / h);
-    glRotated(90, 1, 0, 0);
-    glRotated(-90, 0, 1, 0);
+    Translate(0, 0.525, 0);
+    Scale(2 * h, 2 * h, 2 * w / h);
+    Rotate(90, 1, 0, 0);
+    Rotate(-90, 0, 1, 0);
 
     SetMaterialAmbient(0.1f, 0.1f, 0.1f);
     SetMaterialDiffuse(1, 1, 1);
-    RenderSphere(0.1);
+    RenderSphere(0.1, Part("shoulder"));
 
-    glRotated(-Control(RArmInOut + side), 0, 1, 0);
-    glRotated(-Control(RArmUpDown + side), 1, 0, 0);
-    glRotated(-Control(RShoulderRotate + side), 0, 0, 1);
-    RenderCylinder(1.3, 0.1, 0.1);
-    glTranslated(0, 0, 1.3);
+    Rotate(-Control(RArmInOut + side), 0, 1, 0);
+    Rotate(-Control(RArmUpDown + side), 1, 0, 0);
+    Rotate(-Control(RShoulderRotate + side), 0, 0, 1);
+    RenderCylinder(1.3, 0.1, 0.1, Part("upper arm"));
+    Translate(0, 0, 1.3);
 
-    glPushMatrix();
-    RenderSphere(0.1);
-    glRotated(Control(RElbow + side), 0, 1, 0);
-    glRotated(Control(RWristRotate + side), 0, 0, 1);
-    RenderCylinder(1, 0.1, 0.087);
-    glTranslated(0, 0, 1);
-    glRotated(Control(RWristUp + side), 1, 0, 0);
-    glTranslated(0, 0, 0.1);
+    PushTransform();
+    RenderSphere(0.1, Part("elbow"));
+    Rotate(Control(RElbow + side), 0, 1, 0);
+    Rotate(Control(RWristRotate + side), 0, 0, 1);
+    RenderCylinder(1, 0.1, 0.087, Part("forearm"));
+    Translate(0, 0, 1);
+    Rotate(Control(RWristUp + side), 1, 0, 0);
+    Translate(0, 0, 0.1);
 
-    glPushMatrix();
-    glPushMatrix();
-    glScaled(1, 0.5, 1);
-    RenderSphere(0.2);
-    glPopMatrix();
+    PushTransform();
+    PushTransform();
+    Scale(1, 0.5, 1);
+    RenderSphere(0.2, Part("palm"));
+    PopTransform();
     Hand(left);
-    glPopMatrix();
-    glPopMatrix();
-    glPopMatrix();
+    PopTransform();
+    PopTransform();
+    PopTransform();
 }
 
 void FigureDrawing::Hand(bool left) {
     double curl = Control(left ? LFingerCurl : RFingerCurl);
-    glPushMatrix();
-    glTranslated(0, 0.05, 0);
+    PushTransform();
+    Translate(0, 0.05, 0);
 
-    glPushMatrix();
-    glScaled(1, 1, 0.6);
-    glRotated(-25, 0, 1, 0);
-    glTranslated(-0.1, 0, 0.01);
-    glRotated(5, 0, 1, 1);
-    Finger(curl);
-    glPopMatrix();
+    PushTransform();
+    Scale(1, 1, 0.6);
+    Rotate(-25, 0, 1, 0);
+    Translate(-0.1, 0, 0.01);
+    Rotate(5, 0, 1, 1);
+    Finger(curl, "first finger's ");
+    PopTransform();
 
-    glPushMatrix();
-    glScaled(1, 1, 0.85);
-    glRotated(-12, 0, 1, 0);
-    glTranslated(-0.05, 0, 0.01);
-    Finger(curl);
-    glPopMatrix();
+    PushTransform();
+    Scale(1, 1, 0.85);
+    Rotate(-12, 0, 1, 0);
+    Translate(-0.05, 0, 0.01);
+    Finger(curl, "second finger's ");
+    PopTransform();
 
-    glPushMatrix();
-    glScaled(1, 1, 0.93);
-    glTranslated(0, 0, 0.01);
-    Finger(curl);
-    glPopMatrix();
+    PushTransform();
+    Scale(1, 1, 0.93);
+    Translate(0, 0, 0.01);
+    Finger(curl, "third finger's ");
+    PopTransform();
 
-    glPushMatrix();
-    glScaled(1, 1, 0.85);
-    glRotated(12, 0, 1, 0);
-    glTranslated(0.05, 0, 0.01);
-    Finger(curl);
-    glPopMatrix();
+    PushTransform();
+    Scale(1, 1, 0.85);
+    Rotate(12, 0, 1, 0);
+    Translate(0.05, 0, 0.01);
+    Finger(curl, "fourth finger's ");
+    PopTransform();
 
-    glPushMatrix();
-    glTranslated(0.1, -0.06, -0.1);
-    glRotated(70, 0, 1, 0);
-    glRotated(-20, 0, 0, 1);
-    glScaled(1, 1, 0.55);
-    Finger(curl);
-    glPopMatrix();
+    PushTransform();
+    Translate(0.1, -0.06, -0.1);
+    Rotate(70, 0, 1, 0);
+    Rotate(-20, 0, 0, 1);
+    Scale(1, 1, 0.55);
+    Finger(curl, "thumb's ");
+    PopTransform();
 
-    glPopMatrix();
+    PopTransform();
 }
 
-void FigureDrawing::Finger(double curl) {
-    glPushMatrix();
-    glTranslated(0, 0, 0.125);
-    RenderSphere(0.05);
+void FigureDrawing::Finger(double curl, const char* finger) {
+    Owned owned(&owners, finger);
+    const char* bones[2] = {"first bone", "second bone"};
+    const char* joints[2] = {"middle joint", "tip"};
+    PushTransform();
+    Translate(0, 0, 0.125);
+    RenderSphere(0.05, Part("knuckle"));
     for (int joint = 0; joint < 2; ++joint) {
-        glRotated(curl, 1, 0, 0);
-        RenderCylinder(0.25, 0.05, 0.05);
-        glTranslated(0, 0, 0.25);
-        RenderSphere(0.05);
+        Rotate(curl, 1, 0, 0);
+        RenderCylinder(0.25, 0.05, 0.05, Part(bones[joint]));
+        Translate(0, 0, 0.25);
+        RenderSphere(0.05, Part(joints[joint]));
     }
-    glPopMatrix();
+    PopTransform();
 }
 
 void FigureDrawing::Eyes() {
-    glPushMatrix();
-    glScaled(0.25, 0.5, 0.5);
-    glTranslated(0, -1, 0);
-    Eye();
-    glTranslated(0, 2, 0);
-    Eye();
-    glPopMatrix();
+    PushTransform();
+    Scale(0.25, 0.5, 0.5);
+    Translate(0, -1, 0);
+    Eye("left eye's ");
+    Translate(0, 2, 0);
+    Eye("right eye's ");
+    PopTransform();
 }
 
-void FigureDrawing::Eye() {
-    glPushMatrix();
+void FigureDrawing::Eye(const char* eye) {
+    Owned owned(&owners, eye);
+    PushTransform();
     SetMaterialAmbient(0.1f, 0.1f, 0.1f);
     SetMaterialDiffuse(1, 1, 1);
-    RenderCylinder(0.1, 1, 1);
-    glTranslated(-0.5, 0, 0.01);
-    glScaled(0.3, 0.3, 1);
+    RenderCylinder(0.1, 1, 1, Part("white"));
+    Translate(-0.5, 0, 0.01);
+    Scale(0.3, 0.3, 1);
     SetMaterialAmbient(0.1f, 0.1f, 0.1f);
     SetMaterialDiffuse(0, 0, 0);
-    RenderCylinder(0.2, 1, 1);
-    glPopMatrix();
+    RenderCylinder(0.2, 1, 1, Part("pupil"));
+    PopTransform();
 }
 
 void FigureDrawing::EraserEnd() {
-    glPushMatrix();
+    PushTransform();
     SetMaterialAmbient(0.1f, 0.1f, 0.1f);
     SetMaterialDiffuse(0.5f, 0.5f, 0.5f);
-    RenderCylinder(0.75, 1, 1);
+    RenderCylinder(0.75, 1, 1, "band");
     SetMaterialAmbient(0.1f, 0.1f, 0.1f);
     SetMaterialDiffuse(1, 0, 0);
-    glTranslated(0, 0, 0.75);
-    RenderCylinder(0.3375, 1, 1);
-    glPopMatrix();
+    Translate(0, 0, 0.75);
+    RenderCylinder(0.3375, 1, 1, "eraser");
+    PopTransform();
 }
 
 }  // namespace
 
 void DrawPencilFigure(const PencilControlValues& controls) {
     FigureDrawing(controls).Figure();
+}
+
+FigureMesh MeshOfPencilFigure(const PencilControlValues& controls) {
+    FigureMesh mesh;
+    BeginMesh(&mesh);
+    FigureDrawing(controls).Figure();
+    EndMesh();
+    return mesh;
 }

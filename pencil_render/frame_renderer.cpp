@@ -1,5 +1,5 @@
 // One frame: the view set up for its camera, the figure drawn from its controls, the
-// picture read back, and the same drawing written as a ray file.
+// picture read back, and the same drawing written as a ray file and as a mesh.
 #include "pencil_render/frame_renderer.h"
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "cli/command_line.h"
+#include "cli/mesh_file.h"
 #include "cli/picture_file.h"
 #include "drawing/draw_settings.h"
 #include "drawing/ray_file.h"
@@ -14,15 +15,19 @@
 #include "viewing/view_frame.h"
 
 std::unique_ptr<FrameRenderer> FrameRenderer::Create(int width, int height, int renderMode,
-                                                     int qualityLevel, int tileSide,
+                                                     int qualityLevel, int tileSide, bool withGL,
                                                      std::string* error) {
     std::unique_ptr<FrameRenderer> renderer(new FrameRenderer);
+    renderer->width = width;
+    renderer->height = height;
+    SetQualityLevel(qualityLevel);
+    if (!withGL) {
+        return renderer;
+    }
     renderer->context = OffscreenContext::Create(width, height, tileSide, error);
     if (!renderer->context) {
         return nullptr;
     }
-    renderer->width = width;
-    renderer->height = height;
     SetUpViewContext();
     // The modeler starts in Normal mode, and the other modes draw with the ambient colour
     // that its last Normal frame left in GL. A Normal frame drawn first leaves the same.
@@ -30,7 +35,6 @@ std::unique_ptr<FrameRenderer> FrameRenderer::Create(int width, int height, int 
     renderer->BeginFrame(StartUpPose(), nullptr);
     DrawPencilFigure(StartUpPose().controls);
     SetRenderMode(renderMode);
-    SetQualityLevel(qualityLevel);
     return renderer;
 }
 
@@ -92,6 +96,31 @@ bool FrameRenderer::Render(const FramePose& pose, const FrameFiles& files) {
                          BecauseOfErrno().c_str());
             return false;
         }
+    }
+    return files.mesh.empty() || WriteMesh(pose, files.mesh);
+}
+
+bool FrameRenderer::WriteMesh(const FramePose& pose, const std::string& path) {
+    FigureMesh mesh = MeshOfPencilFigure(pose.controls);
+    OrbitCamera camera;
+    PlaceCamera(pose.camera, &camera);
+    MeshScene scene;
+    scene.mesh = &mesh;
+    scene.view = camera.ViewTransformToShow();
+    scene.aspect = double(width) / height;
+    const CameraPlacement& c = pose.camera;
+    scene.camera = {{"elevation", c.elevation}, {"azimuth", c.azimuth},   {"dolly", c.dolly},
+                    {"twist", c.twist},         {"target x", c.target.x}, {"target y", c.target.y},
+                    {"target z", c.target.z}};
+    auto controls = PencilControls();
+    for (int k = 0; k < PencilControlCount; ++k) {
+        scene.controls.emplace_back(controls[k].name, pose.controls[k]);
+    }
+    errno = 0;
+    if (!WriteMeshFile(path, scene)) {
+        std::fprintf(stderr, "Error: couldn't write mesh file %s%s\n", path.c_str(),
+                     BecauseOfErrno().c_str());
+        return false;
     }
     return true;
 }

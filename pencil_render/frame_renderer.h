@@ -1,5 +1,5 @@
 // Drawing frame poses as the model window draws them, into a context of its own, and
-// writing each frame's picture and ray file.
+// writing each frame's picture, ray file and mesh.
 #pragma once
 
 #include <memory>
@@ -13,15 +13,17 @@
 struct FrameFiles {
     std::string picture;
     std::string ray;
+    std::string mesh;
 };
 
 class FrameRenderer {
   public:
     // A renderer of width by height pictures in the given draw mode and quality, or null
     // with error set when GL cannot draw them. A picture larger than the driver's largest
-    // pbuffer, or than tileSide a side when that is above 0, is drawn in tiles.
+    // pbuffer, or than tileSide a side when that is above 0, is drawn in tiles. Without
+    // withGL it makes no GL context, and writes meshes only.
     static std::unique_ptr<FrameRenderer> Create(int width, int height, int renderMode,
-                                                 int qualityLevel, int tileSide,
+                                                 int qualityLevel, int tileSide, bool withGL,
                                                  std::string* error);
 
     // Draws the pose and writes its files; false, having said on standard error which file
@@ -34,6 +36,7 @@ class FrameRenderer {
     void BeginFrame(const FramePose& pose, const PictureTile* tile);
     // The picture of pose, drawn whole or tile by tile.
     std::vector<unsigned char> DrawPicture(const FramePose& pose);
+    bool WriteMesh(const FramePose& pose, const std::string& path);
 
     std::unique_ptr<OffscreenContext> context;
     int width = 0, height = 0;

@@ -92,7 +92,7 @@ std::optional<PoseSequence> ReadSequence(const RenderCommand& options) {
 
 FrameFiles FilesOf(const RenderCommand& options, int frame) {
     if (!options.IsSequence()) {
-        return {options.picturePath, options.rayPath};
+        return {options.picturePath, options.rayPath, options.meshPath};
     }
     // The patterns were checked with the options.
     FrameFiles files;
@@ -101,6 +101,9 @@ FrameFiles FilesOf(const RenderCommand& options, int frame) {
     }
     if (!options.rayPath.empty()) {
         files.ray = *FramePath(options.rayPath, frame);
+    }
+    if (!options.meshPath.empty()) {
+        files.mesh = *FramePath(options.meshPath, frame);
     }
     return files;
 }
@@ -124,7 +127,7 @@ bool DrawSequence(const PoseSequence& sequence, const RenderCommand& options) {
         std::string error;
         std::shared_ptr<FrameRenderer> renderer =
             FrameRenderer::Create(options.width, options.height, options.renderMode,
-                                  options.qualityLevel, TileSideAsked(), &error);
+                                  options.qualityLevel, TileSideAsked(), options.NeedsGL(), &error);
         if (!renderer) {
             std::fprintf(stderr, "pencil-render: %s\n", error.c_str());
             return nullptr;

@@ -11,6 +11,7 @@
 
 const char kRenderUsage[] =
     "usage: pencil-render [POSE.pos] -o OUT.png|OUT.bmp [--ray OUT.ray] [--size WxH]\n"
+    "                     [--mesh OUT.glb|OUT.gltf|OUT.obj|OUT.stl]\n"
     "                     [--mode normal|flat|wireframe] [--quality high|medium|low|poor]\n"
     "       pencil-render --from A.pos --to B.pos --frames N -o PATTERN [--frame K] [--jobs N]\n"
     "       pencil-render [POSE.pos] --sweep-animation1 FROM:TO --frames N -o PATTERN\n"
@@ -57,10 +58,15 @@ bool NoOutputOverwrites(const RenderCommand& o, std::string* error) {
         std::vector<std::pair<std::string, NamedFile>> outputs;
         for (const auto& [what, pattern] :
              {std::pair<const char*, const std::string&>{"-o", o.picturePath},
-              {"--ray", o.rayPath}}) {
+              {"--ray", o.rayPath},
+              {"--mesh", o.meshPath}}) {
             if (!pattern.empty()) {
                 std::string path = o.IsSequence() ? *FramePath(pattern, frame) : pattern;
                 outputs.emplace_back(std::string(what) + " " + path, NamedFile(path));
+                if (&pattern == &o.meshPath && IsObjName(path)) {
+                    std::string library = MaterialLibraryOf(path);
+                    outputs.emplace_back("--mesh's " + library, NamedFile(library));
+                }
             }
         }
         for (size_t i = 0; i < outputs.size(); ++i) {
@@ -70,9 +76,11 @@ bool NoOutputOverwrites(const RenderCommand& o, std::string* error) {
                     return false;
                 }
             }
-            if (i > 0 && outputs[i].second == outputs[0].second) {
-                *error = outputs[i].first + " is the same file as " + outputs[0].first;
-                return false;
+            for (size_t j = 0; j < i; ++j) {
+                if (outputs[i].second == outputs[j].second) {
+                    *error = outputs[i].first + " is the same file as " + outputs[j].first;
+                    return false;
+                }
             }
         }
     }
@@ -87,8 +95,8 @@ bool Consistent(const RenderCommand& o, std::string* error) {
         *error = what;
         return false;
     };
-    if (o.picturePath.empty() && o.rayPath.empty()) {
-        return fail("nothing to write: give -o, --ray or both");
+    if (o.picturePath.empty() && o.rayPath.empty() && o.meshPath.empty()) {
+        return fail("nothing to write: give -o, --ray, --mesh or more than one");
     }
     if (!o.picturePath.empty() && !IsPictureName(o.picturePath)) {
         return fail(kPictureNameRule);
@@ -108,7 +116,10 @@ bool Consistent(const RenderCommand& o, std::string* error) {
     if (!o.rayPath.empty() && !EndsWithIgnoringCase(o.rayPath, ".ray")) {
         return fail("the ray file's name must end in .ray");
     }
-    for (const std::string* pattern : {&o.picturePath, &o.rayPath}) {
+    if (!o.meshPath.empty() && !IsMeshName(o.meshPath)) {
+        return fail(kMeshNameRule);
+    }
+    for (const std::string* pattern : {&o.picturePath, &o.rayPath, &o.meshPath}) {
         if (sequence && !pattern->empty() && !FramePath(*pattern, 0)) {
             return fail("a sequence's file names need one frame number, such as %04d");
         }
@@ -127,6 +138,10 @@ std::vector<Option> RenderOptionTable(RenderCommand* c) {
         TextOption("-o", "OUT", "the picture, a .png or .bmp file", &c->picturePath),
         TextOption("--ray", "OUT.ray", "the ray-tracer scene of the same pose and camera",
                    &c->rayPath),
+        TextOption("--mesh", "OUT",
+                   "the posed figure as a mesh for other 3-D tools, with its camera: .glb or "
+                   ".gltf (glTF 2.0), .obj (with its .mtl beside it) or .stl",
+                   &c->meshPath),
         SizeOption("--size", kMaxPictureSide, "the picture's size in pixels", &c->width, &c->height,
                    "the model window"),
         ChoiceOption("--mode", "M", "the draw mode", modes, &c->renderMode),
@@ -178,7 +193,7 @@ NAME
     sequences, with no window and no display
 
 SYNOPSIS
-    pencil-render [POSE.pos] -o OUT.png|OUT.bmp [--ray OUT.ray] [options]
+    pencil-render [POSE.pos] -o OUT.png|OUT.bmp [--ray OUT.ray] [--mesh OUT.glb] [options]
     pencil-render --from A.pos --to B.pos --frames N -o PATTERN [options]
     pencil-render [POSE.pos] --sweep-animation1 FROM:TO --frames N -o PATTERN [options]
 
@@ -189,14 +204,20 @@ DESCRIPTION
     as the modeler's Save Bitmap File, and --ray writes the same scene as its Save
     Raytracer File. It draws with GL through EGL and needs no X server.
 
+    --mesh writes the posed figure for other 3-D tools: the triangles the model window
+    draws at the quality asked for, one named part a node ("left arm's forearm"), each
+    part's colour its material, in the scene's own frame (+y up, the floor's top at
+    y = 0.01), with the window's camera as the file's camera (glTF) so that a viewer
+    opening it on that camera shows the window's view. A mesh alone needs no GL.
+
 OPTIONS
 )" + OptionHelp(options, kOptionsSection) +
            R"(
 SEQUENCES
 )" + OptionHelp(options, kSequences) +
            R"(
-    A sequence's -o and --ray are patterns that hold the frame number once, as %d or
-    with a width such as %04d; %% stands for %. The folder must exist. A progress bar
+    A sequence's -o, --ray and --mesh are patterns that hold the frame number once, as %d
+    or with a width such as %04d; %% stands for %. The folder must exist. A progress bar
     shows on a terminal.
 
 PICTURES LARGER THAN THE DRIVER DRAWS
@@ -214,6 +235,7 @@ EXIT STATUS
 
 EXAMPLES
     pencil-render posed.pos -o posed.png --size 1920x1080 --quality high
+    pencil-render posed.pos --mesh posed.glb --quality high
     pencil-render --sweep-animation1 0:90 --frames 30 -o frames/frame-%02d.png
     parallel --sshloginfile hosts pencil-render --from a.pos --to b.pos --frames 1000 \
         -o frames/frame-%04d.png --frame {} ::: $(seq 0 999)

@@ -18,6 +18,7 @@ struct RenderCommand {
     std::string posePath;     // the pose of a single picture; the start-up pose when empty
     std::string picturePath;  // .png or .bmp; a frame-name pattern for a sequence
     std::string rayPath;      // likewise
+    std::string meshPath;     // .glb, .gltf, .obj or .stl; likewise
     int width = kViewWidth;
     int height = kViewHeight;
     int renderMode = Normal;
@@ -32,6 +33,8 @@ struct RenderCommand {
     int jobs = 0;        // processes drawing frames; 0 for one per core
 
     bool IsSequence() const { return frames > 0; }
+    // A mesh alone needs no GL.
+    bool NeedsGL() const { return !picturePath.empty() || !rayPath.empty(); }
 };
 
 // pencil-render's options, reading into command.

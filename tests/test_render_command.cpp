@@ -89,7 +89,7 @@ TEST(RenderCommand, BadOptionsGiveTheUsageAndStatus2) {
         {{"-o", "x.png", "--size", "0x0"},
          "bad value for --size: \"0x0\", expected WxH, at most 16384 a side"},
         {{"-o", "x.gif"}, "the picture's name must end in .png or .bmp"},
-        {{}, "nothing to write: give -o, --ray or both"},
+        {{}, "nothing to write: give -o, --ray, --mesh or more than one"},
     };
     for (const auto& [args, error] : cases) {
         ProgramRun run = RunPencilRender(args);

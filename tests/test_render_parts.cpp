@@ -99,7 +99,7 @@ TEST(RenderCommandLine, RefusesWhatItCannotDoAndSaysWhy) {
         std::vector<const char*> args;
         const char* error;
     } cases[] = {
-        {{}, "nothing to write: give -o, --ray or both"},
+        {{}, "nothing to write: give -o, --ray, --mesh or more than one"},
         {{"-o", "a.jpg"}, "the picture's name must end in .png or .bmp"},
         {{"-o", ".png"}, "the picture's name must end in .png or .bmp"},
         {{"-o"}, "-o needs a value"},

@@ -113,8 +113,15 @@ inline Vector4 operator*(const Matrix4& a, Vector4 v) {
     return result;
 }
 
+// The product a b: b applied first.
+Matrix4 operator*(const Matrix4& a, const Matrix4& b);
+
 Matrix4 TranslationMatrix(float tx, float ty, float tz);
 Matrix4 TranslationMatrix(Vector3 t);
 Matrix4 RotationXMatrix(float angle);
 Matrix4 RotationYMatrix(float angle);
 Matrix4 DiagonalMatrix(float s);
+Matrix4 ScalingMatrix(float sx, float sy, float sz);
+// The rotation by angle degrees about the axis (x, y, z), as glRotate forms it: the axis is
+// normalised, and a rotation about no axis is none.
+Matrix4 AxisRotationMatrix(double degrees, double x, double y, double z);

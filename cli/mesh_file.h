@@ -1,0 +1,27 @@
+// The figure's mesh as the files other 3-D tools open: glTF 2.0 (binary .glb, or .gltf with
+// its buffer inside), OBJ with its .mtl beside it, and binary STL, chosen by the name's
+// ending (IsMeshName). Each is written whole or not at all.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "viewing/orbit_camera.h"
+
+class FigureMesh;
+
+// What a mesh file holds beside the mesh: the camera it was seen from, for glTF's camera
+// (the view's eye, its rotation and the picture's aspect) and for the scene's record of
+// what it was made from (the camera's numbers and every control's name and value).
+struct MeshScene {
+    const FigureMesh* mesh = nullptr;
+    ViewTransform view;
+    double aspect = 1;
+    std::vector<std::pair<std::string, double>> camera;
+    std::vector<std::pair<std::string, double>> controls;
+};
+
+// Writes the mesh file; false, with errno saying why where it can, and with any earlier
+// file there intact, when it could not be written whole (for OBJ, its .mtl as well).
+bool WriteMeshFile(const std::string& path, const MeshScene& scene);

@@ -1,0 +1,42 @@
+// The figure as a mesh: one part a primitive, in the scene's own frame, with the triangles
+// the window draws, each part's vertices shared and its colours kept.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "drawing/tessellation.h"
+#include "viewing/vector_math.h"
+
+struct MeshPart {
+    std::string name;
+    Vector3 ambient, diffuse;
+    // Each vertex once: a position and its unit normal.
+    std::vector<Vector3> positions, normals;
+    // Three a triangle, counter-clockwise seen from the side its normals face.
+    std::vector<uint32_t> indices;
+};
+
+class FigureMesh {
+  public:
+    // The transform of what is added next, kept as GL keeps its modelview: a stack of
+    // single-precision matrices, each new transform applied before those already on it.
+    void PushTransform();
+    void PopTransform();
+    void Transform(const Matrix4& transform);
+    const Matrix4& CurrentTransform() const { return transforms.back(); }
+
+    // Adds the triangles, given in the part's own frame, as a part placed by the current
+    // transform. A triangle with two corners at one point is left out, as is a part left
+    // with none.
+    void AddPart(const std::string& name, const float* ambient, const float* diffuse,
+                 const Triangles& triangles);
+
+    const std::vector<MeshPart>& Parts() const { return parts; }
+    size_t TriangleCount() const;
+
+  private:
+    std::vector<Matrix4> transforms{Matrix4()};
+    std::vector<MeshPart> parts;
+};
