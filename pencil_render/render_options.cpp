@@ -189,8 +189,8 @@ std::string RenderHelp() {
     return R"(PENCIL-RENDER(1)
 
 NAME
-    pencil-render - draw the pencil figure's poses as pictures, ray files and frame
-    sequences, with no window and no display
+    pencil-render - draw the pencil figure's poses as pictures, ray files, meshes and
+    frame sequences, with no window and no display
 
 SYNOPSIS
     pencil-render [POSE.pos] -o OUT.png|OUT.bmp [--ray OUT.ray] [--mesh OUT.glb] [options]
@@ -207,8 +207,9 @@ DESCRIPTION
     --mesh writes the posed figure for other 3-D tools: the triangles the model window
     draws at the quality asked for, one named part a node ("left arm's forearm"), each
     part's colour its material, in the scene's own frame (+y up, the floor's top at
-    y = 0.01), with the window's camera as the file's camera (glTF) so that a viewer
-    opening it on that camera shows the window's view. A mesh alone needs no GL.
+    y = 0.01), with the window's camera at the picture's aspect (--size) as the file's
+    camera (glTF), so that a viewer opening it on that camera shows the window's view.
+    A mesh alone needs no GL.
 
 OPTIONS
 )" + OptionHelp(options, kOptionsSection) +

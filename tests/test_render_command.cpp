@@ -76,6 +76,8 @@ TEST(RenderCommand, HelpReadsAsAManualPage) {
          {"\n    --size WxH      the picture's size in pixels, at most 16384 a side (340x296, the\n"
           "                    model window)\n",
           "\n    --mode M        normal, flat or wireframe: the draw mode (normal)\n",
+          "\n    --mesh OUT      the posed figure as a mesh for other 3-D tools, with its camera:\n"
+          "                    .glb or .gltf (glTF 2.0), .obj (with its .mtl beside it) or .stl\n",
           "\n    --frames N      the frames of a sequence, N from 1 to 1000000\n",
           "\n    --jobs N        draw frames in N processes, N from 1 to 4096 (one per core)\n",
           "\n    --sweep-animation1 FROM:TO\n                    a sequence of the canned pose"}) {
@@ -89,6 +91,9 @@ TEST(RenderCommand, BadOptionsGiveTheUsageAndStatus2) {
         {{"-o", "x.png", "--size", "0x0"},
          "bad value for --size: \"0x0\", expected WxH, at most 16384 a side"},
         {{"-o", "x.gif"}, "the picture's name must end in .png or .bmp"},
+        {{"--mesh", "x.fbx"}, "the mesh's name must end in .glb, .gltf, .obj or .stl"},
+        {{"--mesh", "x.glb", "--sweep-animation1", "0:1", "--frames", "2"},
+         "a sequence's file names need one frame number, such as %04d"},
         {{}, "nothing to write: give -o, --ray, --mesh or more than one"},
     };
     for (const auto& [args, error] : cases) {
@@ -160,6 +165,145 @@ TEST(RenderCommand, OutputThatCannotBeWrittenGivesStatus1AndKeepsTheOldFile) {
         run.errors.find("Error: couldn't write ray file " + ray + ": No space left on device\n"),
         std::string::npos)
         << run.errors;
+}
+
+// The triangles the window draws of the start-up figure at each quality.
+const std::pair<const char*, uint32_t> kTrianglesAtQuality[] = {
+    {"high", 255108}, {"medium", 99444}, {"low", 35988}, {"poor", 16356}};
+
+uint32_t LittleEndian32(const std::string& bytes, size_t at) {
+    uint32_t value = 0;
+    for (int k = 3; k >= 0; --k) {
+        value = value << 8 | uint8_t(bytes[at + k]);
+    }
+    return value;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// With no GL to be had (Mesa's drivers not found), a mesh alone is still written.
+class WithoutGL {
+  public:
+    WithoutGL() { setenv("LIBGL_DRIVERS_PATH", "/nonexistent", 1); }
+    ~WithoutGL() { unsetenv("LIBGL_DRIVERS_PATH"); }
+};
+
+TEST(RenderCommand, MeshesAreWrittenByTheirEndingAtEachQualityWithNoGL) {
+    WithoutGL noGL;
+    for (const auto& [quality, triangles] : kTrianglesAtQuality) {
+        SCOPED_TRACE(quality);
+        std::string stem = TestFilePath(std::string("mesh-") + quality);
+        for (const char* ending : {".glb", ".gltf", ".obj", ".stl"}) {
+            ProgramRun run = RunPencilRender({"--mesh", stem + ending, "--quality", quality});
+            ASSERT_EQ(run.status, 0) << ending << ": " << run.errors;
+            EXPECT_EQ(run.errors + run.output, "");
+        }
+        std::string stl = ReadWholeFile(stem + ".stl");
+        ASSERT_GE(stl.size(), 84u);
+        EXPECT_EQ(stl.substr(0, 44),
+                  std::string("the pencil figure, written by pencil-render", 44));
+        EXPECT_EQ(LittleEndian32(stl, 80), triangles);
+        EXPECT_EQ(stl.size(), 84 + 50 * size_t(triangles));
+        std::string obj = ReadWholeFile(stem + ".obj");
+        std::string name = stem.substr(stem.rfind('/') + 1);
+        std::string opening = "# the pencil figure, written by pencil-render\nmtllib " + name +
+                              ".mtl\no floor\nusemtl diffuse_808000\nv -2.5 0 -2.5\n";
+        EXPECT_EQ(obj.substr(0, opening.size()), opening);
+        EXPECT_EQ(Count(obj, "\nf "), triangles);
+        EXPECT_EQ(Count(obj, "\no "), 169u);
+        EXPECT_NE(obj.find("\no left_arm's_thumb's_tip\nusemtl diffuse_ffffff\n"),
+                  std::string::npos);
+        std::string mtl = ReadWholeFile(stem + ".mtl");
+        EXPECT_EQ(Count(mtl, "newmtl "), 7u);
+        EXPECT_NE(mtl.find("newmtl diffuse_ffdb00\nKa 0.200000003 0.200000003 0.200000003\n"
+                           "Kd 1 0.860000014 0\nKs 0 0 0\nillum 1\n"),
+                  std::string::npos)
+            << mtl;
+        std::string glb = ReadWholeFile(stem + ".glb");
+        ASSERT_GE(glb.size(), 20u);
+        EXPECT_EQ(glb.substr(0, 4), "glTF");
+        EXPECT_EQ(LittleEndian32(glb, 4), 2u);
+        EXPECT_EQ(LittleEndian32(glb, 8), glb.size());
+        std::string gltf = ReadWholeFile(stem + ".gltf");
+        EXPECT_EQ(gltf[0], '{');
+        EXPECT_NE(gltf.find("\"uri\": \"data:application/octet-stream;base64,"), std::string::npos);
+    }
+    // A picture or a ray file needs GL, and says so.
+    ProgramRun run =
+        RunPencilRender({"--mesh", TestFilePath("with.glb"), "-o", TestFilePath("with.png")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.errors.find("pencil-render: EGL could not be started"), std::string::npos)
+        << run.errors;
+}
+
+TEST(RenderCommand, AMeshThatCannotBeWrittenLeavesNothingAndGivesStatus1) {
+    std::string missing = TestFilePath("no-such-folder/pose");
+    for (const char* ending : {".glb", ".gltf", ".obj", ".stl"}) {
+        ProgramRun run = RunPencilRender({"--mesh", missing + ending});
+        EXPECT_EQ(run.status, 1) << ending;
+        EXPECT_EQ(run.errors, "Error: couldn't write mesh file " + missing + ending +
+                                  ": No such file or directory\n");
+    }
+    // An OBJ that cannot be written takes back the material library it had written first.
+    std::string folder = TestFilePath("mesh-in-the-way");
+    RunShell("rm -rf '" + folder + "'");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((folder + "/pose.obj").c_str(), 0700), 0);
+    ProgramRun run = RunPencilRender({"--mesh", folder + "/pose.obj"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors,
+              "Error: couldn't write mesh file " + folder + "/pose.obj: Is a directory\n");
+    EXPECT_EQ(FolderListing(folder), (std::vector<std::pair<std::string, long long>>{
+                                         {"pose.obj", FolderListing(folder)[0].second}}));
+    // A library that was there before is left whole, as the new one.
+    std::ofstream(folder + "/pose.mtl") << "old\n";
+    EXPECT_EQ(RunPencilRender({"--mesh", folder + "/pose.obj"}).status, 1);
+    EXPECT_EQ(ReadWholeFile(folder + "/pose.mtl").substr(0, 56),
+              "# the pencil figure's colours, written by pencil-render\n");
+    // The library beside an OBJ must not be an input.
+    std::string pose = WritePose("pose.mtl", kPoseA);
+    run = RunPencilRender({pose, "--mesh", TestFilePath("pose.obj")});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.errors.substr(0, run.errors.find('\n')),
+              "pencil-render: --mesh's " + pose + " would overwrite POSE.pos " + pose);
+    EXPECT_EQ(ReadWholeFile(pose), kPoseA);
+}
+
+TEST(RenderCommand, ASequenceWritesAMeshAFrameBesideItsPicturesAndRayFiles) {
+    std::string folder = TestFilePath("mesh-frames");
+    RunShell("rm -rf '" + folder + "'");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    std::vector<std::string> sweep = {"--sweep-animation1", "0:90", "--frames", "3"};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = sweep;
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    ProgramRun run =
+        RunPencilRender(with({"--mesh", folder + "/pose-%03d.glb", "-o", folder + "/pose-%03d.png",
+                              "--ray", folder + "/pose-%03d.ray", "--quality", "poor"}));
+    ASSERT_EQ(run.status, 0) << run.errors;
+    std::vector<std::string> names;
+    for (const auto& [name, size] : FolderListing(folder)) {
+        names.push_back(name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"pose-000.glb", "pose-000.png", "pose-000.ray",
+                                               "pose-001.glb", "pose-001.png", "pose-001.ray",
+                                               "pose-002.glb", "pose-002.png", "pose-002.ray"}));
+    // Frames of the sweep differ, and one frame alone is that frame.
+    EXPECT_NE(ReadWholeFile(folder + "/pose-000.glb"), ReadWholeFile(folder + "/pose-002.glb"));
+    ASSERT_EQ(RunPencilRender(
+                  with({"--mesh", folder + "/only-%d.glb", "--frame", "2", "--quality", "poor"}))
+                  .status,
+              0);
+    EXPECT_EQ(ReadWholeFile(folder + "/only-2.glb"), ReadWholeFile(folder + "/pose-002.glb"));
+    EXPECT_EQ(FolderListing(folder).size(), 10u);
 }
 
 TEST(RenderCommand, SequenceRunsFromTheFirstPoseToTheLast) {

@@ -1,0 +1,181 @@
+"""pencil-render's meshes read by what other people use: the Khronos glTF validator on every
+.glb and .gltf, f3d drawing the .glb from its own camera over the same pixels as the picture,
+and assimp reading the OBJ and STL with the .glb's triangles. Also what the glTF holds:
+its parts' names and colours, its camera and the pose it was made from.
+
+Run from ctest, with PENCIL_RENDER, GLTF_VALIDATOR (the folder npm installed it into) and
+GOLDEN_FOLDER set, on a display of its own (scripts/with-display)."""
+import json
+import math
+import os
+import re
+import struct
+import subprocess
+import tempfile
+import unittest
+
+from PIL import Image
+
+PROGRAM = os.environ.get("PENCIL_RENDER", "../../build/pencil-render")
+VALIDATOR = os.environ.get("GLTF_VALIDATOR", "../../.cache/gltf-validator")
+GOLDEN = os.environ.get("GOLDEN_FOLDER", "../golden")
+POSES = {"start-up": [], "every-control-moved": [os.path.join(GOLDEN, "every-control-moved.pos")],
+         "bent-and-tilted": [os.path.join(GOLDEN, "bent-and-tilted.pos")]}
+QUALITIES = ["high", "medium", "low", "poor"]
+# No run of a program here takes more than this many seconds, or it is taken for hung.
+DEADLINE = 120
+
+
+def run(args):
+    done = subprocess.run(args, capture_output=True, text=True, timeout=DEADLINE,
+                          stdin=subprocess.DEVNULL)
+    if done.returncode != 0:
+        raise AssertionError(f"{args[0]} exited {done.returncode}: {done.stderr}")
+    return done.stdout
+
+
+def render(pose, *args):
+    run([PROGRAM] + POSES[pose] + list(args))
+
+
+def glb_json(path):
+    """The JSON chunk of a .glb file, read as the format lays it out."""
+    with open(path, "rb") as f:
+        data = f.read()
+    magic, version, length = struct.unpack_from("<4sII", data, 0)
+    assert (magic, version, length) == (b"glTF", 2, len(data))
+    chunk_length, chunk_type = struct.unpack_from("<II", data, 12)
+    assert chunk_type == 0x4E4F534A
+    return json.loads(data[20:20 + chunk_length])
+
+
+def glb_triangles(gltf):
+    return sum(gltf["accessors"][p["indices"]]["count"] // 3
+               for mesh in gltf["meshes"] for p in mesh["primitives"])
+
+
+class MeshInteropTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="mesh-interop-")
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def test_validator_finds_no_error_and_no_warning(self):
+        files = []
+        for pose in POSES:
+            for quality in QUALITIES:
+                for ending in (".glb", ".gltf"):
+                    files.append(self.path(f"{pose}-{quality}{ending}"))
+                    render(pose, "--mesh", files[-1], "--quality", quality)
+        lines = run(["node", os.path.join(os.path.dirname(__file__), "validate.js"), VALIDATOR]
+                    + files).splitlines()
+        reports = [json.loads(line) for line in lines]
+        self.assertEqual([r["file"] for r in reports], files)
+        for report in reports:
+            with self.subTest(file=os.path.basename(report["file"])):
+                self.assertEqual((report["errors"], report["warnings"]), (0, 0),
+                                 report["messages"])
+
+    def test_gltf_holds_the_parts_colours_camera_and_pose(self):
+        glb = self.path("held.glb")
+        render("start-up", "--mesh", glb, "--size", "640x360")
+        gltf = glb_json(glb)
+        nodes = gltf["nodes"]
+        self.assertEqual(len(nodes), 170)
+        names = [node["name"] for node in nodes]
+        self.assertEqual(names[:3], ["floor", "tip", "body strip 1"])
+        self.assertEqual(names[68:70], ["right arm's shoulder", "right arm's upper arm"])
+        self.assertEqual(names[158:162], ["left eye's white", "left eye's pupil",
+                                          "right eye's white", "right eye's pupil"])
+        self.assertEqual(names[-3:], ["band", "eraser", "camera"])
+        # Each part's colour is its material's; nothing shines.
+        materials = gltf["materials"]
+        self.assertEqual(len(materials), 7)
+        colours = {}
+        for node in nodes[:-1]:
+            primitive = gltf["meshes"][node["mesh"]]["primitives"][0]
+            self.assertEqual(gltf["meshes"][node["mesh"]]["name"], node["name"])
+            self.assertEqual(primitive["mode"], 4)
+            position = gltf["accessors"][primitive["attributes"]["POSITION"]]
+            self.assertEqual((position["componentType"], position["type"]), (5126, "VEC3"))
+            self.assertEqual(len(position["min"]), 3)
+            self.assertEqual(len(position["max"]), 3)
+            material = materials[primitive["material"]]
+            # glTF leaves out what is its default: white, and a roughness of 1.
+            pbr = material["pbrMetallicRoughness"]
+            colours[node["name"]] = pbr.get("baseColorFactor", [1, 1, 1, 1])
+            self.assertEqual(pbr["metallicFactor"], 0)
+            self.assertEqual(pbr.get("roughnessFactor", 1), 1)
+            self.assertTrue(material["doubleSided"])
+        for part, colour in [("floor", [0.5, 0.5, 0, 1]), ("tip", [0.85, 0.85, 0.655, 1]),
+                             ("body strip 50", [1, 0.86, 0, 1]), ("band", [0.5, 0.5, 0.5, 1]),
+                             ("right arm's palm", [1, 1, 1, 1]), ("eraser", [1, 0, 0, 1]),
+                             ("right eye's pupil", [0, 0, 0, 1])]:
+            for got, expected in zip(colours[part], colour):
+                self.assertAlmostEqual(got, expected, places=6, msg=part)
+        floor = gltf["accessors"][gltf["meshes"][0]["primitives"][0]["attributes"]["POSITION"]]
+        self.assertEqual(floor["min"], [-2.5, 0, -2.5])
+        self.assertAlmostEqual(floor["max"][1], 0.01, places=7)
+        # The start-up camera: 20 units out, raised 0.2 radians, looking at the origin, with
+        # the model window's perspective at the picture's aspect.
+        camera = nodes[-1]
+        self.assertEqual(gltf["cameras"][camera["camera"]]["type"], "perspective")
+        perspective = gltf["cameras"][camera["camera"]]["perspective"]
+        self.assertAlmostEqual(perspective["yfov"], math.radians(30), places=9)
+        self.assertAlmostEqual(perspective["aspectRatio"], 640 / 360, places=9)
+        self.assertEqual((perspective["znear"], perspective["zfar"]), (1, 100))
+        for got, expected in zip(camera["translation"],
+                                 [0, 20 * math.sin(0.2), 20 * math.cos(0.2)]):
+            self.assertAlmostEqual(got, expected, places=5)
+        # Turned half round y and tilted down by 0.2: the camera's -z looks at the target.
+        x, y, z, w = camera["rotation"]
+        forward = (-2 * (x * z + w * y), -2 * (y * z - w * x), -(1 - 2 * (x * x + y * y)))
+        for got, expected in zip(forward, [0, -math.sin(0.2), -math.cos(0.2)]):
+            self.assertAlmostEqual(got, expected, places=5)
+        # The pose it was made from: a position file's camera and controls.
+        posed = self.path("posed.glb")
+        render("bent-and-tilted", "--mesh", posed)
+        made = glb_json(posed)["scenes"][0]["extras"]
+        self.assertEqual(len(made["controls"]), 31)
+        for control, value in [("Tilt", 55), ("Tilt Azimuth", -120), ("CurveTopX", 2.5),
+                               ("Height", 0.7)]:
+            self.assertAlmostEqual(made["controls"][control], value, places=6, msg=control)
+        for number, value in [("elevation", 0.2), ("azimuth", 3.141593), ("dolly", -20),
+                              ("twist", 0), ("target x", 0)]:
+            self.assertAlmostEqual(made["camera"][number], value, places=6, msg=number)
+
+    def test_f3d_draws_the_glb_over_the_pictures_pixels(self):
+        for pose in POSES:
+            with self.subTest(pose=pose):
+                glb, png, seen = (self.path(f"{pose}-seen{e}") for e in (".glb", ".png", "-f3d.png"))
+                render(pose, "--mesh", glb, "-o", png)
+                run(["f3d", glb, "--camera-index=0", "--resolution=340,296", "--no-background",
+                     f"--output={seen}"])
+                with Image.open(seen) as f3d, Image.open(png) as ours:
+                    self.assertEqual(f3d.size, ours.size)
+                    drawn = [p[3] > 0 for p in f3d.convert("RGBA").getdata()]
+                    lit = [p != (0, 0, 0) for p in ours.convert("RGB").getdata()]
+                both = sum(a and b for a, b in zip(drawn, lit))
+                either = sum(a or b for a, b in zip(drawn, lit))
+                self.assertGreater(sum(lit), 3000)
+                self.assertGreaterEqual(both / either, 0.97)
+
+    def test_assimp_reads_the_obj_and_stl_with_the_glbs_triangles(self):
+        for pose in POSES:
+            with self.subTest(pose=pose):
+                stem = self.path(f"{pose}-read")
+                for ending in (".glb", ".obj", ".stl"):
+                    render(pose, "--mesh", stem + ending, "--quality", "low")
+                triangles = glb_triangles(glb_json(stem + ".glb"))
+                for ending, meshes in ((".obj", 169), (".stl", 1), (".glb", 169)):
+                    info = run(["assimp", "info", stem + ending])
+                    self.assertEqual(int(re.search(r"^Faces:\s+(\d+)", info, re.M)[1]),
+                                     triangles, ending)
+                    self.assertEqual(int(re.search(r"^Meshes:\s+(\d+)", info, re.M)[1]), meshes,
+                                     ending)
+
+
+if __name__ == "__main__":
+    unittest.main()
