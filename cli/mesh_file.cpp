@@ -12,7 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <sstream>
+#include <ostream>
+#include <streambuf>
 
 #include "cli/command_line.h"
 #include "drawing/figure_mesh.h"
@@ -33,12 +34,56 @@ std::string ColourName(Vector3 colour) {
 
 // Appends the floats or indices to the buffer, as glTF stores them: little-endian, as here.
 template <typename T>
-size_t Append(const std::vector<T>& values, Bytes* buffer) {
-    size_t at = buffer->size();
+void Append(const std::vector<T>& values, Bytes* buffer) {
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(values.data());
     buffer->insert(buffer->end(), bytes, bytes + values.size() * sizeof(T));
-    return at;
 }
+
+// The parts' positions, then their normals, then their indices: where each begins.
+struct BufferLayout {
+    size_t positionsAt = 0, normalsAt = 0, indicesAt = 0;
+};
+
+BufferLayout FillBuffer(const std::vector<MeshPart>& parts, Bytes* buffer) {
+    size_t vertices = 0, indices = 0;
+    for (const MeshPart& part : parts) {
+        vertices += part.positions.size();
+        indices += part.indices.size();
+    }
+    buffer->reserve(2 * vertices * sizeof(Vector3) + indices * sizeof(uint32_t));
+    BufferLayout layout;
+    for (const MeshPart& part : parts) {
+        Append(part.positions, buffer);
+    }
+    layout.normalsAt = buffer->size();
+    for (const MeshPart& part : parts) {
+        Append(part.normals, buffer);
+    }
+    layout.indicesAt = buffer->size();
+    for (const MeshPart& part : parts) {
+        Append(part.indices, buffer);
+    }
+    return layout;
+}
+
+// Hands what a stream is given straight to a file.
+class FileStreamBuffer : public std::streambuf {
+  public:
+    explicit FileStreamBuffer(FILE* file) : file(file) {}
+
+  protected:
+    int_type overflow(int_type c) override {
+        return traits_type::eq_int_type(c, traits_type::eof()) || std::fputc(c, file) != EOF
+                   ? traits_type::not_eof(c)
+                   : traits_type::eof();
+    }
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+        return std::streamsize(std::fwrite(text, 1, size_t(count), file));
+    }
+
+  private:
+    FILE* file;
+};
 
 tinygltf::Value NumbersRecord(const std::vector<std::pair<std::string, double>>& numbers) {
     tinygltf::Value::Object record;
@@ -112,24 +157,15 @@ tinygltf::Model GltfModel(const MeshScene& scene) {
     model.asset.version = "2.0";
     model.asset.generator = "pencil-render";
     const std::vector<MeshPart>& parts = scene.mesh->Parts();
-    std::vector<Vector3> positions, normals;
-    std::vector<uint32_t> indices;
-    for (const MeshPart& part : parts) {
-        positions.insert(positions.end(), part.positions.begin(), part.positions.end());
-        normals.insert(normals.end(), part.normals.begin(), part.normals.end());
-        indices.insert(indices.end(), part.indices.begin(), part.indices.end());
-    }
-    tinygltf::Buffer buffer;
-    size_t positionsAt = Append(positions, &buffer.data);
-    size_t normalsAt = Append(normals, &buffer.data);
-    size_t indicesAt = Append(indices, &buffer.data);
-    model.buffers.push_back(buffer);
+    model.buffers.emplace_back();
+    BufferLayout layout = FillBuffer(parts, &model.buffers[0].data);
+    size_t bufferBytes = model.buffers[0].data.size();
     const size_t vertexBytes = sizeof(Vector3);
-    int positionView = AddBufferView(&model, positionsAt, normalsAt - positionsAt,
+    int positionView = AddBufferView(&model, layout.positionsAt, layout.normalsAt,
                                      TINYGLTF_TARGET_ARRAY_BUFFER, vertexBytes);
-    int normalView = AddBufferView(&model, normalsAt, indicesAt - normalsAt,
+    int normalView = AddBufferView(&model, layout.normalsAt, layout.indicesAt - layout.normalsAt,
                                    TINYGLTF_TARGET_ARRAY_BUFFER, vertexBytes);
-    int indexView = AddBufferView(&model, indicesAt, buffer.data.size() - indicesAt,
+    int indexView = AddBufferView(&model, layout.indicesAt, bufferBytes - layout.indicesAt,
                                   TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER, 0);
 
     std::map<std::string, int> materials;
@@ -210,15 +246,23 @@ tinygltf::Model GltfModel(const MeshScene& scene) {
     return model;
 }
 
+// Written as tinygltf serialises it, straight into the save.
 bool WriteGltf(const std::string& path, const MeshScene& scene, bool binary) {
     tinygltf::Model model = GltfModel(scene);
-    std::ostringstream out;
-    tinygltf::TinyGLTF writer;
-    if (!writer.WriteGltfSceneToStream(&model, out, !binary, binary)) {
+    Replacement save = BeginReplacement(path.c_str(), "wb");
+    if (!save.file) {
         return false;
     }
-    std::string text = out.str();
-    return ReplaceFileWith(path.c_str(), Bytes(text.begin(), text.end()));
+    FileStreamBuffer buffer(save.file);
+    std::ostream out(&buffer);
+    tinygltf::TinyGLTF writer;
+    if (!writer.WriteGltfSceneToStream(&model, out, !binary, binary) || !out) {
+        int why = errno;
+        AbandonReplacement(save);
+        errno = why;
+        return false;
+    }
+    return FinishReplacement(save);
 }
 
 void Print(std::string* text, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -296,20 +340,16 @@ bool WriteObj(const std::string& path, const FigureMesh& mesh) {
     return false;
 }
 
-void AppendFloats(Bytes* bytes, Vector3 v) {
-    float values[3] = {v.x, v.y, v.z};
-    const unsigned char* raw = reinterpret_cast<const unsigned char*>(values);
-    bytes->insert(bytes->end(), raw, raw + sizeof values);
-}
-
-// Binary STL: an 80-byte header, the triangle count, and each triangle's facing and corners.
+// Binary STL: an 80-byte header, the triangle count, and each triangle's facing and
+// corners as little-endian floats, as here, with two bytes of no attributes.
 bool WriteStl(const std::string& path, const FigureMesh& mesh) {
-    Bytes bytes(80, 0);
+    constexpr size_t kHeaderBytes = 80, kTriangleBytes = 50;
+    uint32_t count = uint32_t(mesh.TriangleCount());
+    Bytes bytes(kHeaderBytes + sizeof count + kTriangleBytes * size_t(count), 0);
     const char header[] = "the pencil figure, written by pencil-render";
     std::memcpy(bytes.data(), header, sizeof header - 1);
-    uint32_t count = uint32_t(mesh.TriangleCount());
-    const unsigned char* raw = reinterpret_cast<const unsigned char*>(&count);
-    bytes.insert(bytes.end(), raw, raw + sizeof count);
+    std::memcpy(&bytes[kHeaderBytes], &count, sizeof count);
+    unsigned char* at = &bytes[kHeaderBytes + sizeof count];
     for (const MeshPart& part : mesh.Parts()) {
         for (size_t k = 0; k + 2 < part.indices.size(); k += 3) {
             Vector3 a = part.positions[part.indices[k]], b = part.positions[part.indices[k + 1]],
@@ -321,9 +361,10 @@ bool WriteStl(const std::string& path, const FigureMesh& mesh) {
                 facing.SetZero();
             }
             for (Vector3 v : {facing, a, b, c}) {
-                AppendFloats(&bytes, v);
+                std::memcpy(at, &v, sizeof v);
+                at += sizeof v;
             }
-            bytes.insert(bytes.end(), 2, 0);  // no attributes
+            at += 2;
         }
     }
     return ReplaceFileWith(path.c_str(), bytes);

@@ -2,8 +2,8 @@
 // inverse transpose, vertices shared within the part.
 #include "drawing/figure_mesh.h"
 
-#include <array>
-#include <map>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -47,6 +47,57 @@ Vector3 FaceNormal(Vector3 a, Vector3 b, Vector3 c) {
     return n;
 }
 
+// A part's vertices, each kept once: an open-addressed table of their indices, by position
+// and normal bit for bit. A figure at High quality passes some 800,000 corners through it.
+class SharedVertices {
+  public:
+    SharedVertices(MeshPart* part, size_t corners) : part(part) {
+        size_t size = 16;
+        while (size < 2 * corners) {
+            size *= 2;
+        }
+        slots.assign(size, kFree);
+        part->positions.reserve(corners / 2);
+        part->normals.reserve(corners / 2);
+        part->indices.reserve(corners);
+    }
+
+    uint32_t IndexOf(Vector3 position, Vector3 normal) {
+        size_t mask = slots.size() - 1;
+        for (size_t at = Hash(position, normal) & mask;; at = (at + 1) & mask) {
+            uint32_t index = slots[at];
+            if (index == kFree) {
+                slots[at] = uint32_t(part->positions.size());
+                part->positions.push_back(position);
+                part->normals.push_back(normal);
+                return slots[at];
+            }
+            if (Same(part->positions[index], position) && Same(part->normals[index], normal)) {
+                return index;
+            }
+        }
+    }
+
+  private:
+    static constexpr uint32_t kFree = UINT32_MAX;
+
+    static bool Same(Vector3 a, Vector3 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+    static size_t Hash(Vector3 position, Vector3 normal) {
+        uint32_t bits[6];
+        std::memcpy(bits, &position, sizeof position);
+        std::memcpy(bits + 3, &normal, sizeof normal);
+        uint64_t hash = 1469598103934665603u;  // FNV-1a over the six words
+        for (uint32_t word : bits) {
+            hash = (hash ^ word) * 1099511628211u;
+        }
+        return size_t(hash ^ hash >> 32);
+    }
+
+    MeshPart* part;
+    std::vector<uint32_t> slots;
+};
+
 Vector3 ColourOf(const float* rgb) {
     return Vector3(rgb[0], rgb[1], rgb[2]);
 }
@@ -71,45 +122,48 @@ void FigureMesh::AddPart(const std::string& name, const float* ambient, const fl
                          const Triangles& triangles) {
     const Matrix4& placement = transforms.back();
     NormalTransform turn(placement);
-    MeshPart part{name, ColourOf(ambient), ColourOf(diffuse), {}, {}, {}};
-    std::map<std::array<float, 6>, uint32_t> shared;
-    auto index = [&](Vector3 position, Vector3 normal) {
-        std::array<float, 6> key = {position.x, position.y, position.z,
-                                    normal.x,   normal.y,   normal.z};
-        auto [at, added] = shared.emplace(key, uint32_t(part.positions.size()));
-        if (added) {
-            part.positions.push_back(position);
-            part.normals.push_back(normal);
+    // Each vertex placed once; a normal the transform flattened to nothing is left unusable,
+    // and each triangle then gives it its own face's.
+    size_t count = triangles.vertices.size();
+    std::vector<Vector3> placed(count), normals(count);
+    std::vector<char> usable(count);
+    for (size_t v = 0; v < count; ++v) {
+        placed[v] = placement * triangles.vertices[v].position;
+        normals[v] = turn(triangles.vertices[v].normal);
+        usable[v] = normals[v].HasUsableLength();
+        if (usable[v]) {
+            normals[v].Normalize();
         }
-        return at->second;
-    };
-    for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
-        const MeshVertex* corner = &triangles[t];
-        if (corner[0].position == corner[1].position || corner[1].position == corner[2].position ||
-            corner[2].position == corner[0].position) {
+    }
+    MeshPart part{name, ColourOf(ambient), ColourOf(diffuse), {}, {}, {}};
+    SharedVertices shared(&part, triangles.corners.size());
+    std::vector<uint32_t> sharedIndex(count, UINT32_MAX);
+    for (size_t t = 0; t + 2 < triangles.corners.size(); t += 3) {
+        const uint32_t* corner = &triangles.corners[t];
+        auto local = [&](int k) { return triangles.vertices[corner[k]].position; };
+        if (local(0) == local(1) || local(1) == local(2) || local(2) == local(0)) {
             continue;
         }
-        Vector3 placed[3], normals[3];
+        Vector3 face = FaceNormal(placed[corner[0]], placed[corner[1]], placed[corner[2]]);
+        Vector3 normal[3];
         for (int k = 0; k < 3; ++k) {
-            placed[k] = placement * corner[k].position;
-            normals[k] = turn(corner[k].normal);
-        }
-        Vector3 face = FaceNormal(placed[0], placed[1], placed[2]);
-        for (Vector3& normal : normals) {
-            // A normal the transform flattened to nothing takes the face's.
-            if (normal.HasUsableLength()) {
-                normal.Normalize();
-            } else {
-                normal = face;
-            }
+            normal[k] = usable[corner[k]] ? normals[corner[k]] : face;
         }
         // GL lights a triangle by its normals whichever way it winds; other tools take the
         // side it winds counter-clockwise on for its front. A triangle that winds the other
         // way round its normals (the body's strips, everything a mirror places) is turned.
-        Vector3 facing = normals[0] + normals[1] + normals[2];
+        Vector3 facing = normal[0] + normal[1] + normal[2];
         bool turned = face.x * facing.x + face.y * facing.y + face.z * facing.z < 0;
         for (int k : {0, turned ? 2 : 1, turned ? 1 : 2}) {
-            part.indices.push_back(index(placed[k], normals[k]));
+            uint32_t v = corner[k];
+            if (!usable[v]) {
+                part.indices.push_back(shared.IndexOf(placed[v], normal[k]));
+                continue;
+            }
+            if (sharedIndex[v] == UINT32_MAX) {
+                sharedIndex[v] = shared.IndexOf(placed[v], normals[v]);
+            }
+            part.indices.push_back(sharedIndex[v]);
         }
     }
     if (!part.indices.empty()) {

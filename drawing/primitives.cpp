@@ -315,10 +315,10 @@ void RenderCylinder(double height, double bottomRadius, double topRadius, const 
             AddDisk(bottomRadius, n, n, true, &closed);
         }
         if (topRadius > 0) {
-            size_t top = closed.size();
+            size_t top = closed.vertices.size();
             AddDisk(topRadius, n, n, false, &closed);
-            for (size_t k = top; k < closed.size(); ++k) {
-                closed[k].position.z += float(height);
+            for (size_t k = top; k < closed.vertices.size(); ++k) {
+                closed.vertices[k].position.z += float(height);
             }
         }
         return closed;

@@ -14,24 +14,21 @@ const BoxFace kBoxFaces[6] = {
 
 namespace {
 
-void Add(Triangles* triangles, const MeshVertex& a, const MeshVertex& b, const MeshVertex& c) {
-    triangles->push_back(a);
-    triangles->push_back(b);
-    triangles->push_back(c);
+void AddCorners(Triangles* triangles, uint32_t a, uint32_t b, uint32_t c) {
+    triangles->corners.insert(triangles->corners.end(), {a, b, c});
 }
 
 // Mesa splits the quad a, b, c, d into a, b, d and b, c, d.
-void AddQuad(Triangles* triangles, const MeshVertex& a, const MeshVertex& b, const MeshVertex& c,
-             const MeshVertex& d) {
-    Add(triangles, a, b, d);
-    Add(triangles, b, c, d);
+void AddQuad(Triangles* triangles, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    AddCorners(triangles, a, b, d);
+    AddCorners(triangles, b, c, d);
 }
 
-// A GL_QUAD_STRIP: its quad from pair k to pair k + 1 reaches Mesa as v[2k+2], v[2k],
-// v[2k+1], v[2k+3].
-void AddQuadStrip(const std::vector<MeshVertex>& strip, Triangles* triangles) {
-    for (size_t k = 0; k + 3 < strip.size(); k += 2) {
-        AddQuad(triangles, strip[k + 2], strip[k], strip[k + 1], strip[k + 3]);
+// A GL_QUAD_STRIP of the vertices from first on: its quad from pair k to pair k + 1
+// reaches Mesa as v[2k+2], v[2k], v[2k+1], v[2k+3].
+void AddQuadStrip(Triangles* triangles, uint32_t first) {
+    for (uint32_t k = first; k + 3 < triangles->vertices.size(); k += 2) {
+        AddQuad(triangles, k + 2, k, k + 1, k + 3);
     }
 }
 
@@ -68,18 +65,18 @@ void AddSphere(double radius, int slices, int stacks, Triangles* triangles) {
         radiusCosine[j] = float(radius * std::cos(angle));
     }
     radiusSine[0] = radiusSine[stacks] = 0;
+    triangles->Reserve(2 * size_t(slices + 1) * stacks, 2 * size_t(slices) * stacks);
     for (int j = 0; j < stacks; ++j) {
-        std::vector<MeshVertex> strip;
+        uint32_t strip = uint32_t(triangles->vertices.size());
         for (int i = 0; i <= slices; ++i) {
             for (int ring : {j + 1, j}) {
                 Vector3 normal(round.sines[i] * ringSine[ring], round.cosines[i] * ringSine[ring],
                                ringCosine[ring]);
-                strip.push_back(At(radiusSine[ring] * round.sines[i],
-                                   radiusSine[ring] * round.cosines[i], radiusCosine[ring],
-                                   normal));
+                triangles->Add(At(radiusSine[ring] * round.sines[i],
+                                  radiusSine[ring] * round.cosines[i], radiusCosine[ring], normal));
             }
         }
-        AddQuadStrip(strip, triangles);
+        AddQuadStrip(triangles, strip);
     }
 }
 
@@ -92,18 +89,19 @@ void AddCylinder(double bottomRadius, double topRadius, double height, int slice
     }
     SliceAngles round(slices);
     float outward = float(height / slant), upward = float(narrowing / slant);
+    triangles->Reserve(2 * size_t(slices + 1) * stacks, 2 * size_t(slices) * stacks);
     for (int j = 0; j < stacks; ++j) {
         double z[2] = {j * height / stacks, (j + 1) * height / stacks};
         double r[2] = {bottomRadius - narrowing * (float(j) / stacks),
                        bottomRadius - narrowing * (float(j + 1) / stacks)};
-        std::vector<MeshVertex> strip;
+        uint32_t strip = uint32_t(triangles->vertices.size());
         for (int i = 0; i <= slices; ++i) {
             Vector3 normal(outward * round.sines[i], outward * round.cosines[i], upward);
             for (int k : {0, 1}) {
-                strip.push_back(At(r[k] * round.sines[i], r[k] * round.cosines[i], z[k], normal));
+                triangles->Add(At(r[k] * round.sines[i], r[k] * round.cosines[i], z[k], normal));
             }
         }
-        AddQuadStrip(strip, triangles);
+        AddQuadStrip(triangles, strip);
     }
 }
 
@@ -113,56 +111,63 @@ void AddDisk(double radius, int slices, int loops, bool facingDown, Triangles* t
     auto onCircle = [&](double r, int i) {
         return At(r * round.sines[i], r * round.cosines[i], 0, normal);
     };
-    // The innermost loop is a fan about the centre, wound by the side it faces.
-    MeshVertex centre = At(0, 0, 0, normal);
+    triangles->Reserve(1 + size_t(slices + 1) * (2 * loops - 1), size_t(slices) * (2 * loops - 1));
+    // The innermost loop is a fan about the centre, its rim given in the order that winds
+    // it towards the side it faces.
+    uint32_t centre = triangles->Add(At(0, 0, 0, normal));
     double inner = radius - radius * (float(loops - 1) / loops);
-    for (int k = 0; k < slices; ++k) {
-        int from = facingDown ? k : slices - k;
-        int to = facingDown ? k + 1 : slices - k - 1;
-        Add(triangles, centre, onCircle(inner, from), onCircle(inner, to));
+    uint32_t rim = uint32_t(triangles->vertices.size());
+    for (int k = 0; k <= slices; ++k) {
+        triangles->Add(onCircle(inner, facingDown ? k : slices - k));
+    }
+    for (uint32_t k = rim; k + 1 < triangles->vertices.size(); ++k) {
+        AddCorners(triangles, centre, k, k + 1);
     }
     // The other loops from the rim inward.
     for (int j = 0; j < loops - 1; ++j) {
         double outerRing = radius - radius * (float(j) / loops);
         double innerRing = radius - radius * (float(j + 1) / loops);
-        std::vector<MeshVertex> strip;
+        uint32_t strip = uint32_t(triangles->vertices.size());
         for (int i = 0; i <= slices; ++i) {
-            strip.push_back(onCircle(facingDown ? innerRing : outerRing, i));
-            strip.push_back(onCircle(facingDown ? outerRing : innerRing, i));
+            triangles->Add(onCircle(facingDown ? innerRing : outerRing, i));
+            triangles->Add(onCircle(facingDown ? outerRing : innerRing, i));
         }
-        AddQuadStrip(strip, triangles);
+        AddQuadStrip(triangles, strip);
     }
 }
 
 void AddUnitBox(Triangles* triangles) {
     for (const BoxFace& face : kBoxFaces) {
         Vector3 normal(float(face.normal[0]), float(face.normal[1]), float(face.normal[2]));
-        MeshVertex corners[4];
-        for (int k = 0; k < 4; ++k) {
-            const double* c = face.corners[k];
-            corners[k] = At(c[0], c[1], c[2], normal);
+        uint32_t first = uint32_t(triangles->vertices.size());
+        for (const double* c : face.corners) {
+            triangles->Add(At(c[0], c[1], c[2], normal));
         }
-        AddQuad(triangles, corners[0], corners[1], corners[2], corners[3]);
+        AddQuad(triangles, first, first + 1, first + 2, first + 3);
     }
 }
 
 void AddTriangle(const Vector3 corners[3], Vector3 normal, Triangles* triangles) {
-    Add(triangles, {corners[0], normal}, {corners[1], normal}, {corners[2], normal});
+    uint32_t first = uint32_t(triangles->vertices.size());
+    for (int k = 0; k < 3; ++k) {
+        triangles->Add({corners[k], normal});
+    }
+    AddCorners(triangles, first, first + 1, first + 2);
 }
 
 void AddTriangleStrip(const Vector3* lower, const Vector3* upper, const Vector3* normals, int pairs,
                       Triangles* triangles) {
-    std::vector<MeshVertex> strip;
+    uint32_t first = uint32_t(triangles->vertices.size());
     for (int i = 0; i < pairs; ++i) {
-        strip.push_back({lower[i], normals[i]});
-        strip.push_back({upper[i], normals[i]});
+        triangles->Add({lower[i], normals[i]});
+        triangles->Add({upper[i], normals[i]});
     }
     // Every other triangle turns back, so that all of them wind the same way.
-    for (size_t k = 0; k + 2 < strip.size(); ++k) {
-        if (k % 2 == 0) {
-            Add(triangles, strip[k], strip[k + 1], strip[k + 2]);
+    for (uint32_t k = first; k + 2 < triangles->vertices.size(); ++k) {
+        if ((k - first) % 2 == 0) {
+            AddCorners(triangles, k, k + 1, k + 2);
         } else {
-            Add(triangles, strip[k + 1], strip[k], strip[k + 2]);
+            AddCorners(triangles, k + 1, k, k + 2);
         }
     }
 }

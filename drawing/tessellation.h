@@ -3,6 +3,7 @@
 // the strips, each broken into triangles as Mesa breaks quads and strips.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "viewing/vector_math.h"
@@ -11,8 +12,21 @@ struct MeshVertex {
     Vector3 position, normal;
 };
 
-// Three vertices a triangle, in the order GL receives them.
-using Triangles = std::vector<MeshVertex>;
+// Triangles as GL receives them: each vertex once, as GL is given it, and three corners a
+// triangle, in order, each the index of its vertex.
+struct Triangles {
+    std::vector<MeshVertex> vertices;
+    std::vector<uint32_t> corners;
+
+    uint32_t Add(const MeshVertex& vertex) {
+        vertices.push_back(vertex);
+        return uint32_t(vertices.size() - 1);
+    }
+    void Reserve(size_t moreVertices, size_t moreTriangles) {
+        vertices.reserve(vertices.size() + moreVertices);
+        corners.reserve(corners.size() + 3 * moreTriangles);
+    }
+};
 
 // The unit cube's faces, each counter-clockwise seen from outside, with its normal.
 struct BoxFace {

@@ -274,6 +274,14 @@ bool FinishReplacement(Replacement& replacement) {
     return false;
 }
 
+void AbandonReplacement(Replacement& replacement) {
+    if (replacement.file) {
+        std::fclose(replacement.file);
+        replacement.file = nullptr;
+    }
+    Discard(&replacement);
+}
+
 bool ReplaceFileWith(const char* path, const std::vector<unsigned char>& bytes) {
     Replacement save = BeginReplacement(path, "wb");
     if (!save.file) {

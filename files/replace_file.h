@@ -28,6 +28,9 @@ Replacement BeginReplacement(const char* path, const char* mode);
 // file holds a write error.
 bool FinishReplacement(Replacement& replacement);
 
+// Closes a save that is not to be finished: the file written so far goes, and the target
+// stays as it was (unless it was being written in place).
+void AbandonReplacement(Replacement& replacement);
 // Saves bytes as the whole file at path; false, with any earlier file there intact, when
 // they could not all be written.
 bool ReplaceFileWith(const char* path, const std::vector<unsigned char>& bytes);
