@@ -24,7 +24,7 @@ def seconds(program, args):
     environment = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
     started = time.perf_counter()
     subprocess.run([program] + args, env=environment, check=True, stdin=subprocess.DEVNULL,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return time.perf_counter() - started
 
 
