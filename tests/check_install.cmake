@@ -1,7 +1,8 @@
 cmake_minimum_required(VERSION 3.25)
 # Installs the build into a fresh prefix and checks that the programs, their manual pages,
-# the desktop entry, the icons and the home position file land where a Linux desktop looks
-# for them, and that the desktop entry is valid.
+# the desktop entry, the icons, the home position file, the AppStream metadata, the
+# copyright and the changelog land where a Linux desktop looks for them, and that the
+# desktop entry is valid.
 set(prefix "${BUILD}/install-check")
 file(REMOVE_RECURSE "${prefix}")
 execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD}" --prefix "${prefix}"
@@ -9,8 +10,11 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD}" --prefix "${prefix
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "cmake --install failed")
 endif()
-set(expected bin/modeler bin/pencil-render bin/zul-trace share/man/man1/pencil-render.1
-    share/man/man1/zul-trace.1 share/applications/zarvek-modeler.desktop share/zarvek-modeler/home.pos)
+set(expected bin/modeler bin/pencil-render bin/zul-trace share/man/man1/modeler.1.gz
+    share/man/man1/pencil-render.1.gz share/man/man1/zul-trace.1.gz
+    share/applications/zarvek-modeler.desktop share/zarvek-modeler/home.pos
+    share/metainfo/zarvek-modeler.metainfo.xml share/doc/zarvek-modeler/copyright
+    share/doc/zarvek-modeler/changelog.gz)
 foreach(size 16 32 48 64 128 256)
     list(APPEND expected share/icons/hicolor/${size}x${size}/apps/zarvek-modeler.png)
 endforeach()
@@ -27,12 +31,13 @@ foreach(program modeler pencil-render zul-trace)
 endforeach()
 # Each manual page reads as man shows it, its sections in order.
 foreach(page "pencil-render:NAME;SYNOPSIS;DESCRIPTION;OPTIONS;SEQUENCES;EXIT STATUS;EXAMPLES"
-             "zul-trace:NAME;SYNOPSIS;DESCRIPTION;OPTIONS;THE FORMAT;EXIT STATUS;EXAMPLES")
+             "zul-trace:NAME;SYNOPSIS;DESCRIPTION;OPTIONS;THE FORMAT;EXIT STATUS;EXAMPLES"
+             "modeler:NAME;SYNOPSIS;DESCRIPTION;FILES;SEE ALSO")
     string(REGEX REPLACE ":.*" "" program "${page}")
     string(REGEX REPLACE "^[^:]*:" "" wanted "${page}")
-    execute_process(COMMAND man -l "${prefix}/share/man/man1/${program}.1"
+    execute_process(COMMAND man -l "${prefix}/share/man/man1/${program}.1.gz"
                     RESULT_VARIABLE shown OUTPUT_VARIABLE text ERROR_VARIABLE said)
-    string(REGEX MATCHALL "\n(NAME|SYNOPSIS|DESCRIPTION|OPTIONS|SEQUENCES|THE FORMAT|EXIT STATUS|EXAMPLES)\n"
+    string(REGEX MATCHALL "\n(NAME|SYNOPSIS|DESCRIPTION|OPTIONS|SEQUENCES|THE FORMAT|EXIT STATUS|EXAMPLES|FILES|SEE ALSO)\n"
            sections "${text}")
     string(REPLACE "\n" "" sections "${sections}")
     if(NOT shown EQUAL 0 OR NOT sections STREQUAL wanted)
