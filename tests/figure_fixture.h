@@ -31,9 +31,7 @@ class FigureTest : public testing::Test {
         ui->ShowAll();
         WaitUntilShown(ui->modelWindow);
         // The context turns valid once the view has drawn.
-        while (!view->valid()) {
-            Fl::wait(0.05);
-        }
+        WaitFor([this] { return view->valid() != 0; }, "the model view's first draw");
         Draw();
     }
 

@@ -2,7 +2,9 @@
 #include "tests/gl_context.h"
 
 #include <FL/Fl.H>
+#include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
 TestGlWindow* OpenGlContext(int w, int h) {
@@ -13,10 +15,23 @@ TestGlWindow* OpenGlContext(int w, int h) {
     return window;
 }
 
-void WaitUntilShown(Fl_Window* window) {
-    while (!window->shown() || !window->visible()) {
+bool WaitFor(const std::function<bool()>& done, const std::string& what, double seconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "waited " << seconds << " s for " << what;
+            return false;
+        }
         Fl::wait(0.05);
     }
+    return true;
+}
+
+void WaitUntilShown(Fl_Window* window) {
+    // A window the virtual display maps at all is mapped within a fraction of a second.
+    std::string label = window->label() ? window->label() : "";
+    WaitFor([window] { return window->shown() && window->visible(); },
+            "the window \"" + label + "\" to be shown");
     Fl::flush();
     Fl::wait(0.05);
 }

@@ -6,6 +6,8 @@
 #include <GL/gl.h>
 
 #include <array>
+#include <functional>
+#include <string>
 #include <vector>
 
 class TestGlWindow : public Fl_Gl_Window {
@@ -16,6 +18,10 @@ class TestGlWindow : public Fl_Gl_Window {
 
 // Shows a window of the model window's size and makes its context current.
 TestGlWindow* OpenGlContext(int w = 340, int h = 296);
+
+// Processes events until done() holds, for at most seconds; false, with a failure that
+// names what was awaited, when it does not.
+bool WaitFor(const std::function<bool()>& done, const std::string& what, double seconds = 10);
 
 // Processes pending events until the window has been mapped and drawn.
 void WaitUntilShown(Fl_Window* window);

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,9 +27,17 @@ std::string Quoted(const std::string& text) {
     return quoted + "'";
 }
 
-// The shell's command line that runs program with args and DISPLAY unset.
+// No run of a program in these tests takes this long: one that does is taken for hung, ended
+// and reported.
+constexpr int kDeadlineSeconds = 120;
+// What timeout(1) exits with when it ended the program.
+constexpr int kTimedOut = 124;
+
+// The shell's command line that runs program with args and DISPLAY unset, ended (with its
+// workers) if it runs past the deadline.
 std::string WithoutDisplay(const char* program, const std::vector<std::string>& args) {
-    std::string command = "env -u DISPLAY " + Quoted(program);
+    std::string command =
+        "timeout -k 5 " + std::to_string(kDeadlineSeconds) + " env -u DISPLAY " + Quoted(program);
     for (const std::string& arg : args) {
         command += " " + Quoted(arg);
     }
@@ -56,6 +66,10 @@ ProgramRun RunProgram(const char* program, const std::vector<std::string>& args)
     run.status = RunShell(command + " </dev/null >" + Quoted(out) + " 2>" + Quoted(err));
     run.output = ReadWholeFile(out);
     run.errors = ReadWholeFile(err);
+    if (run.status == kTimedOut) {
+        ADD_FAILURE() << program << " did not end within " << kDeadlineSeconds << " s";
+        run.status = -1;
+    }
     return run;
 }
 
@@ -81,8 +95,18 @@ int RunAndSignal(const char* program, const std::vector<std::string>& args, int 
     std::this_thread::sleep_for(std::chrono::duration<double>(delay));
     kill(group ? -child : child, signal);
     int status = 0;
-    waitpid(child, &status, 0);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kDeadlineSeconds);
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << program << " did not end within " << kDeadlineSeconds
+                          << " s of signal " << signal;
+            kill(-child, SIGKILL);
+            waitpid(child, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (waitpid(-child, nullptr, WNOHANG) >= 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

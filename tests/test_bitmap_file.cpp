@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "files/bitmap_file.h"
@@ -187,6 +188,45 @@ TEST(BitmapFile, ReaderRefusesWhatIsNotAWholeUncompressed24BitFile) {
     }
     EXPECT_EQ(Read(testing::TempDir()).pixels, nullptr) << "a folder";
     EXPECT_EQ(Read(TestFilePath("missing.bmp")).pixels, nullptr);
+}
+
+TEST(BitmapFile, SidesOf32768AreTakenAndOnePastRefusedInBothDirections) {
+    for (auto [width, height, taken] : {std::tuple{32768, 1, true}, std::tuple{1, 32768, true},
+                                        std::tuple{32769, 1, false}, std::tuple{1, 32769, false}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        std::vector<unsigned char> pixels = Pattern(width, height);
+        std::string path = TestFilePath("edge.bmp");
+        std::remove(path.c_str());
+        EXPECT_EQ(WriteBitmapFile(path.c_str(), width, height, pixels.data()), taken);
+        EXPECT_EQ(EncodeBitmap(width, height, pixels.data()).empty(), !taken);
+        // A file of that size, whole, as the reader would be given it.
+        std::string file = With32(With32(ValidFile(1, 1), 18, width), 22, height);
+        size_t rowBytes = (3 * size_t(width) + 3) / 4 * 4;
+        file = file.substr(0, 54) + std::string(rowBytes * height, '\x5a');
+        std::ofstream(path, std::ios::binary) << file;
+        Block block = Read(path);
+        EXPECT_EQ(block.pixels != nullptr, taken);
+        EXPECT_EQ(block.width, taken ? width : -1);
+    }
+}
+
+TEST(BitmapFile, PixelsMayStartAfterTheHeaderWhereTheOffsetSays) {
+    std::string valid = ValidFile(3, 2);
+    for (uint32_t offset : {55u, 60u, 1078u}) {
+        SCOPED_TRACE(offset);
+        std::string gap(offset - 54, '\x77');
+        std::string path = TestFilePath("offset.bmp");
+        std::ofstream(path, std::ios::binary)
+            << With32(valid.substr(0, 54) + gap + valid.substr(54), 10, offset);
+        Block block = Read(path);
+        ASSERT_NE(block.pixels, nullptr);
+        std::vector<unsigned char> pattern = Pattern(3, 2);
+        EXPECT_EQ(std::memcmp(block.pixels.get(), pattern.data(), pattern.size()), 0);
+        // One byte short of the rows the offset puts there is refused.
+        std::ofstream(path, std::ios::binary)
+            << With32(valid.substr(0, 54) + gap + valid.substr(54, valid.size() - 55), 10, offset);
+        EXPECT_EQ(Read(path).pixels, nullptr);
+    }
 }
 
 TEST(BitmapFile, TopDownFileReadsBottomRowFirst) {

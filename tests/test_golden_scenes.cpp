@@ -163,7 +163,7 @@ TEST_P(GoldenSceneTest, ExportMatchesItsGoldenFile) {
     std::string path = kGoldenFolder + "/" + GetParam().name + ".ray";
     if (std::getenv("GOLDEN_WRITE")) {
         std::ofstream(path, std::ios::binary) << scene;
-        return;
+        GTEST_SKIP() << "wrote " << path << " anew (GOLDEN_WRITE is set): nothing compared";
     }
     std::string golden = ReadWholeFile(path);
     ASSERT_FALSE(golden.empty()) << "no golden file " << path << " (scripts/golden --write)";

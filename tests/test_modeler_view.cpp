@@ -56,9 +56,7 @@ class ModelerViewTest : public testing::Test {
         window->show();
         view->show();
         WaitUntilShown(window);
-        while (view->draws == 0) {
-            Fl::wait(0.05);
-        }
+        WaitFor([this] { return view->draws > 0; }, "the view's first draw");
     }
     void TearDown() override {
         delete window;
@@ -150,9 +148,7 @@ TEST_F(ModelerViewTest, ResizeRepeatsFirstTimeSetUp) {
     EXPECT_FALSE(view->enabled) << "lighting stays off while the context is valid";
 
     window->size(200, 100);
-    while (view->viewport[2] != 200) {
-        Fl::wait(0.05);
-    }
+    WaitFor([this] { return view->viewport[2] == 200; }, "a draw at the new width");
     EXPECT_EQ(view->viewport[3], 100);
     EXPECT_TRUE(view->enabled);
     EXPECT_NEAR(view->projection[0] * 2, view->projection[5] * 1, 1e-5)

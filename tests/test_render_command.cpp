@@ -279,7 +279,7 @@ TEST(RenderCommand, ASequenceWritesAMeshAFrameBesideItsPicturesAndRayFiles) {
     std::string folder = TestFilePath("mesh-frames");
     RunShell("rm -rf '" + folder + "'");
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-    std::vector<std::string> sweep = {"--sweep-animation1", "0:90", "--frames", "3"};
+    std::vector<std::string> sweep = {"--sweep-animation1", "0:90", "--frames", "3", "--jobs", "2"};
     auto with = [&](std::vector<std::string> more) {
         std::vector<std::string> args = sweep;
         args.insert(args.end(), more.begin(), more.end());
@@ -310,7 +310,8 @@ TEST(RenderCommand, SequenceRunsFromTheFirstPoseToTheLast) {
     std::string a = WritePose("a.pos", kPoseA), b = WritePose("b.pos", kPoseB);
     std::string halfway = WritePose("halfway.pos", kHalfway);
     std::string pattern = TestFilePath("frame-%02d.png");
-    ProgramRun run = RunPencilRender({"--from", a, "--to", b, "--frames", "3", "-o", pattern});
+    ProgramRun run =
+        RunPencilRender({"--from", a, "--to", b, "--frames", "3", "--jobs", "3", "-o", pattern});
     ASSERT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(run.errors, "") << "no progress bar off a terminal";
     const std::string poses[] = {a, halfway, b};
@@ -338,7 +339,7 @@ TEST(RenderCommand, OneFrameOfASequenceAndThroughGnuParallelIsTheSame) {
         all.insert(all.end(), more.begin(), more.end());
         return all;
     };
-    ASSERT_EQ(RunPencilRender(args("whole", {})).status, 0);
+    ASSERT_EQ(RunPencilRender(args("whole", {"--jobs", "4"})).status, 0);
     ASSERT_EQ(RunPencilRender(args("one", {"--jobs", "1"})).status, 0);
     ProgramRun single = RunPencilRender(args("only", {"--frame", "3"}));
     ASSERT_EQ(single.status, 0) << single.errors;

@@ -83,8 +83,8 @@ TEST_P(RenderMatchesModelerTest, RayFileIsTheModelersExport) {
 TEST_F(FigureTest, SweepFramesAreTheModelersAnimationPoses) {
     ShowAndDraw();
     std::string pattern = TestFilePath("sweep-%d.bmp");
-    ProgramRun run =
-        RunPencilRender({"--sweep-animation1", "10:70", "--frames", "3", "-o", pattern});
+    ProgramRun run = RunPencilRender(
+        {"--sweep-animation1", "10:70", "--frames", "3", "--jobs", "3", "-o", pattern});
     ASSERT_EQ(run.status, 0) << run.errors;
     const double values[] = {10, 40, 70};
     for (int frame = 0; frame < 3; ++frame) {

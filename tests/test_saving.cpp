@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -333,6 +334,8 @@ TEST(Saving, KeepsWhatWritingInPlaceKeeps) {
         for (const InPlaceCase& c : cases) {
             SCOPED_TRACE(std::string(c.name) + ", " + kind.name);
             if (c.needsRoot && geteuid() != 0) {
+                std::cout << "[  SKIPPED ] " << c.name << ", " << kind.name
+                          << ": needs root, and this test is not run as root\n";
                 continue;
             }
             std::string folder = TestFilePath("in-place-" + std::to_string(run++));

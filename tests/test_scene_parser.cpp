@@ -1,9 +1,11 @@
 // Reading ray files: the modeler's exports in full, white space anywhere, and every way a
 // file can break the grammar or a limit, each reported at its line and column.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 
 #include "tests/test_files.h"
@@ -32,6 +34,13 @@ std::string ErrorOf(const std::string& text, const SceneLimits& limits = SceneLi
     std::string error;
     EXPECT_FALSE(ParseScene(text, "t.ray", &scene, &error, limits)) << text;
     return error;
+}
+
+// What reading the text says: nothing when it reads.
+std::string Outcome(const std::string& text, const SceneLimits& limits) {
+    Scene scene;
+    std::string error;
+    return ParseScene(text, "t.ray", &scene, &error, limits) ? "" : error;
 }
 
 void ExpectNear(Vec3 got, Vec3 expected, double tolerance = 1e-12) {
@@ -133,6 +142,10 @@ TEST(SceneParser, SaysWhereAFileBreaksTheGrammarAndWhatWasExpected) {
         {"ZUL-raytracer 1.0\ncamera { fov=30 }", "t.ray:2:17: expected ';' after the value of fov"},
         {"ZUL-raytracer 1.0\ncamera { fov=200; }",
          "t.ray:2:10: expected a field of view between 0 and 180 degrees"},
+        {"ZUL-raytracer 1.0\ncamera { fov=180; }",
+         "t.ray:2:10: expected a field of view between 0 and 180 degrees"},
+        {"ZUL-raytracer 1.0\ncamera { fov=0; }",
+         "t.ray:2:10: expected a field of view between 0 and 180 degrees"},
         {"ZUL-raytracer 1.0\ncamera { zoom=2; }",
          "t.ray:2:10: expected a camera field (fov, position, direction), not zoom"},
         {"ZUL-raytracer 1.0\ncamera { direction=(0,0,0); }",
@@ -170,6 +183,10 @@ TEST(SceneParser, SaysWhereAFileBreaksTheGrammarAndWhatWasExpected) {
          "t.ray:7:53: expected faces whose points are among the mesh's 3"},
         {h + "polymesh { points=((0,0,0)); faces=((0,-1,0)); }",
          "t.ray:7:40: expected a point index, a whole number from 0"},
+        {h + "polymesh { points=((0,0,0)); faces=((0,2147483648,0)); }",
+         "t.ray:7:40: expected a point index, a whole number from 0"},
+        {h + "polymesh { points=((0,0,0)); faces=((0,2147483647,0)); }",
+         "t.ray:7:37: expected faces whose points are among the mesh's 1"},
         {h + "polymesh { points=((0,0,0)); faces=((0,0.5,0)); }",
          "t.ray:7:40: expected a point index, a whole number from 0"},
         {h + "polymesh { points=((0,0,0)); faces=((0,0)); }",
@@ -181,6 +198,16 @@ TEST(SceneParser, SaysWhereAFileBreaksTheGrammarAndWhatWasExpected) {
     for (const auto& [text, error] : cases) {
         std::string got = ErrorOf(text);
         EXPECT_EQ(got.substr(0, error.size()), error) << text;
+    }
+}
+
+TEST(SceneParser, TakesAFieldOfViewJustInsideItsBounds) {
+    for (double fov : {0.001, 179.999}) {
+        Scene scene;
+        std::string error;
+        std::string text = "ZUL-raytracer 1.0\ncamera { fov=" + std::to_string(fov) + "; }";
+        ASSERT_TRUE(ParseScene(text, "t.ray", &scene, &error)) << error;
+        EXPECT_DOUBLE_EQ(scene.camera.fov, fov);
     }
 }
 
@@ -199,6 +226,17 @@ TEST(SceneParser, RefusesWhatAFileMayNotAsk) {
               "t.ray:7:69: expected at most 4 points in one mesh and in the scene");
     EXPECT_EQ(ErrorOf(h + "polymesh{points=((0,0,0));faces=((0,0,0),(0,0,0),(0,0,0));}", small),
               "t.ray:7:50: expected at most 2 faces in one mesh and in the scene");
+    // At the limits, across meshes: taken; one past: refused where it is passed.
+    EXPECT_EQ(Outcome(h + "polymesh{points=((0,0,0),(0,0,0));faces=((0,0,0));}"
+                          "polymesh{points=((0,0,0),(0,0,0));faces=((0,0,0));}",
+                      small),
+              "");
+    EXPECT_EQ(Outcome(h + "polymesh{points=((0,0,0));faces=((0,0,0));}"
+                          "polymesh{points=((0,0,0));faces=((0,0,0),(0,0,0));}",
+                      small),
+              "t.ray:7:85: expected at most 2 faces in one mesh and in the scene");
+    EXPECT_EQ(Outcome(h + "sphere{} sphere{} box{}", small), "");
+    EXPECT_EQ(Outcome(h + "scale(1,1,1,scale(1,1,1,scale(1,1,1,sphere{})))", small), "");
     EXPECT_EQ(ErrorOf(h + "sphere{} sphere{} box{} box{}", small),
               "t.ray:7:25: expected at most 3 objects");
     EXPECT_EQ(ErrorOf(h + "scale(1,1,1,scale(1,1,1,scale(1,1,1,scale(1,1,1,sphere{})))))", small),
@@ -208,12 +246,22 @@ TEST(SceneParser, RefusesWhatAFileMayNotAsk) {
         deep += "translate(0,0,0,";
     }
     EXPECT_EQ(ErrorOf(deep).substr(0, 57), "t.ray:7:1041: expected objects nested at most 64 deep");
-    // The limits a file meets by default.
+    // By default, a sphere may lie 64 deep in other objects, and no deeper.
+    auto nested = [&](int depth) {
+        std::string text = h;
+        for (int i = 0; i < depth; ++i) {
+            text += "translate(0,0,0,";
+        }
+        return text + "sphere{}" + std::string(depth, ')');
+    };
+    EXPECT_EQ(Outcome(nested(64), SceneLimits()), "");
+    EXPECT_EQ(Outcome(nested(65), SceneLimits()),
+              "t.ray:7:1041: expected objects nested at most 64 deep");
+    // The limits a file meets by default, too large to build a file past in a test.
     SceneLimits limits;
     EXPECT_EQ(limits.points, 10000000u);
     EXPECT_EQ(limits.faces, 10000000u);
     EXPECT_EQ(limits.objects, 1000000u);
-    EXPECT_EQ(limits.depth, 64);
 }
 
 TEST(SceneParser, EveryCutOfAnExportEndsCleanly) {
@@ -223,9 +271,20 @@ TEST(SceneParser, EveryCutOfAnExportEndsCleanly) {
     for (size_t cut = 0; cut <= firstBlocks.size(); ++cut) {
         Scene scene;
         std::string error;
-        if (!ParseScene(firstBlocks.substr(0, cut), "cut.ray", &scene, &error)) {
-            EXPECT_EQ(error.compare(0, 8, "cut.ray:"), 0) << cut;
+        std::string prefix = firstBlocks.substr(0, cut);
+        if (ParseScene(prefix, "cut.ray", &scene, &error)) {
+            continue;
         }
+        // The place the message gives, as line and column, lies within the cut or at its end.
+        int line = 0, column = 0;
+        ASSERT_EQ(std::sscanf(error.c_str(), "cut.ray:%d:%d:", &line, &column), 2) << error;
+        size_t lineStart = 0;
+        for (int l = 1; l < line; ++l) {
+            lineStart = prefix.find('\n', lineStart);
+            ASSERT_NE(lineStart, std::string::npos) << cut << ": " << error;
+            ++lineStart;
+        }
+        EXPECT_LE(lineStart + column - 1, cut) << error;
     }
 }
 

@@ -206,7 +206,13 @@ TEST_F(ShellTest, TimerRedrawsOnlyWhileAnimating) {
     app->animateEnabled = true;
     ASSERT_EQ(app->Run(), 0);
     int animated = view->draws;
-    EXPECT_GE(animated, 5) << "about 20 pictures in half a second";
+    // A tick every 25 ms: 20 pictures are due in half a second. A loaded machine (or the
+    // sanitizers' slower pictures) may lose some, so a third less is taken; no more than are
+    // due, and the first, can be drawn.
+    EXPECT_LE(animated, 21) << "a picture every 25 ms, not more often";
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_GE(animated, 13) << "a picture every 25 ms, not less often";
+#endif
 
     app->animateEnabled = false;
     ui->ShowAll();

@@ -32,7 +32,8 @@ TEST(TraceCommand, TracesPngAndBmpPicturesOfTheScene) {
     std::string scene = WriteScene("sphere.ray", kSphereScene);
     for (const char* name : {"sphere.png", "sphere.bmp"}) {
         std::string picture = TestFilePath(name);
-        ProgramRun run = RunZulTrace({scene, "-o", picture, "--camera", "eye", "--size", "40x30"});
+        ProgramRun run = RunZulTrace(
+            {scene, "-o", picture, "--camera", "eye", "--size", "40x30", "--threads", "2"});
         ASSERT_EQ(run.status, 0) << run.errors;
         EXPECT_EQ(run.errors, "");
         std::string pixels = PixelsByImageMagick(picture);
@@ -59,8 +60,8 @@ TEST(TraceCommand, DefaultsAndStatistics) {
 
 TEST(TraceCommand, ProgressBarShowsOnATerminal) {
     std::string scene = WriteScene("sphere.ray", kSphereScene);
-    std::string shown =
-        OnTerminal(ZulTraceProgram(), {scene, "-o", TestFilePath("bar.png"), "--size", "64x64"});
+    std::string shown = OnTerminal(ZulTraceProgram(), {scene, "-o", TestFilePath("bar.png"),
+                                                       "--size", "64x64", "--threads", "2"});
     EXPECT_NE(shown.find("\r[" + std::string(40, ' ') + "] 0/4 tiles"), std::string::npos) << shown;
     EXPECT_NE(shown.find("\r[" + std::string(40, '#') + "] 4/4 tiles\r\n"), std::string::npos)
         << shown;

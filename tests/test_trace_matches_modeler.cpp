@@ -82,8 +82,8 @@ class TraceMatchesModelerTest : public FigureTest, public testing::WithParamInte
   protected:
     std::string Traced(const std::string& scene, const std::string& name) {
         std::string picture = TestFilePath(name);
-        ProgramRun run = RunZulTrace(
-            {scene, "-o", picture, "--camera", "eye", "--size", "340x296", "--samples", "1"});
+        ProgramRun run = RunZulTrace({scene, "-o", picture, "--camera", "eye", "--size", "340x296",
+                                      "--samples", "1", "--threads", "4"});
         EXPECT_EQ(run.status, 0) << run.errors;
         std::string pixels = PixelsByImageMagick(picture);
         EXPECT_EQ(pixels.size(), size_t(3 * kWidth * kHeight));

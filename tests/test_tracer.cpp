@@ -3,6 +3,7 @@
 // cameras and the samples in a pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "zul_trace/scene_parser.h"
@@ -143,10 +144,10 @@ TEST(Tracer, LightIsAmbientPlusLambertTimesDiffuse) {
     std::unique_ptr<TraceScene> traced = Traced(scene);
     TraceCounts counts;
     Vec3 c = RayColour(scene, *traced, {0, 0, 0}, kDown, &counts);
-    EXPECT_NEAR(c.x, kAmbientLight * 0.5 + 0.5 * 0.5 * 1, 1e-6);
-    EXPECT_NEAR(c.y, kAmbientLight * 1 + 0.5 * 1 * 0.5, 1e-6);
-    EXPECT_NEAR(c.z, kAmbientLight * 1 + 0.5 * 0.25 * 0.8, 1e-6);
-    EXPECT_EQ(kAmbientLight, 0.2);
+    // Ambient 0.2 of the ambient colour, plus cos 60 = 0.5 of the light times the diffuse.
+    EXPECT_NEAR(c.x, 0.2 * 0.5 + 0.5 * 0.5 * 1, 1e-6);
+    EXPECT_NEAR(c.y, 0.2 * 1 + 0.5 * 1 * 0.5, 1e-6);
+    EXPECT_NEAR(c.z, 0.2 * 1 + 0.5 * 0.25 * 0.8, 1e-6);
     EXPECT_EQ(counts.cameraRays, 1u);
     EXPECT_EQ(counts.shadowRays, 1u);
     // Nothing met: black.
@@ -172,6 +173,133 @@ TEST(Tracer, ShadowsLeaveOnlyTheAmbientLight) {
     EXPECT_NEAR(shaded.x, 0.2 * 0.5 + 0.5, 1e-9) << "the small box's lit top";
 }
 
+// The light on a floor: a slab 0.01 thick whose top faces +z at z = -5, white in both
+// colours unless a test says otherwise, under the lights a test gives.
+class TracerLight : public testing::Test {
+  protected:
+    void Build(const std::string& lights, const std::string& more = "") {
+        scene = Parsed(
+            "translate(0,0,-5.005,scale(10000,10000,0.01,box{material={diffuse=(1,1,1);"
+            "ambient=(1,1,1);}})) " +
+                more,
+            lights);
+        traced = Traced(scene);
+    }
+    // What a ray straight down from (x, y, 0) sees.
+    Vec3 Below(double x, double y) { return RayColour(scene, *traced, {x, y, 0}, kDown, &counts); }
+
+    Scene scene;
+    std::unique_ptr<TraceScene> traced;
+    TraceCounts counts;
+};
+
+const char kLightFromAbove[] = "directional_light{direction=(0,0,-1);color=(1,1,1);}";
+
+TEST_F(TracerLight, ShadowRaysStartJustOffTheSurfaceByItsDistanceFromTheOrigin) {
+    SceneLight above{{0, 0, -1}, {1, 1, 1}};
+    TraceHit hit{0, 5, {0, 0, 1}};
+    const struct {
+        Vec3 origin;
+        double distance;
+        Vec3 start;  // 1e-4 of the point's largest coordinate, and of at least 1, along +z
+    } cases[] = {
+        {{0, 0, 0}, 5, {0, 0, -5 + 5e-4}},
+        {{0.1, 0.2, 0}, 0.5, {0.1, 0.2, -0.5 + 1e-4}},
+        {{1000, 0, 0}, 5, {1000, 0, -5 + 0.1}},
+        {{0, -20000, 0}, 5, {0, -20000, -5 + 2}},
+    };
+    for (const auto& c : cases) {
+        hit.distance = c.distance;
+        Vec3 start, toLight;
+        double lambert = 0;
+        ASSERT_TRUE(ShadowRay(hit, c.origin, kDown, above, &start, &toLight, &lambert));
+        EXPECT_NEAR(start.x, c.start.x, 1e-12);
+        EXPECT_NEAR(start.y, c.start.y, 1e-12);
+        EXPECT_NEAR(start.z, c.start.z, 1e-12);
+        EXPECT_NEAR(toLight.z, 1, 1e-15);
+        EXPECT_NEAR(lambert, 1, 1e-15);
+    }
+    // Lit at 60 degrees: half the light; from behind: none, and no ray.
+    Vec3 start, toLight;
+    double lambert = 0;
+    SceneLight slanted{{0, -0.8660254037844386, -0.5}, {1, 1, 1}};
+    ASSERT_TRUE(ShadowRay(hit, {0, 0, 0}, kDown, slanted, &start, &toLight, &lambert));
+    EXPECT_NEAR(lambert, 0.5, 1e-12);
+    SceneLight below{{0, 0, 1}, {1, 1, 1}};
+    EXPECT_FALSE(ShadowRay(hit, {0, 0, 0}, kDown, below, &start, &toLight, &lambert));
+}
+
+TEST_F(TracerLight, SmallOccludersJustAboveTheFloorCastTheirShadows) {
+    // Light at 45 degrees, toward -x; a sphere and a cone, each 0.002 across, 0.002 above
+    // the floor and 0.003 toward the light from the points x = 1 and x = 2 on it.
+    Build("directional_light{direction=(-1,0,-1);color=(1,1,1);}",
+          "translate(1.003,0,-4.997,scale(0.001,0.001,0.001,sphere{})) "
+          "translate(2.003,0,-4.998,scale(0.001,0.001,0.002,cone{height=1;bottom_radius=1;"
+          "top_radius=1;}))");
+    const double lit = 0.2 + std::sqrt(0.5);
+    EXPECT_NEAR(Below(0, 0).x, lit, 1e-9);
+    EXPECT_NEAR(Below(1, 0).x, 0.2, 1e-9) << "the sphere's shadow";
+    EXPECT_NEAR(Below(2, 0).x, 0.2, 1e-9) << "the cone's shadow";
+    EXPECT_NEAR(Below(1.01, 0).x, lit, 1e-9) << "past the sphere";
+    EXPECT_NEAR(Below(2, 0.01).x, lit, 1e-9) << "beside the cone's shadow";
+}
+
+TEST_F(TracerLight, ALightBehindAddsNothingAndTwoLightsAddUp) {
+    Build("directional_light{direction=(0,0,1);color=(1,1,1);}");
+    EXPECT_NEAR(Below(0, 0).x, 0.2, 1e-12);
+    EXPECT_EQ(counts.shadowRays, 0u) << "no ray toward a light behind the surface";
+    Build(
+        "directional_light{direction=(0,0,-1);color=(0.25,0.5,0.125);}"
+        "directional_light{direction=(0,-0.8660254037844386,-0.5);color=(0.5,0.25,1);}");
+    counts = TraceCounts();
+    Vec3 c = Below(0, 0);
+    EXPECT_NEAR(c.x, 0.2 + 0.25 + 0.5 * 0.5, 1e-12);
+    EXPECT_NEAR(c.y, 0.2 + 0.5 + 0.5 * 0.25, 1e-12);
+    EXPECT_NEAR(c.z, 0.2 + 0.125 + 0.5 * 1, 1e-12);
+    EXPECT_EQ(counts.shadowRays, 2u);
+}
+
+TEST_F(TracerLight, OverBrightSamplesAreClampedOneByOne) {
+    // Two full lights on a wall filling the right half of the eye camera's view: 2.2 a sample.
+    scene = Parsed(
+        "translate(50.01,0,-10,scale(100,100,1,box{material={diffuse=(1,1,1);"
+        "ambient=(1,1,1);}}))",
+        std::string(kLightFromAbove) + kLightFromAbove);
+    traced = Traced(scene);
+    TraceOptions options;
+    options.width = 3;
+    options.height = 1;
+    options.eyeCamera = true;
+    options.samples = 2;
+    std::vector<unsigned char> pixels =
+        TracePicture(scene, *traced, options, &counts, [](int, int) {});
+    ASSERT_EQ(pixels.size(), 9u);
+    EXPECT_EQ(pixels[8], 255) << "the wall: 2.2, clamped to 1";
+    EXPECT_EQ(pixels[4], 128) << "half the middle pixel's samples at 1, not at 2.2";
+}
+
+TEST(Tracer, OneThreadAndManyGiveTheSamePicture) {
+    Scene scene;
+    std::string error;
+    ASSERT_TRUE(ReadSceneFile(std::string(GOLDEN_FOLDER) + "/bent-and-tilted.ray", &scene, &error))
+        << error;
+    TraceOptions options;
+    options.width = 150;
+    options.height = 90;
+    options.samples = 2;
+    std::vector<unsigned char> pictures[2];
+    for (int threads : {1, 7}) {
+        std::string buildError;
+        std::unique_ptr<TraceScene> traced = TraceScene::Build(scene, threads, &buildError);
+        ASSERT_TRUE(traced) << buildError;
+        options.threads = threads;
+        TraceCounts counts;
+        pictures[threads == 7] = TracePicture(scene, *traced, options, &counts, [](int, int) {});
+    }
+    EXPECT_EQ(pictures[0], pictures[1]);
+    EXPECT_GT(std::count(pictures[0].begin(), pictures[0].end(), 0), 0);
+}
+
 TEST(Tracer, CamerasLookWhereTheySay) {
     Scene scene = Parsed("", "");
     scene.camera.fov = 90;
@@ -191,17 +319,26 @@ TEST(Tracer, CamerasLookWhereTheySay) {
     EXPECT_NEAR(eye.forward.z, -1, 1e-12);
     EXPECT_NEAR(eye.up.y, std::tan(M_PI / 12), 1e-12) << "30 degrees high";
     EXPECT_NEAR(eye.right.x, 2 * std::tan(M_PI / 12), 1e-12);
-    // Straight down, the picture's up is -z.
+    // Straight down, the picture's up is -z; straight up, +z; right is +x either way.
     options.eyeCamera = false;
     scene.camera.direction = {0, -3, 0};
     PinholeCamera down = CameraFor(scene, options);
     EXPECT_NEAR(down.up.z, -1, 1e-12);
+    EXPECT_NEAR(down.right.x, 2, 1e-12);
+    EXPECT_NEAR(down.forward.y, -1, 1e-12);
+    scene.camera.direction = {0, 0.5, 0};
+    PinholeCamera up = CameraFor(scene, options);
+    EXPECT_NEAR(up.up.z, 1, 1e-12);
+    EXPECT_NEAR(up.right.x, 2, 1e-12);
+    // The top row of the picture looking down lies toward -z.
+    EXPECT_LT(CameraRay(down, 100, 0, 0, 0).z, 0);
+    EXPECT_GT(CameraRay(down, 100, 99, 0, 0).z, 0);
 }
 
 TEST(Tracer, PictureRowsAndSamples) {
-    // A lit wall filling the right half of the view, seen by the eye camera.
+    // A lit wall filling the upper right quarter of the view, seen by the eye camera.
     Scene scene = Parsed(
-        "translate(50.01,0,-10,scale(100,100,1,box{material={diffuse=(1,1,1);"
+        "translate(50.01,50.01,-10,scale(100,100,1,box{material={diffuse=(1,1,1);"
         "ambient=(0,0,0);}}))",
         "directional_light{direction=(0,0,-1);color=(1,1,1);}");
     std::unique_ptr<TraceScene> traced = Traced(scene);
@@ -217,12 +354,14 @@ TEST(Tracer, PictureRowsAndSamples) {
             TracePicture(scene, *traced, options, &counts, [&](int, int) { ++calls; });
         ASSERT_EQ(pixels.size(), 18u);
         EXPECT_EQ(counts.cameraRays, 6u * samples * samples);
-        for (int row = 0; row < 2; ++row) {
-            const unsigned char* p = &pixels[row * 9];
-            EXPECT_EQ(p[0], 0) << samples;
-            EXPECT_EQ(p[3 + 1], samples == 1 ? 0 : 128) << "half of the middle pixel's samples";
-            EXPECT_EQ(p[6 + 2], 255);
-        }
+        // The bottom row comes first: dark; then the top row, lit on the right.
+        EXPECT_EQ(std::vector<unsigned char>(pixels.begin(), pixels.begin() + 9),
+                  std::vector<unsigned char>(9, 0))
+            << samples;
+        const unsigned char* top = &pixels[9];
+        EXPECT_EQ(top[0], 0) << samples;
+        EXPECT_EQ(top[3 + 1], samples == 1 ? 0 : 128) << "half of the middle pixel's samples";
+        EXPECT_EQ(top[6 + 2], 255);
     }
     EXPECT_EQ(calls, 3) << "one tile each time";
     EXPECT_EQ(TileCount(options), 1);

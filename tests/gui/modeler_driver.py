@@ -12,6 +12,7 @@ import time
 
 from PIL import Image
 from Xlib import X, display as xdisplay, protocol
+from Xlib.ext import damage
 
 MAIN_TITLE = "Zarvek Modeler (Ostra)"
 MODEL_TITLE = "Model"
@@ -341,3 +342,41 @@ class Modeler:
         self.stderr_file.flush()
         with open(self.stderr_path) as text:
             return text.read()
+
+
+class PictureCounter:
+    """Counts the pictures the model window shows, by the X server's damage reports: each
+    picture drawn into the window is one."""
+
+    def __init__(self, modeler):
+        self.x = modeler.x
+        self.x.damage_query_version()  # the extension answers nothing before this
+        window = self.x.create_resource_object("window", modeler.model)
+        window.damage_create(damage.DamageReportRawRectangles)
+        self.x.flush()
+        self.count = 0
+
+    def update(self):
+        while self.x.pending_events():
+            if self.x.next_event().type == self.x.extension_event.DamageNotify:
+                self.count += 1
+        return self.count
+
+    def drawn_in(self, seconds):
+        """The pictures shown over the next seconds."""
+        before = self.update()
+        time.sleep(seconds)
+        return self.update() - before
+
+    def wait_until_still(self, quiet=0.15, deadline=5.0):
+        """Waits until no picture has been shown for quiet seconds: the window has drawn
+        what the last action asked for. Fails if it still changes after deadline seconds."""
+        give_up = time.time() + deadline
+        last, still_since = self.update(), time.time()
+        while time.time() - still_since < quiet:
+            if time.time() > give_up:
+                raise AssertionError(f"the model window kept changing for {deadline} s")
+            time.sleep(0.02)
+            if self.update() != last:
+                last, still_since = self.count, time.time()
+

@@ -8,7 +8,7 @@ import unittest
 from PIL import Image, ImageChops
 from Xlib import X
 
-from modeler_driver import Modeler
+from modeler_driver import Modeler, PictureCounter
 
 PROGRAM = os.environ.get("MODELER", "build/modeler")
 DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data")
@@ -24,20 +24,16 @@ def uniform(picture, box):
     return region.getextrema() == tuple((low, low) for low, _ in region.getextrema())
 
 
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
 class ModelerTest(unittest.TestCase):
     def setUp(self):
         self.workdir = tempfile.mkdtemp(prefix="modeler-test-")
         self.modeler = Modeler(PROGRAM, self.workdir)
         self.addCleanup(self.modeler.close)
+        self.pictures = PictureCounter(self.modeler)
 
     def picture(self):
-        time.sleep(0.15)
+        """The model window once it has drawn what was asked of it."""
+        self.pictures.wait_until_still()
         return self.modeler.screenshot(self.modeler.model)
 
     def path(self, name):
@@ -218,21 +214,19 @@ class MenuTest(ModelerTest):
 
     def test_animate_redraws_continuously_until_unchecked(self):
         m = self.modeler
-        pid = m.process.pid
-
-        def busy(seconds=1.0):
-            start = cpu_seconds(pid)
-            time.sleep(seconds)
-            return cpu_seconds(pid) - start
-
-        idle = busy()
+        pictures = self.pictures
+        pictures.wait_until_still()
+        idle = pictures.drawn_in(1.0)
         m.pick_menu("Animate", "Enable")
-        animated = busy()
+        animated = pictures.drawn_in(1.0)
         m.pick_menu("Animate", "Enable")
         time.sleep(0.2)
-        stopped = busy()
-        self.assertGreater(animated, idle + 0.1, "about 40 pictures a second cost time")
-        self.assertLess(stopped, animated / 2, "unchecking stops the redrawing")
+        stopped = pictures.drawn_in(1.0)
+        # 40 pictures are due a second; a loaded machine draws fewer, none draws more.
+        self.assertEqual(idle, 0, "no picture while nothing changes")
+        self.assertGreaterEqual(animated, 20, "about 40 pictures a second")
+        self.assertLessEqual(animated, 42, "a picture every 25 ms, not more often")
+        self.assertEqual(stopped, 0, "unchecking stops the redrawing")
 
     def test_exit_ends_with_status_0(self):
         self.modeler.pick_menu("File", "Exit")
