@@ -102,10 +102,13 @@ TEST_F(ModelerViewTest, FirstFrameSetsViewportProjectionCameraAndLights) {
     EXPECT_TRUE(view->smooth);
     EXPECT_EQ(view->matrixMode, GL_MODELVIEW);
 
+    // 30 degrees high at the window's aspect, from 1 to 100 deep: 1 / tan 15 = 3.7320508 on
+    // y, that over 340 / 296 on x, (100 + 1) / (1 - 100) and 2 x 100 / (1 - 100) on z.
+    const double perspective[16] = {
+        3.7320508 * 296 / 340, 0,  0, 0, 0,           3.7320508, 0, 0, 0, 0,
+        -101.0 / 99,           -1, 0, 0, -200.0 / 99, 0};
+    ExpectMatrixNear(view->projection, perspective);
     view->make_current();
-    std::vector<double> perspective =
-        GluMatrix(GL_MODELVIEW_MATRIX, [] { gluPerspective(30, 340.0 / 296.0, 1, 100); });
-    ExpectMatrixNear(view->projection, perspective.data());
 
     Vector3 eye = view->camera->eye;
     std::vector<double> lookAt =

@@ -11,6 +11,8 @@
 #include "tests/golden_poses.h"
 #include "tests/run_program.h"
 #include "tests/test_files.h"
+#include "zul_trace/scene_parser.h"
+#include "zul_trace/tracer.h"
 
 namespace {
 
@@ -91,6 +93,48 @@ class TraceMatchesModelerTest : public FigureTest, public testing::WithParamInte
     }
 };
 
+// What the file's lights alone would give each pixel of the eye camera's picture, without
+// shadows: 0.2 of the ambient colour, plus each light's colour times the cosine of its angle
+// to the surface's normal times the diffuse colour, each channel at most 1; the normal and
+// the part are those of the surface the pixel's ray meets. Rows from the top.
+std::vector<Vec3> UnshadowedLight(const std::string& path) {
+    Scene scene;
+    std::string error;
+    EXPECT_TRUE(ReadSceneFile(path, &scene, &error)) << error;
+    std::unique_ptr<TraceScene> traced = TraceScene::Build(scene, 1, &error);
+    EXPECT_TRUE(traced) << error;
+    std::vector<Vec3> light(kWidth * kHeight);
+    if (!traced) {
+        return light;
+    }
+    TraceOptions options;
+    options.width = kWidth;
+    options.height = kHeight;
+    options.eyeCamera = true;
+    PinholeCamera camera = CameraFor(scene, options);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            TraceHit hit;
+            Vec3 direction = CameraRay(camera, x, y, 0, 0);
+            traced->Intersect(camera.position, &direction, 1, &hit, camera.nearest,
+                              camera.farthest);
+            if (hit.object < 0) {
+                continue;
+            }
+            const Material& material = scene.objects[hit.object].material;
+            Vec3 sum = 0.2 * material.ambient;
+            for (const SceneLight& l : scene.lights) {
+                Vec3 toLight = (-1 / std::sqrt(Dot(l.direction, l.direction))) * l.direction;
+                double cosine = std::max(0.0, Dot(hit.normal, toLight));
+                sum = sum + cosine * (l.colour * material.diffuse);
+            }
+            light[y * kWidth + x] = {std::min(1.0, sum.x), std::min(1.0, sum.y),
+                                     std::min(1.0, sum.z)};
+        }
+    }
+    return light;
+}
+
 TEST_P(TraceMatchesModelerTest, TracedExportCoversTheModelWindowsPicture) {
     ShowPoseFile(GetParam().file);
     std::string bitmap = TestFilePath("window.bmp"), scene = TestFilePath("scene.ray");
@@ -110,8 +154,10 @@ TEST_P(TraceMatchesModelerTest, TracedExportCoversTheModelWindowsPicture) {
     };
     size_t blocks = ParseRayScene(text).blocks.size();
     ASSERT_EQ(blocks, 169u);
+    std::vector<Vec3> unshadowed = UnshadowedLight(scene);
     int both = 0, either = 0;
     std::map<std::string, Mean> windowMeans, tracedMeans;
+    std::map<std::string, double> tracedSum, unshadowedSum;
     for (int pixel = 0; pixel < kWidth * kHeight; ++pixel) {
         bool inWindow = lit(window, pixel), inTrace = lit(traced, pixel);
         both += inWindow && inTrace;
@@ -123,15 +169,20 @@ TEST_P(TraceMatchesModelerTest, TracedExportCoversTheModelWindowsPicture) {
             std::string group = PartGroup(RayPartName(block, blocks));
             windowMeans[group].Add(window, pixel);
             tracedMeans[group].Add(traced, pixel);
+            for (int k = 0; k < 3; ++k) {
+                tracedSum[group] += (unsigned char)traced[3 * pixel + k] / 255.0;
+            }
+            const Vec3& u = unshadowed[pixel];
+            unshadowedSum[group] += u.x + u.y + u.z;
         }
     }
     double overlap = double(both) / either;
     EXPECT_GE(overlap, 0.97) << both << " pixels lit in both, " << either << " in either";
     std::printf("%s: intersection over union %.4f\n", GetParam().name, overlap);
 
-    // Each part's colour: within 8 degrees of the window's hue, and of a brightness of the
-    // same order, 0.15 to 2 times the window's: the file's one light of 0.7 from
-    // (-1,-2,-1) is not the window's two white lights.
+    // Each part's colour: within 8 degrees of the window's hue (the file's one light of 0.7
+    // from (-1,-2,-1) is not the window's two white lights, so the brightness is not the
+    // window's).
     for (const auto& [group, windowMean] : windowMeans) {
         const Mean& tracedMean = tracedMeans[group];
         SCOPED_TRACE(group + ": window " + windowMean.Text() + ", traced " + tracedMean.Text() +
@@ -140,10 +191,25 @@ TEST_P(TraceMatchesModelerTest, TracedExportCoversTheModelWindowsPicture) {
             continue;
         }
         EXPECT_LT(HueAngle(windowMean, tracedMean), 8.0);
-        double windowBrightness = windowMean.sum[0] + windowMean.sum[1] + windowMean.sum[2];
-        double tracedBrightness = tracedMean.sum[0] + tracedMean.sum[1] + tracedMean.sum[2];
-        EXPECT_GT(tracedBrightness, 0.15 * windowBrightness);
-        EXPECT_LT(tracedBrightness, 2 * windowBrightness);
+    }
+    // Each part group's light against what the file's light gives it unshadowed, pixel by
+    // pixel: at most that (bytes rounded), and less where shadows fall, but not much less. In
+    // every pose the figure shades part of the floor, and the body part of the arms. A
+    // tracer without the cosine of the light's angle gives 1.05 to 2.6 here, one with twice
+    // the ambient light 1.2 to 1.5, and one without shadows 0.995 to 1.002 on the floor and
+    // the arms; the poses give 0.87 to 1.002, the floor 0.96 to 0.98 and the arms 0.87 to
+    // 0.98.
+    for (const auto& [group, sum] : tracedSum) {
+        if (windowMeans[group].pixels < 20 || group == "pupil") {
+            continue;
+        }
+        double ratio = sum / unshadowedSum[group];
+        SCOPED_TRACE(group + " traced " + std::to_string(ratio) + " of its unshadowed light");
+        EXPECT_LE(ratio, 1.01);
+        EXPECT_GE(ratio, 0.85);
+        if (group == "floor" || group == "arms") {
+            EXPECT_LE(ratio, 0.985) << "its shadow";
+        }
     }
     EXPECT_EQ(windowMeans.count("floor") + windowMeans.count("body strip") +
                   windowMeans.count("arms") + windowMeans.count("white"),
