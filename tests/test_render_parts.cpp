@@ -212,13 +212,18 @@ TEST(FramePath, PutsTheFrameNumberWhereThePatternSays) {
         {"f%5d.bmp", "f   42.bmp"},
         {"f%01d.bmp", "f42.bmp"},
         {"100%%-%03d.png", "100%-042.png"},
+        {"f%12d.bmp", "f          42.bmp"},
     };
     for (auto [pattern, path] : cases) {
         EXPECT_EQ(FramePath(pattern, 42).value_or("(none)"), path) << pattern;
     }
     EXPECT_EQ(FramePath("f%04d.png", 123456).value_or("(none)"), "f123456.png");
-    for (const char* pattern : {"frame.png", "%d-%d.png", "%s.png", "%x.png", "%", "f%",
-                                "%123d.png", "%-4d.png", "%04", "%n.png", "%%d.png"}) {
+    // Two digits of width at most: the widest, with the last frame of the longest sequence.
+    EXPECT_EQ(FramePath("f%099d.png", 999999).value_or("(none)"),
+              "f" + std::string(93, '0') + "999999.png");
+    for (const char* pattern :
+         {"frame.png", "%d-%d.png", "%s.png", "%x.png", "%", "f%", "%123d.png", "%0123d.png",
+          "%-4d.png", "%04", "%n.png", "%%d.png"}) {
         EXPECT_FALSE(FramePath(pattern, 1)) << pattern;
     }
 }
