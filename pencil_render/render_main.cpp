@@ -91,21 +91,11 @@ std::optional<PoseSequence> ReadSequence(const RenderCommand& options) {
 }
 
 FrameFiles FilesOf(const RenderCommand& options, int frame) {
-    if (!options.IsSequence()) {
-        return {options.picturePath, options.rayPath, options.meshPath};
-    }
-    // The patterns were checked with the options.
-    FrameFiles files;
-    if (!options.picturePath.empty()) {
-        files.picture = *FramePath(options.picturePath, frame);
-    }
-    if (!options.rayPath.empty()) {
-        files.ray = *FramePath(options.rayPath, frame);
-    }
-    if (!options.meshPath.empty()) {
-        files.mesh = *FramePath(options.meshPath, frame);
-    }
-    return files;
+    // A sequence's patterns were checked with the options.
+    auto named = [&](const std::string& pattern) {
+        return options.IsSequence() && !pattern.empty() ? *FramePath(pattern, frame) : pattern;
+    };
+    return {named(options.picturePath), named(options.rayPath), named(options.meshPath)};
 }
 
 // The largest tile side the environment asks for (kTileSideVariable), or 0 for the

@@ -18,14 +18,6 @@
 
 namespace {
 
-uint32_t At32(const std::string& bytes, int offset) {
-    uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) {
-        value = value << 8 | uint8_t(bytes[offset + i]);
-    }
-    return value;
-}
-
 uint32_t At16(const std::string& bytes, int offset) {
     return uint8_t(bytes[offset]) | uint32_t(uint8_t(bytes[offset + 1])) << 8;
 }
@@ -64,7 +56,7 @@ TEST(BitmapFile, HeaderOfAOnePixelPicture) {
                   {18, 4, 1}, {22, 4, 1},    {26, 2, 1},    {28, 2, 24}, {30, 4, 0},
                   {34, 4, 0}, {38, 4, 2834}, {42, 4, 2834}, {46, 4, 0},  {50, 4, 0}};
     for (const Field& f : fields) {
-        EXPECT_EQ(f.size == 4 ? At32(bytes, f.offset) : At16(bytes, f.offset), f.value)
+        EXPECT_EQ(f.size == 4 ? LittleEndian32(bytes, f.offset) : At16(bytes, f.offset), f.value)
             << "offset " << f.offset;
     }
     EXPECT_EQ(bytes.substr(54), std::string("\0\0\xff\0", 4)) << "blue, green, red, one pad";
@@ -82,7 +74,7 @@ TEST(BitmapFile, RowsArePaddedToFourBytes) {
         ASSERT_TRUE(WriteBitmapFile(path.c_str(), c.width, c.height, pixels.data()));
         std::string bytes = ReadWholeFile(path);
         EXPECT_EQ(bytes.size(), c.size) << c.width << " x " << c.height;
-        EXPECT_EQ(At32(bytes, 2), c.size);
+        EXPECT_EQ(LittleEndian32(bytes, 2), c.size);
     }
 }
 

@@ -36,6 +36,14 @@ std::vector<std::pair<std::string, long long>> FolderListing(const std::string& 
     return listing;
 }
 
+uint32_t LittleEndian32(const std::string& bytes, size_t at) {
+    uint32_t value = 0;
+    for (int k = 3; k >= 0; --k) {
+        value = value << 8 | uint8_t(bytes[at + k]);
+    }
+    return value;
+}
+
 std::string ReadWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;

@@ -2,11 +2,16 @@
 // that splits them into their blocks.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 // A path in the temporary folder that belongs to the running test alone.
 std::string TestFilePath(const std::string& name);
+
+// The little-endian 32-bit number at byte at of a file's bytes, as BMP, glTF and STL keep it.
+uint32_t LittleEndian32(const std::string& bytes, size_t at);
 
 struct RayBlock {
     double transform[4][4];

@@ -171,14 +171,6 @@ TEST(RenderCommand, OutputThatCannotBeWrittenGivesStatus1AndKeepsTheOldFile) {
 const std::pair<const char*, uint32_t> kTrianglesAtQuality[] = {
     {"high", 255108}, {"medium", 99444}, {"low", 35988}, {"poor", 16356}};
 
-uint32_t LittleEndian32(const std::string& bytes, size_t at) {
-    uint32_t value = 0;
-    for (int k = 3; k >= 0; --k) {
-        value = value << 8 | uint8_t(bytes[at + k]);
-    }
-    return value;
-}
-
 size_t Count(const std::string& text, const std::string& what) {
     size_t count = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
