@@ -185,6 +185,9 @@ TEST_F(RayFileTest, FullDiskIsReportedWhenTheFileCloses) {
 }
 
 TEST_F(RayFileTest, BlockWithNoFileOpenEndsTheProgram) {
+    // The dying child starts afresh rather than as a fork of this process, whose threads
+    // (the tracer's, from the tests that trace in process) a fork would not take along.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     EXPECT_EXIT(WriteRayTransform(identity), testing::ExitedWithCode(255),
                 "No .ray file opened for writing, bailing out.\n");
