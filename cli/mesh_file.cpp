@@ -256,13 +256,9 @@ bool WriteGltf(const std::string& path, const MeshScene& scene, bool binary) {
     FileStreamBuffer buffer(save.file);
     std::ostream out(&buffer);
     tinygltf::TinyGLTF writer;
-    if (!writer.WriteGltfSceneToStream(&model, out, !binary, binary) || !out) {
-        int why = errno;
-        AbandonReplacement(save);
-        errno = why;
-        return false;
-    }
-    return FinishReplacement(save);
+    // A save left unfinished is abandoned as it goes.
+    return writer.WriteGltfSceneToStream(&model, out, !binary, binary) && out &&
+           FinishReplacement(save);
 }
 
 void Print(std::string* text, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -315,29 +311,23 @@ void ObjTexts(const std::string& library, const FigureMesh& mesh, std::string* o
     }
 }
 
-bool Exists(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
-}
-
-// The library first, so that the OBJ never names one not yet there; a library this call
-// made for an OBJ that then could not be written goes again.
-bool WriteObj(const std::string& path, const FigureMesh& mesh) {
+// Both files whole, or neither changed: the OBJ names its library, and a library of other
+// colours would turn its materials grey.
+bool WriteObj(const std::string& path, const FigureMesh& mesh, std::string* failed) {
     std::string library = MaterialLibraryOf(path), obj, mtl;
     ObjTexts(library, mesh, &obj, &mtl);
-    bool libraryWasThere = Exists(library);
-    if (!ReplaceFileWith(library.c_str(), Bytes(mtl.begin(), mtl.end()))) {
+    Replacement objSave = BeginReplacement(path.c_str(), "wb");
+    if (!objSave.file) {
         return false;
     }
-    if (ReplaceFileWith(path.c_str(), Bytes(obj.begin(), obj.end()))) {
-        return true;
+    Replacement librarySave = BeginReplacement(library.c_str(), "wb");
+    if (!librarySave.file) {
+        *failed = library;
+        return false;
     }
-    int why = errno;
-    if (!libraryWasThere) {
-        unlink(library.c_str());
-    }
-    errno = why;
-    return false;
+    std::fwrite(mtl.data(), 1, mtl.size(), librarySave.file);
+    std::fwrite(obj.data(), 1, obj.size(), objSave.file);
+    return FinishReplacements({&librarySave, &objSave}, failed);
 }
 
 // Binary STL: an 80-byte header, the triangle count, and each triangle's facing and
@@ -372,9 +362,10 @@ bool WriteStl(const std::string& path, const FigureMesh& mesh) {
 
 }  // namespace
 
-bool WriteMeshFile(const std::string& path, const MeshScene& scene) {
+bool WriteMeshFile(const std::string& path, const MeshScene& scene, std::string* failed) {
+    *failed = path;
     if (IsObjName(path)) {
-        return WriteObj(path, *scene.mesh);
+        return WriteObj(path, *scene.mesh, failed);
     }
     if (EndsWithIgnoringCase(path, ".stl")) {
         return WriteStl(path, *scene.mesh);

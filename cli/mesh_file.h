@@ -22,6 +22,7 @@ struct MeshScene {
     std::vector<std::pair<std::string, double>> controls;
 };
 
-// Writes the mesh file; false, with errno saying why where it can, and with any earlier
-// file there intact, when it could not be written whole (for OBJ, its .mtl as well).
-bool WriteMeshFile(const std::string& path, const MeshScene& scene);
+// Writes the mesh file (for OBJ, its .mtl as well); false, with errno saying why where it
+// can, failed naming the file that could not be written, and every earlier file intact,
+// when they could not all be written whole.
+bool WriteMeshFile(const std::string& path, const MeshScene& scene, std::string* failed);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 
 namespace {
 
@@ -109,9 +110,10 @@ void FigureMesh::PushTransform() {
 }
 
 void FigureMesh::PopTransform() {
-    if (transforms.size() > 1) {
-        transforms.pop_back();
+    if (transforms.size() == 1) {
+        throw std::logic_error("a mesh's transform popped that was never pushed");
     }
+    transforms.pop_back();
 }
 
 void FigureMesh::Transform(const Matrix4& transform) {

@@ -21,7 +21,8 @@ struct MeshPart {
 class FigureMesh {
   public:
     // The transform of what is added next, kept as GL keeps its modelview: a stack of
-    // single-precision matrices, each new transform applied before those already on it.
+    // single-precision matrices, each new transform applied before those already on it. A
+    // pop with nothing pushed throws std::logic_error.
     void PushTransform();
     void PopTransform();
     void Transform(const Matrix4& transform);

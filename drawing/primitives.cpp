@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <memory>
 
 #include "drawing/draw_settings.h"
 #include "drawing/figure_mesh.h"
@@ -60,12 +61,11 @@ bool DrawnByGL(bool numbersFinite, const std::string& part, WriteBlock writeBloc
 // Each curved surface makes and releases a quadric of its own.
 template <typename Draw>
 void WithQuadric(GLenum orientation, Draw draw) {
-    GLUquadric* quadric = gluNewQuadric();
-    gluQuadricDrawStyle(quadric, GLU_FILL);
-    gluQuadricTexture(quadric, GL_TRUE);
-    gluQuadricOrientation(quadric, orientation);
-    draw(quadric);
-    gluDeleteQuadric(quadric);
+    std::unique_ptr<GLUquadric, void (*)(GLUquadric*)> quadric(gluNewQuadric(), gluDeleteQuadric);
+    gluQuadricDrawStyle(quadric.get(), GLU_FILL);
+    gluQuadricTexture(quadric.get(), GL_TRUE);
+    gluQuadricOrientation(quadric.get(), orientation);
+    draw(quadric.get());
 }
 
 // Puts the matrix mode back as it found it when it goes out of scope.
@@ -85,9 +85,8 @@ template <typename Draw>
 void OnPushedModelview(Draw draw) {
     MatrixModeKept kept;
     glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
+    PushedTransform pushed;
     draw();
-    glPopMatrix();
 }
 
 void SetFourColour(float* colour, float r, float g, float b) {
@@ -133,24 +132,24 @@ int SlicesAtQuality() {
 
 }  // namespace
 
-void BeginMesh(FigureMesh* mesh) {
+MeshOpen::MeshOpen(FigureMesh* mesh) {
     DrawSettings::Singleton()->mesh = mesh;
 }
 
-void EndMesh() {
+MeshOpen::~MeshOpen() {
     DrawSettings::Singleton()->mesh = nullptr;
 }
 
-void PushTransform() {
-    if (FigureMesh* mesh = OpenMesh()) {
+PushedTransform::PushedTransform() : mesh(OpenMesh()) {
+    if (mesh) {
         mesh->PushTransform();
     } else {
         glPushMatrix();
     }
 }
 
-void PopTransform() {
-    if (FigureMesh* mesh = OpenMesh()) {
+PushedTransform::~PushedTransform() {
+    if (mesh) {
         mesh->PopTransform();
     } else {
         glPopMatrix();

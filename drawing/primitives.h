@@ -11,16 +11,32 @@
 
 class FigureMesh;
 
-// Opens mesh for the primitives to add their parts to, with nothing placed yet; the
-// primitives draw again once it is closed.
-void BeginMesh(FigureMesh* mesh);
-void EndMesh();
+// While it lasts, the primitives add their parts to mesh, with nothing placed yet, and call
+// no GL; they draw again once it ends, however it ends.
+class MeshOpen {
+  public:
+    explicit MeshOpen(FigureMesh* mesh);
+    ~MeshOpen();
+    MeshOpen(const MeshOpen&) = delete;
+    MeshOpen& operator=(const MeshOpen&) = delete;
+};
 
-// GL's modelview matrix, or the open mesh's transform: saved, restored, and each transform
-// applied before those already on it, as glTranslated, glRotated (degrees about an axis)
-// and glScaled apply theirs.
-void PushTransform();
-void PopTransform();
+// GL's modelview matrix, or the open mesh's transform, pushed while it lasts and popped when
+// it ends, however it ends.
+class PushedTransform {
+  public:
+    PushedTransform();
+    ~PushedTransform();
+    PushedTransform(const PushedTransform&) = delete;
+    PushedTransform& operator=(const PushedTransform&) = delete;
+
+  private:
+    FigureMesh* mesh;
+};
+
+// Each transform applied to GL's modelview or the open mesh's transform before those
+// already on it, as glTranslated, glRotated (degrees about an axis) and glScaled apply
+// theirs.
 void Translate(double x, double y, double z);
 void Rotate(double degrees, double x, double y, double z);
 void Scale(double x, double y, double z);

@@ -60,6 +60,11 @@ bool EndRayFile() {
     return FinishReplacement(raySave);
 }
 
+void AbandonRayFile() {
+    DrawSettings::Singleton()->rayFile = nullptr;
+    AbandonReplacement(raySave);
+}
+
 // The rows of the column-major matrix m. The third row stands one space further in than
 // the others: that is the format as every stored ray file has it, and readers that compare
 // files line by line expect it.

@@ -13,6 +13,27 @@ extern const char kRayFileNotice[];
 
 // Closes the ray file and leaves ray mode; false if any of it failed to reach the disk.
 bool EndRayFile();
+// Leaves ray mode with nothing of the file kept: what was written goes, and any earlier file
+// of that name stays as it was.
+void AbandonRayFile();
+
+// A ray file open while it lasts, abandoned when it ends, however it ends, unless Finish
+// closed it first.
+class RayFileOpen {
+  public:
+    explicit RayFileOpen(const char* path, bool notice = true)
+        : begun(BeginRayFile(path, notice)) {}
+    ~RayFileOpen() { AbandonRayFile(); }
+    RayFileOpen(const RayFileOpen&) = delete;
+    RayFileOpen& operator=(const RayFileOpen&) = delete;
+
+    bool Begun() const { return begun; }
+    // Whether the file began and all of it reached the disk.
+    bool Finish() { return EndRayFile() && begun; }
+
+  private:
+    bool begun;
+};
 // The opening of a block: a modelview matrix as GL stores it (column by column), written
 // row by row. With no ray file open it ends the program with status -1.
 void WriteRayTransform(const double modelview[16]);

@@ -13,14 +13,15 @@ void UserInterface::ExportRayScene() {
 }
 
 void UserInterface::ExportRaySceneTo(const char* path) {
-    if (!BeginRayFile(path)) {
+    RayFileOpen ray(path);
+    if (!ray.Begun()) {
         fl_alert("Error opening file.");
         return;
     }
     // The primitives read the modelview of the view's own context.
     view->make_current();
     view->draw();
-    bool written = EndRayFile();
+    bool written = ray.Finish();
     view->redraw();
     // A file that filled the disk part-way is no saved scene.
     if (!written) {

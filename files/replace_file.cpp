@@ -1,5 +1,7 @@
 // New contents in an unnamed file (or a named temporary) beside the target, synced, named
-// and renamed over it; in-place writes where a rename would lose what the target is.
+// and renamed over it; in-place writes, with their room reserved first, where a rename would
+// lose what the target is. Every name is taken relative to the target's folder, so that any
+// path the system takes can be saved to, however long.
 #include "files/replace_file.h"
 
 #include <errno.h>
@@ -10,8 +12,10 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <random>
+#include <utility>
 
 #include "files/open_file.h"
 
@@ -20,36 +24,36 @@ namespace {
 // Links followed before a save gives up, as the system does (ELOOP).
 const int kMaxLinkHops = 40;
 
+// Names tried for a temporary before a save gives up: the first is the same for every save
+// of a target, the others add random letters.
+const int kNameAttempts = 100;
+
 // The folder part of path with its slash, or "" for a bare name.
 std::string FolderOf(const std::string& path) {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
-// The file a save to path really means: the end of any chain of links, which need not
-// exist yet (a dangling link makes the file it names, as an in-place open does).
-std::string FinalTarget(std::string path) {
-    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-        char link[PATH_MAX];
-        ssize_t length = readlink(path.c_str(), link, sizeof link - 1);
-        if (length < 0) {
-            break;
-        }
-        link[length] = '\0';
-        path = link[0] == '/' ? std::string(link) : FolderOf(path) + link;
-    }
-    return path;
+// The last part of path, without an allocation, which could fail between two renames.
+const char* NameOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
 }
 
-// The named temporaries of this process that a signal must not leave behind. A save has
-// one at a time; a few slots leave room for saves begun inside one another.
+// The named temporaries of this process that a signal must not leave behind, each by its
+// folder's descriptor and its name there, which a handler can remove. A save has one at a
+// time; a few slots leave room for saves that are finished together.
+struct PendingName {
+    int folder;
+    char name[NAME_MAX + 1];  // free while name[0] is 0
+};
 constexpr int kNameSlots = 4;
-char pendingNames[kNameSlots][PATH_MAX];
+PendingName pendingNames[kNameSlots];
 
 void RemovePendingAndEnd(int signal) {
-    for (char* name : pendingNames) {
-        if (name[0]) {
-            unlink(name);
+    for (PendingName& pending : pendingNames) {
+        if (pending.name[0]) {
+            unlinkat(pending.folder, pending.name, 0);
         }
     }
     // The handler was reset as it ran: the signal, raised again, ends the process as it would
@@ -76,35 +80,96 @@ void RemovePendingOnSignals() {
     }
 }
 
-// A slot holding name until Forget; null when every slot is taken.
-char* Remember(const std::string& name) {
+void Remember(int folder, const std::string& name) {
     RemovePendingOnSignals();
-    for (char* slot : pendingNames) {
-        if (!slot[0] && name.size() < PATH_MAX) {
-            std::memcpy(slot + 1, name.c_str() + 1, name.size());
-            slot[0] = name[0];  // the name counts once it is whole
-            return slot;
-        }
-    }
-    return nullptr;
-}
-
-void Forget(const std::string& name) {
-    for (char* slot : pendingNames) {
-        if (slot[0] && name == slot) {
-            slot[0] = '\0';
+    for (PendingName& slot : pendingNames) {
+        if (!slot.name[0] && name.size() <= NAME_MAX) {
+            slot.folder = folder;
+            std::memcpy(slot.name + 1, name.c_str() + 1, name.size());
+            slot.name[0] = name[0];  // the name counts once it is whole
+            return;
         }
     }
 }
 
-std::string TemporaryName(const std::string& target) {
+void Forget(int folder, const std::string& name) {
+    for (PendingName& slot : pendingNames) {
+        if (slot.name[0] && slot.folder == folder && name == slot.name) {
+            slot.name[0] = '\0';
+        }
+    }
+}
+
+// The name of a temporary of a save to the file called target: first the same for every save
+// of it, so that a save finds what a killed one left, then with random letters added.
+std::string TemporaryName(const char* target, int attempt) {
+    uint64_t hash = 1469598103934665603u;  // FNV-1a
+    for (const char* c = target; *c; ++c) {
+        hash = (hash ^ (unsigned char)*c) * 1099511628211u;
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, ".saving-%016llx", static_cast<unsigned long long>(hash));
+    if (attempt == 0) {
+        return name;
+    }
     static std::mt19937 random{std::random_device{}()};
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::string name = FolderOf(target) + ".saving-";
+    std::string named = std::string(name) + "-";
     for (int i = 0; i < 6; ++i) {
-        name += letters[random() % (sizeof letters - 1)];
+        named += letters[random() % (sizeof letters - 1)];
     }
-    return name;
+    return named;
+}
+
+// A lock on the new file, held for as long as this process has it open: another save can
+// tell a live temporary from one that a killed save left.
+bool LockAsLive(int descriptor) {
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    return fcntl(descriptor, F_OFD_SETLK, &lock) == 0;
+}
+
+// Removes the folder's file name if it is a temporary that no live save holds; true if it
+// did, and errno as it was.
+bool RemoveIfLeftBehind(int folder, const std::string& name) {
+    int kept = errno;
+    int descriptor = openat(folder, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    bool removed = false;
+    if (descriptor >= 0) {
+        struct stat opened, named;
+        removed = fstat(descriptor, &opened) == 0 && S_ISREG(opened.st_mode) &&
+                  LockAsLive(descriptor) &&
+                  fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                  named.st_ino == opened.st_ino && named.st_dev == opened.st_dev &&
+                  unlinkat(folder, name.c_str(), 0) == 0;
+        close(descriptor);
+    }
+    errno = kept;
+    return removed;
+}
+
+// A name for a temporary beside target that make (which says, by errno EEXIST, that a name
+// is taken) could give; a signal removes it until it is forgotten. Empty, with errno set,
+// when no name could be had.
+template <typename Make>
+std::string TakeTemporaryName(int folder, const char* target, Make make) {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        std::string name = TemporaryName(target, attempt);
+        for (bool again = true; again; again = false) {
+            Remember(folder, name);
+            if (make(name)) {
+                return name;
+            }
+            Forget(folder, name);
+            if (errno != EEXIST) {
+                return "";
+            }
+            // The first name is taken: once by what a killed save left, which goes.
+            again = attempt == 0 && RemoveIfLeftBehind(folder, name);
+        }
+    }
+    return "";
 }
 
 mode_t NewFileMode() {
@@ -113,46 +178,60 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
-// A new file beside the target, with no name where the file system allows, or else with a
-// short name of its own so that any name the folder takes can be saved.
+// A new file in the target's folder, with no name where the file system allows, or else with
+// a short name of its own, and locked as a live save's.
 int OpenNewFile(Replacement* replacement) {
-    std::string folder = FolderOf(replacement->target);
-    int descriptor = open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY, 0600);
+    int descriptor = openat(replacement->folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (descriptor >= 0) {
         replacement->way = Replacement::Way::Unnamed;
+        LockAsLive(descriptor);
         return descriptor;
     }
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
         return -1;
     }
-    std::string name = folder + ".saving-XXXXXX";
-    char* slot = Remember(name);
-    descriptor = mkstemp(slot ? slot : name.data());
-    if (slot) {
-        name = slot;
-    }
-    if (descriptor < 0) {
-        Forget(name);
+    replacement->temporary =
+        TakeTemporaryName(replacement->folder, NameOf(replacement->target), [&](auto& name) {
+            descriptor = openat(replacement->folder, name.c_str(),
+                                O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+            if (descriptor < 0) {
+                return false;
+            }
+            LockAsLive(descriptor);
+            return true;
+        });
+    if (replacement->temporary.empty()) {
         return -1;
     }
     replacement->way = Replacement::Way::Named;
-    replacement->temporary = name;
     return descriptor;
 }
 
-// Removes a named temporary that will not be used.
+// Removes a temporary that will not be used, and lets go of the folder.
 void Discard(Replacement* replacement) {
-    if (replacement->way == Replacement::Way::Named && !replacement->temporary.empty()) {
-        unlink(replacement->temporary.c_str());
-        Forget(replacement->temporary);
+    if (!replacement->temporary.empty()) {
+        unlinkat(replacement->folder, replacement->temporary.c_str(), 0);
+        Forget(replacement->folder, replacement->temporary);
+        replacement->temporary.clear();
+    }
+    if (replacement->folder >= 0) {
+        close(replacement->folder);
+        replacement->folder = -1;
     }
 }
 
 // A new file for writing with the mode and owner of existing (null for a new file). Null,
 // with errno set, when it cannot be made so.
 FILE* OpenTemporary(Replacement* replacement, const struct stat* existing, const char* mode) {
-    int descriptor = OpenNewFile(replacement);
+    std::string folder = FolderOf(replacement->target);
+    replacement->folder =
+        open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int descriptor = replacement->folder >= 0 ? OpenNewFile(replacement) : -1;
     if (descriptor < 0) {
+        int error = errno;
+        Discard(replacement);
+        replacement->way = Replacement::Way::InPlace;
+        errno = error;
         return nullptr;
     }
     bool ownerKept = !existing ||
@@ -174,37 +253,165 @@ FILE* OpenTemporary(Replacement* replacement, const struct stat* existing, const
     return file;
 }
 
-// Gives the unnamed file of descriptor a name of its own beside target, which a signal
-// removes until it is renamed; empty when no name could be given.
-std::string NameUnnamed(int descriptor, const std::string& target) {
+// Gives the unnamed file of descriptor a name of its own beside the target; empty when no
+// name could be given.
+std::string NameUnnamed(int descriptor, Replacement* replacement) {
     std::string self = "/proc/self/fd/" + std::to_string(descriptor);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = TemporaryName(target);
-        Remember(name);
-        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            return name;
-        }
-        Forget(name);
-        if (errno != EEXIST) {
-            break;
-        }
-    }
-    return "";
+    return TakeTemporaryName(replacement->folder, NameOf(replacement->target), [&](auto& name) {
+        return linkat(AT_FDCWD, self.c_str(), replacement->folder, name.c_str(),
+                      AT_SYMLINK_FOLLOW) == 0;
+    });
 }
 
-// The target's own descriptor, emptied as an in-place open would, for writing.
-FILE* InPlace(int descriptor, const struct stat& info, const char* mode) {
-    FILE* file = nullptr;
-    if (!S_ISREG(info.st_mode) || ftruncate(descriptor, 0) == 0) {
-        file = fdopen(descriptor, mode);
+// The target's own descriptor kept for the finish, and a file in memory that takes what the
+// save writes until then.
+FILE* InPlace(int descriptor, Replacement* replacement) {
+    replacement->inPlace = descriptor;
+    replacement->held = std::make_unique<Replacement::Held>();
+    return open_memstream(&replacement->held->bytes, &replacement->held->size);
+}
+
+// Writes all of bytes to descriptor, at its start when it is a file; false with errno set.
+bool WriteAll(int descriptor, const char* bytes, size_t size, bool atStart) {
+    for (size_t done = 0; done < size;) {
+        ssize_t written = atStart ? pwrite(descriptor, bytes + done, size - done, off_t(done))
+                                  : write(descriptor, bytes + done, size - done);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        done += size_t(written);
     }
-    if (!file) {
-        close(descriptor);
+    return true;
+}
+
+// Writes what an in-place save holds over its target. A file first gets the room for all of
+// it, so that a full disk fails the save before an old byte is changed; a file system that
+// cannot set room aside is written as it comes.
+bool WriteInPlace(Replacement* replacement) {
+    int descriptor = replacement->inPlace;
+    struct stat info;
+    if (fstat(descriptor, &info) != 0) {
+        return false;
     }
-    return file;
+    bool file = S_ISREG(info.st_mode);
+    const Replacement::Held& held = *replacement->held;
+    if (file && held.size > 0 &&
+        fallocate(descriptor, FALLOC_FL_KEEP_SIZE, 0, off_t(held.size)) != 0 &&
+        errno != EOPNOTSUPP) {
+        return false;
+    }
+    return WriteAll(descriptor, held.bytes, held.size, file) &&
+           (!file || ftruncate(descriptor, off_t(held.size)) == 0);
+}
+
+// Lets go of what an in-place save holds.
+void CloseInPlace(Replacement* replacement) {
+    if (replacement->inPlace >= 0) {
+        close(replacement->inPlace);
+        replacement->inPlace = -1;
+    }
+    if (replacement->held) {
+        std::free(replacement->held->bytes);
+        replacement->held.reset();
+    }
+}
+
+// The reason of the first step that fails, which errno then tells the caller.
+class FirstFailure {
+  public:
+    bool operator()(bool done) {
+        if (!done && !error) {
+            error = errno ? errno : EIO;
+        }
+        return done;
+    }
+    int Error() const { return error; }
+
+  private:
+    int error = 0;
+};
+
+// Makes a new file whole beside its target, named: flushed, synced and given a name of its
+// own, its file still open.
+bool Settle(Replacement* replacement, FirstFailure& step) {
+    FILE* file = replacement->file;
+    bool written =
+        step(std::fflush(file) == 0 && !std::ferror(file)) && step(fsync(fileno(file)) == 0);
+    if (written && replacement->way == Replacement::Way::Unnamed) {
+        replacement->temporary = NameUnnamed(fileno(file), replacement);
+        written = step(!replacement->temporary.empty());
+    }
+    return written;
+}
+
+// Writes an in-place save over its target and closes it.
+bool SettleInPlace(Replacement* replacement, FirstFailure& step) {
+    bool written = step(std::fflush(replacement->file) == 0 && !std::ferror(replacement->file));
+    std::fclose(replacement->file);
+    replacement->file = nullptr;
+    written = written && step(WriteInPlace(replacement));
+    written = step(close(replacement->inPlace) == 0) && written;
+    replacement->inPlace = -1;
+    CloseInPlace(replacement);
+    return written;
+}
+
+// Puts a settled new file in its target's place.
+bool Place(Replacement* replacement, FirstFailure& step) {
+    bool placed = step(renameat(replacement->folder, replacement->temporary.c_str(),
+                                replacement->folder, NameOf(replacement->target)) == 0);
+    if (placed) {
+        Forget(replacement->folder, replacement->temporary);
+        replacement->temporary.clear();
+    }
+    placed = step(std::fclose(replacement->file) == 0) && placed;
+    replacement->file = nullptr;
+    Discard(replacement);
+    return placed;
 }
 
 }  // namespace
+
+std::string FinalTarget(std::string path) {
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        char link[PATH_MAX];
+        ssize_t length = readlink(path.c_str(), link, sizeof link - 1);
+        if (length < 0) {
+            break;
+        }
+        link[length] = '\0';
+        path = link[0] == '/' ? std::string(link) : FolderOf(path) + link;
+    }
+    return path;
+}
+
+Replacement::Replacement(Replacement&& other) noexcept {
+    *this = std::move(other);
+}
+
+Replacement& Replacement::operator=(Replacement&& other) noexcept {
+    if (this != &other) {
+        AbandonReplacement(*this);
+        file = other.file;
+        target = std::move(other.target);
+        way = other.way;
+        folder = other.folder;
+        temporary = std::move(other.temporary);
+        inPlace = other.inPlace;
+        held = std::move(other.held);
+        other.file = nullptr;
+        other.folder = other.inPlace = -1;
+        other.temporary.clear();
+    }
+    return *this;
+}
+
+Replacement::~Replacement() {
+    AbandonReplacement(*this);
+}
 
 Replacement BeginReplacement(const char* path, const char* mode) {
     Replacement replacement;
@@ -232,54 +439,56 @@ Replacement BeginReplacement(const char* path, const char* mode) {
     }
     // A device, a file with other names, a folder that takes no new file, or an owner that a
     // new file cannot have: the target itself is written.
-    replacement.file = InPlace(existing, info, mode);
+    replacement.file = InPlace(existing, &replacement);
+    if (!replacement.file) {
+        CloseInPlace(&replacement);
+    }
     return replacement;
 }
 
-bool FinishReplacement(Replacement& replacement) {
-    FILE* file = replacement.file;
-    replacement.file = nullptr;
-    if (!file) {
-        return false;
-    }
-    // The reason of the first step that fails is what errno tells the caller.
-    int failure = 0;
-    auto step = [&failure](bool done) {
-        if (!done && !failure) {
-            failure = errno;
+bool FinishReplacements(std::initializer_list<Replacement*> saves, std::string* failed) {
+    FirstFailure step;
+    bool settled = true;
+    auto settle = [&](bool inPlace) {
+        for (Replacement* save : saves) {
+            if (settled && (save->way == Replacement::Way::InPlace) == inPlace) {
+                settled = step(save->file != nullptr) &&
+                          (inPlace ? SettleInPlace(save, step) : Settle(save, step));
+                if (!settled && failed) {
+                    *failed = save->target;
+                }
+            }
         }
-        return done;
     };
-    bool written = step(std::fflush(file) == 0 && !std::ferror(file));
-    if (replacement.way == Replacement::Way::InPlace) {
-        written = step(std::fclose(file) == 0) && written;
-        errno = failure;
-        return written;
+    // The new files first, so that an in-place target is changed only once they are whole.
+    settle(false);
+    settle(true);
+    bool placed = settled;
+    for (Replacement* save : saves) {
+        if (!settled) {
+            AbandonReplacement(*save);
+        } else if (save->file) {
+            placed = Place(save, step) && placed;
+        }
     }
-    written = step(fsync(fileno(file)) == 0) && written;
-    if (written && replacement.way == Replacement::Way::Unnamed) {
-        // A whole file's name can appear only beside the target: named, then renamed over it.
-        replacement.temporary = NameUnnamed(fileno(file), replacement.target);
-        replacement.way = Replacement::Way::Named;
-        written = step(!replacement.temporary.empty());
-    }
-    written = step(std::fclose(file) == 0) && written;
-    if (written &&
-        step(std::rename(replacement.temporary.c_str(), replacement.target.c_str()) == 0)) {
-        Forget(replacement.temporary);
-        return true;
-    }
-    Discard(&replacement);
-    errno = failure;
-    return false;
+    errno = step.Error();
+    return placed;
+}
+
+bool FinishReplacement(Replacement& replacement) {
+    return FinishReplacements({&replacement}, nullptr);
 }
 
 void AbandonReplacement(Replacement& replacement) {
+    // What a failure that led here set in errno stays for its message.
+    int kept = errno;
     if (replacement.file) {
         std::fclose(replacement.file);
         replacement.file = nullptr;
     }
+    CloseInPlace(&replacement);
     Discard(&replacement);
+    errno = kept;
 }
 
 bool ReplaceFileWith(const char* path, const std::vector<unsigned char>& bytes) {

@@ -1,22 +1,42 @@
 // Saving over a file without ever leaving it half written: a save writes to a file of no
-// name beside the target, which is given the target's name only once all of it is on disk,
-// so that a program ended at any moment, even killed, leaves nothing behind. Where the file
-// system has no unnamed files, a named temporary serves, which the program removes when a
-// signal ends it (SIGINT, SIGTERM, SIGHUP, SIGPIPE).
+// name beside the target, which is given a name of its own once all of it is on disk and
+// then, at once, the target's. A program ended at any moment leaves the target either as it
+// was or whole and new; only one killed (SIGKILL) in the few instructions between those two
+// names leaves a whole file named ".saving-" and a number beside the target, and the next
+// save of that name removes it. Where the file system has no unnamed files, a named
+// temporary serves, which the program removes when a signal ends it (SIGINT, SIGTERM,
+// SIGHUP, SIGPIPE), and the next save of that name removes when a kill left it.
 // Where a new file would break what writing in place keeps (the target's other hard links,
 // its owner, a folder that takes no new file) or cannot stand in for it (a device), the
-// target is written in place instead.
+// target is written in place instead, from memory once the save is finished.
 #pragma once
 
 #include <cstdio>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
+// A save under way; one that ends unfinished, however it ends, is abandoned.
 struct Replacement {
+    Replacement() = default;
+    Replacement(Replacement&& other) noexcept;
+    Replacement& operator=(Replacement&& other) noexcept;
+    ~Replacement();
+
     FILE* file = nullptr;  // null when the save could not begin
     std::string target;
     enum class Way { InPlace, Unnamed, Named } way = Way::InPlace;
-    std::string temporary;  // the named temporary's name
+    int folder = -1;        // the target's folder, open while a new file is saved there
+    std::string temporary;  // the new file's name in that folder, once it has one
+    int inPlace = -1;       // the target itself, when it is written in place
+    // What an in-place save holds until it is finished, the target untouched before; in a
+    // place of its own, where the file in memory keeps writing however the save is moved.
+    struct Held {
+        char* bytes = nullptr;
+        size_t size = 0;
+    };
+    std::unique_ptr<Held> held;
 };
 
 // Opens what a save to path writes to ("w" or "wb"). It refuses what opening path for
@@ -25,12 +45,24 @@ Replacement BeginReplacement(const char* path, const char* mode);
 
 // Flushes and closes the file and puts it in the target's place. False, with the target
 // as it was, no temporary left behind and errno saying why, if any of that failed or the
-// file holds a write error.
+// file holds a write error. An in-place save first reserves the room for all it holds, so
+// that a full disk fails it before any old byte is changed.
 bool FinishReplacement(Replacement& replacement);
 
+// Finishes saves that belong together, such as a file and another it names: each new file is
+// made whole beside its target, then the in-place ones are written, and only when all of
+// that succeeded do the new files take their targets' places. False, with every target as
+// it was and errno saying why, when a step before that failed; failed then names the
+// target of the save that failed.
+bool FinishReplacements(std::initializer_list<Replacement*> saves, std::string* failed);
+
 // Closes a save that is not to be finished: the file written so far goes, and the target
-// stays as it was (unless it was being written in place).
+// stays as it was.
 void AbandonReplacement(Replacement& replacement);
 // Saves bytes as the whole file at path; false, with any earlier file there intact, when
 // they could not all be written.
 bool ReplaceFileWith(const char* path, const std::vector<unsigned char>& bytes);
+
+// The file a save to path really means: the end of any chain of links, which need not exist
+// yet (a dangling link makes the file it names, as an in-place open does).
+std::string FinalTarget(std::string path);

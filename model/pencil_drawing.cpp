@@ -31,7 +31,8 @@ class FigureDrawing {
     void EraserOnBody();
     void Arm(bool left);
     void Hand(bool left);
-    void Finger(double curl, const char* finger);
+    // A finger, placed on the hand by placeOnHand's transforms.
+    void Finger(double curl, const char* finger, void (*placeOnHand)());
     void Eyes();
     void Eye(const char* eye);
     void EraserEnd();
@@ -64,30 +65,24 @@ void SetBodyColours() {
 void FigureDrawing::Figure() {
     SetMaterialAmbient(0.1f, 0.1f, 0.1f);
     SetMaterialDiffuse(0.5f, 0.5f, 0);
-    PushTransform();
-    Translate(-2.5, 0, -2.5);
-    RenderBox(5, 0.01f, 5, "floor");
-    PopTransform();
+    {
+        PushedTransform floor;
+        Translate(-2.5, 0, -2.5);
+        RenderBox(5, 0.01f, 5, "floor");
+    }
 
     double w = Control(PencilWidth), h = Control(Height);
-    PushTransform();
+    PushedTransform figure;
     Translate(Control(XPosition), Control(YPosition), Control(ZPosition));
     Rotate(-90, 1, 0, 0);
     Rotate(Control(TiltAzimuth), 0, 0, 1);
     Rotate(Control(Tilt), 1, 0, 0);
     Scale(w, w, h);
 
-    PushTransform();
     SetMaterialAmbient(0.1f, 0.1f, 0.1f);
     SetMaterialDiffuse(0.85f, 0.85f, 0.655f);
     RenderHexCylinder(1, 0, 0.5, "tip");
-
-    PushTransform();
     Body(10);
-    PopTransform();
-
-    PopTransform();
-    PopTransform();
 }
 
 void FigureDrawing::Body(double lengthScale) {
@@ -125,14 +120,13 @@ void FigureDrawing::Attach(const BodySample& sample, void (FigureDrawing::*drawP
         return;
     }
     AttachmentPlacement placement = PlaceAttachment(sample);
-    PushTransform();
+    PushedTransform attached;
     Translate(placement.centre.x, placement.centre.y, placement.centre.z);
     Scale(1 / w, 1 / w, 1 / h);
     if (placement.rotated) {
         Rotate(placement.angle, placement.axis.x, placement.axis.y, placement.axis.z);
     }
     (this->*drawPart)();
-    PopTransform();
 }
 
 void FigureDrawing::ArmsOnBody() {
@@ -161,7 +155,7 @@ void FigureDrawing::Arm(bool left) {
     int side = left ? LArmInOut - RArmInOut : 0;
     double w = Control(PencilWidth), h = Control(Height);
     Owned arm(&owners, left ? "left arm's " : "right arm's ");
-    PushTransform();
+    PushedTransform shoulder;
     if (left) {
         Scale(1, -1, 1);
     }
@@ -180,7 +174,7 @@ void FigureDrawing::Arm(bool left) {
     RenderCylinder(1.3, 0.1, 0.1, Part("upper arm"));
     Translate(0, 0, 1.3);
 
-    PushTransform();
+    PushedTransform elbow;
     RenderSphere(0.1, Part("elbow"));
     Rotate(Control(RElbow + side), 0, 1, 0);
     Rotate(Control(RWristRotate + side), 0, 0, 1);
@@ -189,66 +183,57 @@ void FigureDrawing::Arm(bool left) {
     Rotate(Control(RWristUp + side), 1, 0, 0);
     Translate(0, 0, 0.1);
 
-    PushTransform();
-    PushTransform();
-    Scale(1, 0.5, 1);
-    RenderSphere(0.2, Part("palm"));
-    PopTransform();
+    {
+        PushedTransform palm;
+        Scale(1, 0.5, 1);
+        RenderSphere(0.2, Part("palm"));
+    }
     Hand(left);
-    PopTransform();
-    PopTransform();
-    PopTransform();
 }
 
 void FigureDrawing::Hand(bool left) {
     double curl = Control(left ? LFingerCurl : RFingerCurl);
-    PushTransform();
+    PushedTransform hand;
     Translate(0, 0.05, 0);
 
-    PushTransform();
-    Scale(1, 1, 0.6);
-    Rotate(-25, 0, 1, 0);
-    Translate(-0.1, 0, 0.01);
-    Rotate(5, 0, 1, 1);
-    Finger(curl, "first finger's ");
-    PopTransform();
+    Finger(curl, "first finger's ", [] {
+        Scale(1, 1, 0.6);
+        Rotate(-25, 0, 1, 0);
+        Translate(-0.1, 0, 0.01);
+        Rotate(5, 0, 1, 1);
+    });
 
-    PushTransform();
-    Scale(1, 1, 0.85);
-    Rotate(-12, 0, 1, 0);
-    Translate(-0.05, 0, 0.01);
-    Finger(curl, "second finger's ");
-    PopTransform();
+    Finger(curl, "second finger's ", [] {
+        Scale(1, 1, 0.85);
+        Rotate(-12, 0, 1, 0);
+        Translate(-0.05, 0, 0.01);
+    });
 
-    PushTransform();
-    Scale(1, 1, 0.93);
-    Translate(0, 0, 0.01);
-    Finger(curl, "third finger's ");
-    PopTransform();
+    Finger(curl, "third finger's ", [] {
+        Scale(1, 1, 0.93);
+        Translate(0, 0, 0.01);
+    });
 
-    PushTransform();
-    Scale(1, 1, 0.85);
-    Rotate(12, 0, 1, 0);
-    Translate(0.05, 0, 0.01);
-    Finger(curl, "fourth finger's ");
-    PopTransform();
+    Finger(curl, "fourth finger's ", [] {
+        Scale(1, 1, 0.85);
+        Rotate(12, 0, 1, 0);
+        Translate(0.05, 0, 0.01);
+    });
 
-    PushTransform();
-    Translate(0.1, -0.06, -0.1);
-    Rotate(70, 0, 1, 0);
-    Rotate(-20, 0, 0, 1);
-    Scale(1, 1, 0.55);
-    Finger(curl, "thumb's ");
-    PopTransform();
-
-    PopTransform();
+    Finger(curl, "thumb's ", [] {
+        Translate(0.1, -0.06, -0.1);
+        Rotate(70, 0, 1, 0);
+        Rotate(-20, 0, 0, 1);
+        Scale(1, 1, 0.55);
+    });
 }
 
-void FigureDrawing::Finger(double curl, const char* finger) {
+void FigureDrawing::Finger(double curl, const char* finger, void (*placeOnHand)()) {
     Owned owned(&owners, finger);
     const char* bones[2] = {"first bone", "second bone"};
     const char* joints[2] = {"middle joint", "tip"};
-    PushTransform();
+    PushedTransform placed;
+    placeOnHand();
     Translate(0, 0, 0.125);
     RenderSphere(0.05, Part("knuckle"));
     for (int joint = 0; joint < 2; ++joint) {
@@ -257,22 +242,20 @@ void FigureDrawing::Finger(double curl, const char* finger) {
         Translate(0, 0, 0.25);
         RenderSphere(0.05, Part(joints[joint]));
     }
-    PopTransform();
 }
 
 void FigureDrawing::Eyes() {
-    PushTransform();
+    PushedTransform eyes;
     Scale(0.25, 0.5, 0.5);
     Translate(0, -1, 0);
     Eye("left eye's ");
     Translate(0, 2, 0);
     Eye("right eye's ");
-    PopTransform();
 }
 
 void FigureDrawing::Eye(const char* eye) {
     Owned owned(&owners, eye);
-    PushTransform();
+    PushedTransform placed;
     SetMaterialAmbient(0.1f, 0.1f, 0.1f);
     SetMaterialDiffuse(1, 1, 1);
     RenderCylinder(0.1, 1, 1, Part("white"));
@@ -281,11 +264,10 @@ void FigureDrawing::Eye(const char* eye) {
     SetMaterialAmbient(0.1f, 0.1f, 0.1f);
     SetMaterialDiffuse(0, 0, 0);
     RenderCylinder(0.2, 1, 1, Part("pupil"));
-    PopTransform();
 }
 
 void FigureDrawing::EraserEnd() {
-    PushTransform();
+    PushedTransform eraser;
     SetMaterialAmbient(0.1f, 0.1f, 0.1f);
     SetMaterialDiffuse(0.5f, 0.5f, 0.5f);
     RenderCylinder(0.75, 1, 1, "band");
@@ -293,7 +275,6 @@ void FigureDrawing::EraserEnd() {
     SetMaterialDiffuse(1, 0, 0);
     Translate(0, 0, 0.75);
     RenderCylinder(0.3375, 1, 1, "eraser");
-    PopTransform();
 }
 
 }  // namespace
@@ -304,8 +285,7 @@ void DrawPencilFigure(const PencilControlValues& controls) {
 
 FigureMesh MeshOfPencilFigure(const PencilControlValues& controls) {
     FigureMesh mesh;
-    BeginMesh(&mesh);
+    MeshOpen open(&mesh);
     FigureDrawing(controls).Figure();
-    EndMesh();
     return mesh;
 }

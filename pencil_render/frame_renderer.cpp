@@ -11,6 +11,7 @@
 #include "cli/picture_file.h"
 #include "drawing/draw_settings.h"
 #include "drawing/ray_file.h"
+#include "files/open_file.h"
 #include "model/pencil_drawing.h"
 #include "viewing/view_frame.h"
 
@@ -73,31 +74,52 @@ std::vector<unsigned char> FrameRenderer::DrawPicture(const FramePose& pose) {
     return picture;
 }
 
+namespace {
+
+// Says on standard error that the file of a kind could not be written, and why: a named
+// pipe, which the saves refuse rather than wait on, by what it is.
+bool NotWritten(const char* kind, const std::string& path) {
+    std::string why = BecauseOfErrno();
+    if (errno == ENXIO) {
+        std::string what = WhyNotAFile(path.c_str(), -1);
+        why = what.empty() ? why : ": it " + what;
+    }
+    std::fprintf(stderr, "Error: couldn't write %s %s%s\n", kind, path.c_str(), why.c_str());
+    return false;
+}
+
+}  // namespace
+
 bool FrameRenderer::Render(const FramePose& pose, const FrameFiles& files) {
+    // Each file asked for is tried, whichever of the others fails.
+    bool written = true;
     if (!files.picture.empty()) {
-        std::vector<unsigned char> picture = DrawPicture(pose);
-        errno = 0;
-        if (!WritePictureFile(files.picture, width, height, picture)) {
-            std::fprintf(stderr, "Error: couldn't write picture file %s%s\n", files.picture.c_str(),
-                         BecauseOfErrno().c_str());
-            return false;
-        }
+        written = WritePicture(pose, files.picture) && written;
     }
     if (!files.ray.empty()) {
-        // The primitives write their blocks, from GL's modelview, in place of drawing.
-        errno = 0;
-        bool begun = BeginRayFile(files.ray.c_str(), false);
-        if (begun) {
-            BeginFrame(pose, nullptr);
-            DrawPencilFigure(pose.controls);
-        }
-        if (!EndRayFile() || !begun) {
-            std::fprintf(stderr, "Error: couldn't write ray file %s%s\n", files.ray.c_str(),
-                         BecauseOfErrno().c_str());
-            return false;
-        }
+        written = WriteRay(pose, files.ray) && written;
     }
-    return files.mesh.empty() || WriteMesh(pose, files.mesh);
+    if (!files.mesh.empty()) {
+        written = WriteMesh(pose, files.mesh) && written;
+    }
+    return written;
+}
+
+bool FrameRenderer::WritePicture(const FramePose& pose, const std::string& path) {
+    std::vector<unsigned char> picture = DrawPicture(pose);
+    errno = 0;
+    return WritePictureFile(path, width, height, picture) || NotWritten("picture file", path);
+}
+
+bool FrameRenderer::WriteRay(const FramePose& pose, const std::string& path) {
+    // The primitives write their blocks, from GL's modelview, in place of drawing.
+    errno = 0;
+    RayFileOpen ray(path.c_str(), false);
+    if (ray.Begun()) {
+        BeginFrame(pose, nullptr);
+        DrawPencilFigure(pose.controls);
+    }
+    return ray.Finish() || NotWritten("ray file", path);
 }
 
 bool FrameRenderer::WriteMesh(const FramePose& pose, const std::string& path) {
@@ -117,10 +139,7 @@ bool FrameRenderer::WriteMesh(const FramePose& pose, const std::string& path) {
         scene.controls.emplace_back(controls[k].name, pose.controls[k]);
     }
     errno = 0;
-    if (!WriteMeshFile(path, scene)) {
-        std::fprintf(stderr, "Error: couldn't write mesh file %s%s\n", path.c_str(),
-                     BecauseOfErrno().c_str());
-        return false;
-    }
-    return true;
+    std::string failed;
+    return WriteMeshFile(path, scene, &failed) ||
+           NotWritten(failed == path ? "mesh file" : "material library", failed);
 }

@@ -26,8 +26,8 @@ class FrameRenderer {
                                                  int qualityLevel, int tileSide, bool withGL,
                                                  std::string* error);
 
-    // Draws the pose and writes its files; false, having said on standard error which file
-    // could not be written, when one could not.
+    // Draws the pose and writes each of its files; false, having said on standard error
+    // which file could not be written and why, when any could not.
     bool Render(const FramePose& pose, const FrameFiles& files);
 
   private:
@@ -36,6 +36,8 @@ class FrameRenderer {
     void BeginFrame(const FramePose& pose, const PictureTile* tile);
     // The picture of pose, drawn whole or tile by tile.
     std::vector<unsigned char> DrawPicture(const FramePose& pose);
+    bool WritePicture(const FramePose& pose, const std::string& path);
+    bool WriteRay(const FramePose& pose, const std::string& path);
     bool WriteMesh(const FramePose& pose, const std::string& path);
 
     std::unique_ptr<OffscreenContext> context;

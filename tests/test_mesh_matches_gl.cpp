@@ -200,9 +200,10 @@ TEST_F(MeshMatchesGlTest, EachQuadricsMeshIsWhatGluGivesGlVertexForVertex) {
             SCOPED_TRACE(std::string(primitive.kind) + " at quality " + std::to_string(quality));
             SetQualityLevel(quality);
             FigureMesh mesh;
-            BeginMesh(&mesh);
-            primitive.draw();
-            EndMesh();
+            {
+                MeshOpen open(&mesh);
+                primitive.draw();
+            }
             ASSERT_EQ(mesh.Parts().size(), 1u);
             auto drawMesh = [&] { DrawMesh(mesh); };
 

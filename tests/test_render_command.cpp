@@ -242,7 +242,7 @@ TEST(RenderCommand, AMeshThatCannotBeWrittenLeavesNothingAndGivesStatus1) {
         EXPECT_EQ(run.errors, "Error: couldn't write mesh file " + missing + ending +
                                   ": No such file or directory\n");
     }
-    // An OBJ that cannot be written takes back the material library it had written first.
+    // An OBJ that cannot be written leaves no material library.
     std::string folder = TestFilePath("mesh-in-the-way");
     RunShell("rm -rf '" + folder + "'");
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
@@ -253,11 +253,19 @@ TEST(RenderCommand, AMeshThatCannotBeWrittenLeavesNothingAndGivesStatus1) {
               "Error: couldn't write mesh file " + folder + "/pose.obj: Is a directory\n");
     EXPECT_EQ(FolderListing(folder), (std::vector<std::pair<std::string, long long>>{
                                          {"pose.obj", FolderListing(folder)[0].second}}));
-    // A library that was there before is left whole, as the new one.
+    // The pair is written whole or neither changes: a library that was there before stays
+    // as it was, and an OBJ whose library cannot be written stays too, and the library is
+    // what the message names.
     std::ofstream(folder + "/pose.mtl") << "old\n";
     EXPECT_EQ(RunPencilRender({"--mesh", folder + "/pose.obj"}).status, 1);
-    EXPECT_EQ(ReadWholeFile(folder + "/pose.mtl").substr(0, 56),
-              "# the pencil figure's colours, written by pencil-render\n");
+    EXPECT_EQ(ReadWholeFile(folder + "/pose.mtl"), "old\n");
+    std::ofstream(folder + "/kept.obj") << "mine\n";
+    ASSERT_EQ(mkdir((folder + "/kept.mtl").c_str(), 0700), 0);
+    run = RunPencilRender({"--mesh", folder + "/kept.obj"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors,
+              "Error: couldn't write material library " + folder + "/kept.mtl: Is a directory\n");
+    EXPECT_EQ(ReadWholeFile(folder + "/kept.obj"), "mine\n");
     // The library beside an OBJ must not be an input.
     std::string pose = WritePose("pose.mtl", kPoseA);
     run = RunPencilRender({pose, "--mesh", TestFilePath("pose.obj")});

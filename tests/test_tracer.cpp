@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <stdexcept>
 
 #include "zul_trace/scene_parser.h"
 #include "zul_trace/tracer.h"
@@ -132,6 +134,39 @@ TEST(TraceScene, FlattenedSpheresAndConesAreTheFlatShapesTheWindowDraws) {
     ExpectHits(
         "scale(1,0,1,cone{height=1;bottom_radius=1;top_radius=0.5;})",
         {{{0.9, 5, 0.1}, {0, -1, 0}, 0, 5, {0, 1, 0}}, {{0.9, 5, 0.9}, {0, -1, 0}, -1, 0, {}}});
+}
+
+TEST(TraceScene, PacketsOfEveryCountReadOnlyTheirOwnRays) {
+    // Each ray from its own array of exactly count, so that the sanitizers see any read past
+    // either end; a packet's hits are those of its rays traced one by one.
+    Scene scene = Parsed("translate(0,0,-5,scale(2,1,1,sphere{}))");
+    std::unique_ptr<TraceScene> traced = Traced(scene);
+    for (int count = 0; count <= TraceScene::kPacket; ++count) {
+        SCOPED_TRACE(count);
+        std::unique_ptr<Vec3[]> directions(new Vec3[size_t(count)]);
+        std::unique_ptr<TraceHit[]> hits(new TraceHit[size_t(count)]);
+        for (int i = 0; i < count; ++i) {
+            directions[i] = {0.1 * i, 0, -1};
+        }
+        traced->Intersect({0, 0, 0}, directions.get(), count, hits.get());
+        for (int i = 0; i < count; ++i) {
+            TraceHit one = traced->Intersect({0, 0, 0}, directions[i]);
+            EXPECT_EQ(hits[i].object, one.object);
+            EXPECT_EQ(hits[i].distance, one.distance);
+        }
+        // The first ray meets the sphere's front at 4, the eighth passes beside it.
+        if (count > 0) {
+            EXPECT_EQ(hits[0].object, 0);
+            EXPECT_NEAR(hits[0].distance, 4, 1e-6);
+        }
+        if (count == TraceScene::kPacket) {
+            EXPECT_EQ(hits[7].object, -1);
+        }
+    }
+    Vec3 nine[9];
+    TraceHit hits[9];
+    EXPECT_THROW(traced->Intersect({0, 0, 0}, nine, 9, hits), std::out_of_range);
+    EXPECT_THROW(traced->Intersect({0, 0, 0}, nine, -1, hits), std::out_of_range);
 }
 
 TEST(Tracer, LightIsAmbientPlusLambertTimesDiffuse) {

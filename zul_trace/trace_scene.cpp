@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 #include "zul_trace/embree_rays.h"
 
@@ -412,11 +413,18 @@ TraceHit TraceScene::Intersect(Vec3 origin, Vec3 direction) const {
 void TraceScene::Intersect(Vec3 origin, const Vec3* directions, int count, TraceHit* hits,
                            double nearest, double farthest) const {
     static_assert(kPacket == 8, "the packet is Embree's 8-wide one");
+    if (count < 0 || count > kPacket) {
+        throw std::out_of_range("a packet holds 0 to 8 rays");
+    }
+    if (count == 0) {
+        return;
+    }
     RTCIntersectContext context;
     rtcInitIntersectContext(&context);
     alignas(32) RTCRayHit8 rh;
     alignas(32) int valid[8];
     for (int i = 0; i < 8; ++i) {
+        // The unused lanes repeat the last ray, which Embree does not trace.
         valid[i] = i < count ? -1 : 0;
         SetPacketRay(&rh, i,
                      EmbreeRay(origin, directions[std::min(i, count - 1)], nearest, farthest));

@@ -38,7 +38,9 @@ class TraceScene {
     TraceHit Intersect(Vec3 origin, Vec3 direction) const;
     // The same for up to kPacket rays from one origin at once, which Embree traces faster
     // together when they run side by side: hits[i] for directions[i], i < count, met between
-    // nearest and farthest lengths of the direction along it.
+    // nearest and farthest lengths of the direction along it. Only the count directions
+    // given are read, and a count of 0 traces nothing; a count below 0 or above kPacket
+    // throws std::out_of_range.
     static constexpr int kPacket = 8;
     void Intersect(Vec3 origin, const Vec3* directions, int count, TraceHit* hits,
                    double nearest = 0, double farthest = INFINITY) const;

@@ -155,7 +155,9 @@ class TileTracer {
                 }
             }
         }
-        TracePacket(counts);
+        if (packetSize > 0) {
+            TracePacket(counts);
+        }
         pixel = 0;
         for (int y = y0; y < y1; ++y) {
             size_t row = size_t(options.height - 1 - y) * options.width;

@@ -1,0 +1,163 @@
+// A frame whose drawing runs out of memory at each of its allocations in turn: the frame's
+// file is not written and an older file of its name stays, the drawing's open state (a
+// mesh, a ray file, GL's pushed matrices) is closed, and the next frame is exactly what a
+// fresh run writes. This binary's operator new fails on request.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "drawing/draw_settings.h"
+#include "pencil_render/frame_renderer.h"
+#include "tests/test_files.h"
+
+namespace {
+
+// The allocations of this thread left before one fails; below 0, none fails. Only this
+// thread's count, so that the driver's threads allocate as they please.
+thread_local long allocationsBeforeFailure = -1;
+thread_local long allocationsMade = 0;
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    ++allocationsMade;
+    if (allocationsBeforeFailure == 0) {
+        allocationsBeforeFailure = -1;
+        throw std::bad_alloc();
+    }
+    if (allocationsBeforeFailure > 0) {
+        --allocationsBeforeFailure;
+    }
+    if (void* block = std::malloc(size ? size : 1)) {
+        return block;
+    }
+    throw std::bad_alloc();
+}
+
+void operator delete(void* block) noexcept {
+    std::free(block);
+}
+
+void operator delete(void* block, std::size_t) noexcept {
+    std::free(block);
+}
+
+namespace {
+
+// A picture small enough to draw thousands of times; the count of allocations does not
+// depend on the size.
+constexpr int kWidth = 64, kHeight = 48;
+
+enum class Output { Picture, Ray, Mesh };
+
+struct Kind {
+    const char* name;  // the ending of the file
+    Output output;
+    QualityLevel quality;
+};
+
+FrameFiles FilesNamed(Output output, const std::string& path) {
+    FrameFiles files;
+    (output == Output::Picture ? files.picture
+     : output == Output::Ray   ? files.ray
+                               : files.mesh) = path;
+    return files;
+}
+
+GLint ModelviewDepth() {
+    GLint depth = 0;
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+    return depth;
+}
+
+class FailedAllocations : public testing::TestWithParam<Kind> {};
+
+TEST_P(FailedAllocations, FailAFrameAloneAndLeaveNothingOpen) {
+    const Kind& kind = GetParam();
+    bool withGL = kind.output != Output::Mesh;
+    std::string error;
+    std::unique_ptr<FrameRenderer> renderer =
+        FrameRenderer::Create(kWidth, kHeight, Normal, kind.quality, 0, withGL, &error);
+    ASSERT_TRUE(renderer) << error;
+    FramePose failing = StartUpPose(), next = AnimationPose(StartUpPose().camera, 0.7);
+    // The next frame goes to one name, where a fresh run writes it first: an .obj names its
+    // .mtl inside.
+    std::string ending = kind.name, failed = TestFilePath(std::string("failed.") + ending),
+                after = TestFilePath(std::string("after.") + ending);
+
+    // The next frame as a run that never failed writes it, and the failing frame drawn once
+    // whole, which also makes the driver compile what it needs before any allocation fails.
+    ASSERT_TRUE(renderer->Render(next, FilesNamed(kind.output, after)));
+    ASSERT_TRUE(renderer->Render(failing, FilesNamed(kind.output, failed)));
+    const std::string expected = ReadWholeFile(after);
+    GLint depth = withGL ? ModelviewDepth() : 0;
+    allocationsMade = 0;
+    ASSERT_TRUE(renderer->Render(failing, FilesNamed(kind.output, failed)));
+    long allocations = allocationsMade;
+    ASSERT_GT(allocations, 100);
+
+    // The older files of the failing frame's names: an .obj's .mtl stays too.
+    std::vector<std::string> olds = {failed};
+    if (ending == "obj") {
+        olds.push_back(failed.substr(0, failed.size() - 4) + ".mtl");
+    }
+    const std::string old = "an older file of that name\n";
+    // Every failure point of a Poor frame, and some 400 spread over a High one.
+    long stride = kind.quality == Poor ? 1 : std::max(1L, allocations / 400);
+    long checked = 0;
+    for (long n = 0; n < allocations; n += stride) {
+        SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(allocations));
+        for (const std::string& path : olds) {
+            FILE* file = std::fopen(path.c_str(), "w");
+            ASSERT_TRUE(file);
+            std::fputs(old.c_str(), file);
+            std::fclose(file);
+        }
+        testing::internal::CaptureStderr();
+        allocationsBeforeFailure = n;
+        // The failure either comes out as bad_alloc, or a writer that met it says it failed.
+        bool rendered = true;
+        try {
+            rendered = renderer->Render(failing, FilesNamed(kind.output, failed));
+        } catch (const std::bad_alloc&) {
+            rendered = false;
+        }
+        allocationsBeforeFailure = -1;
+        testing::internal::GetCapturedStderr();
+        ASSERT_FALSE(rendered);
+        for (const std::string& path : olds) {
+            ASSERT_TRUE(ReadWholeFile(path) == old) << path << " was changed";
+        }
+        ASSERT_EQ(DrawSettings::Singleton()->mesh, nullptr);
+        ASSERT_EQ(DrawSettings::Singleton()->rayFile, nullptr);
+        if (withGL) {
+            ASSERT_EQ(ModelviewDepth(), depth);
+        }
+        // The next frame, every so often: each such check draws a whole frame.
+        if (n % (stride * 37) == 0 || n + stride >= allocations) {
+            std::remove(after.c_str());
+            ASSERT_TRUE(renderer->Render(next, FilesNamed(kind.output, after)));
+            ASSERT_TRUE(ReadWholeFile(after) == expected) << "the next frame differs";
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachOutputAtPoorAndHigh, FailedAllocations,
+    testing::Values(Kind{"png", Output::Picture, Poor}, Kind{"bmp", Output::Picture, Poor},
+                    Kind{"ray", Output::Ray, Poor}, Kind{"obj", Output::Mesh, Poor},
+                    Kind{"stl", Output::Mesh, Poor}, Kind{"png", Output::Picture, High},
+                    Kind{"ray", Output::Ray, High}, Kind{"obj", Output::Mesh, High},
+                    Kind{"stl", Output::Mesh, High}),
+    [](const testing::TestParamInfo<Kind>& info) {
+        return std::string(info.param.name) + (info.param.quality == High ? "_High" : "_Poor");
+    });
+
+}  // namespace
