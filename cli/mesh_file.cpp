@@ -344,12 +344,9 @@ bool WriteStl(const std::string& path, const FigureMesh& mesh) {
         for (size_t k = 0; k + 2 < part.indices.size(); k += 3) {
             Vector3 a = part.positions[part.indices[k]], b = part.positions[part.indices[k + 1]],
                     c = part.positions[part.indices[k + 2]];
-            Vector3 facing = Cross(b - a, c - a);
-            if (facing.HasUsableLength()) {
-                facing.Normalize();
-            } else {
-                facing.SetZero();
-            }
+            // A facet with no area of its own says so by a zero normal, as STL readers take it.
+            Vector3 facing;
+            FaceNormal(a, b, c, &facing);
             for (Vector3 v : {facing, a, b, c}) {
                 std::memcpy(at, &v, sizeof v);
                 at += sizeof v;

@@ -2,16 +2,30 @@
 // inverse transpose, vertices shared within the part.
 #include "drawing/figure_mesh.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
 namespace {
 
+// The unit vector along (x, y, z), or false where it has no direction (zero, or not
+// finite). It is worked out in double precision: the normals of a figure thinner than a
+// float's square root have lengths that a float squares to nothing.
+bool UnitVector(double x, double y, double z, Vector3* unit) {
+    double length = std::sqrt(x * x + y * y + z * z);
+    if (!(length > 0) || !std::isfinite(length)) {
+        return false;
+    }
+    *unit = Vector3(float(x / length), float(y / length), float(z / length));
+    return true;
+}
+
 // The transpose of the inverse of the transform's upper three rows and columns, times the
 // determinant, with the determinant's sign taken out: it turns normals as the transform
 // turns surfaces, and is defined even for a transform that flattens everything into a
-// plane, where it turns every normal to the plane's.
+// plane, where it turns every normal to the plane's. In double precision, where the
+// products of a figure's tiny or huge scales stay in range.
 struct NormalTransform {
     explicit NormalTransform(const Matrix4& m) {
         const float* a = m.m;
@@ -19,34 +33,26 @@ struct NormalTransform {
         for (int r = 0; r < 3; ++r) {
             for (int c = 0; c < 3; ++c) {
                 int r1 = (r + 1) % 3, r2 = (r + 2) % 3, c1 = (c + 1) % 3, c2 = (c + 2) % 3;
-                cofactor[r][c] = a[4 * r1 + c1] * a[4 * r2 + c2] - a[4 * r1 + c2] * a[4 * r2 + c1];
+                cofactor[r][c] = double(a[4 * r1 + c1]) * a[4 * r2 + c2] -
+                                 double(a[4 * r1 + c2]) * a[4 * r2 + c1];
             }
         }
-        float determinant = a[0] * cofactor[0][0] + a[1] * cofactor[0][1] + a[2] * cofactor[0][2];
-        sign = determinant < 0 ? -1.0f : 1.0f;
+        double determinant = a[0] * cofactor[0][0] + a[1] * cofactor[0][1] + a[2] * cofactor[0][2];
+        sign = determinant < 0 ? -1 : 1;
     }
 
-    Vector3 operator()(Vector3 n) const {
-        Vector3 turned;
+    // The turned normal n as a unit vector, or false where the transform leaves it none.
+    bool operator()(Vector3 n, Vector3* turned) const {
+        double t[3];
         for (int r = 0; r < 3; ++r) {
-            turned[r] = sign * (cofactor[r][0] * n.x + cofactor[r][1] * n.y + cofactor[r][2] * n.z);
+            t[r] = sign * (cofactor[r][0] * n.x + cofactor[r][1] * n.y + cofactor[r][2] * n.z);
         }
-        return turned;
+        return UnitVector(t[0], t[1], t[2], turned);
     }
 
-    float cofactor[3][3];
-    float sign = 1;
+    double cofactor[3][3];
+    double sign = 1;
 };
-
-// The unit normal of the triangle a, b, c, or +y where it has no area to face from.
-Vector3 FaceNormal(Vector3 a, Vector3 b, Vector3 c) {
-    Vector3 n = Cross(b - a, c - a);
-    if (!n.HasUsableLength()) {
-        return Vector3(0, 1, 0);
-    }
-    n.Normalize();
-    return n;
-}
 
 // A part's vertices, each kept once: an open-addressed table of their indices, by position
 // and normal bit for bit. A figure at High quality passes some 800,000 corners through it.
@@ -105,6 +111,13 @@ Vector3 ColourOf(const float* rgb) {
 
 }  // namespace
 
+bool FaceNormal(Vector3 a, Vector3 b, Vector3 c, Vector3* normal) {
+    double u[3] = {double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z};
+    double v[3] = {double(c.x) - a.x, double(c.y) - a.y, double(c.z) - a.z};
+    return UnitVector(u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                      u[0] * v[1] - u[1] * v[0], normal);
+}
+
 void FigureMesh::PushTransform() {
     transforms.push_back(transforms.back());
 }
@@ -124,18 +137,18 @@ void FigureMesh::AddPart(const std::string& name, const float* ambient, const fl
                          const Triangles& triangles) {
     const Matrix4& placement = transforms.back();
     NormalTransform turn(placement);
-    // Each vertex placed once; a normal the transform flattened to nothing is left unusable,
-    // and each triangle then gives it its own face's.
+    // Each vertex placed once; a part with a vertex placed past a float's range is left out,
+    // as the window leaves out a part whose transform is not finite. A normal the transform
+    // flattened to nothing is left unusable, and each triangle then gives it its own face's.
     size_t count = triangles.vertices.size();
     std::vector<Vector3> placed(count), normals(count);
     std::vector<char> usable(count);
     for (size_t v = 0; v < count; ++v) {
         placed[v] = placement * triangles.vertices[v].position;
-        normals[v] = turn(triangles.vertices[v].normal);
-        usable[v] = normals[v].HasUsableLength();
-        if (usable[v]) {
-            normals[v].Normalize();
+        if (!placed[v].IsFinite()) {
+            return;
         }
+        usable[v] = turn(triangles.vertices[v].normal, &normals[v]);
     }
     MeshPart part{name, ColourOf(ambient), ColourOf(diffuse), {}, {}, {}};
     SharedVertices shared(&part, triangles.corners.size());
@@ -146,7 +159,13 @@ void FigureMesh::AddPart(const std::string& name, const float* ambient, const fl
         if (local(0) == local(1) || local(1) == local(2) || local(2) == local(0)) {
             continue;
         }
-        Vector3 face = FaceNormal(placed[corner[0]], placed[corner[1]], placed[corner[2]]);
+        Vector3 face;
+        bool faced = FaceNormal(placed[corner[0]], placed[corner[1]], placed[corner[2]], &face);
+        // A triangle with a corner that has no normal of its own and no face to take one from
+        // has none to write.
+        if (!faced && !(usable[corner[0]] && usable[corner[1]] && usable[corner[2]])) {
+            continue;
+        }
         Vector3 normal[3];
         for (int k = 0; k < 3; ++k) {
             normal[k] = usable[corner[k]] ? normals[corner[k]] : face;
@@ -155,7 +174,7 @@ void FigureMesh::AddPart(const std::string& name, const float* ambient, const fl
         // side it winds counter-clockwise on for its front. A triangle that winds the other
         // way round its normals (the body's strips, everything a mirror places) is turned.
         Vector3 facing = normal[0] + normal[1] + normal[2];
-        bool turned = face.x * facing.x + face.y * facing.y + face.z * facing.z < 0;
+        bool turned = faced && face.x * facing.x + face.y * facing.y + face.z * facing.z < 0;
         for (int k : {0, turned ? 2 : 1, turned ? 1 : 2}) {
             uint32_t v = corner[k];
             if (!usable[v]) {

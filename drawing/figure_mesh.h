@@ -18,6 +18,11 @@ struct MeshPart {
     std::vector<uint32_t> indices;
 };
 
+// The unit normal of the triangle a, b, c, the side it winds counter-clockwise round, or
+// false where it has no area to face from. In double precision, so that a triangle too
+// small for a float's squares still has one.
+bool FaceNormal(Vector3 a, Vector3 b, Vector3 c, Vector3* normal);
+
 class FigureMesh {
   public:
     // The transform of what is added next, kept as GL keeps its modelview: a stack of

@@ -78,6 +78,58 @@ class MeshInteropTest(unittest.TestCase):
                 self.assertEqual((report["errors"], report["warnings"]), (0, 0),
                                  report["messages"])
 
+    def test_hostile_poses_give_unit_normals_and_finite_numbers_in_every_format(self):
+        # Figures thinner or shorter than a float's square root, and numbers at the edge of
+        # single precision: the validator passes, and OBJ and STL hold only finite numbers
+        # and unit normals. A part placed past a float's range is left out.
+        poses = {"width 1e-11": {6: "1e-11"}, "width 1e-22": {6: "1e-22"},
+                 "width 3e-11": {6: "3e-11"}, "height 1e-11": {5: "1e-11"},
+                 "both 1e-6": {5: "1e-6", 6: "1e-6"}, "x 3.4e38": {0: "3.4e38"},
+                 "width 3.4e38": {6: "3.4e38"}, "x and width 3.4e38": {0: "3.4e38", 6: "3.4e38"}}
+        files = []
+        for name, values in poses.items():
+            pose = self.path(name.replace(" ", "-") + ".pos")
+            with open(pose, "w") as f:
+                f.write("0.2 3.141593 -20 0 0 0 0\n")
+                f.write("".join(f"{k} {v}\n" for k, v in values.items()))
+            for quality in QUALITIES:
+                stem = self.path(f"{name.replace(' ', '-')}-{quality}")
+                files.append(stem + ".glb")
+                run([PROGRAM, pose, "--quality", quality, "--mesh", files[-1]])
+                if quality != "medium":
+                    continue
+                for ending in (".obj", ".stl"):
+                    run([PROGRAM, pose, "--quality", quality, "--mesh", stem + ending])
+                with self.subTest(pose=name, file="obj"):
+                    numbers = []
+                    with open(stem + ".obj") as f:
+                        for line in f:
+                            if line.startswith(("v ", "vn ")):
+                                values = [float(v) for v in line.split()[1:]]
+                                self.assertTrue(all(math.isfinite(v) for v in values), line)
+                                if line.startswith("vn "):
+                                    numbers.append(math.sqrt(sum(v * v for v in values)))
+                    self.assertTrue(all(abs(n - 1) < 1e-6 for n in numbers),
+                                    (min(numbers), max(numbers)))
+                with self.subTest(pose=name, file="stl"):
+                    with open(stem + ".stl", "rb") as f:
+                        data = f.read()
+                    count, = struct.unpack_from("<I", data, 80)
+                    for t in range(count):
+                        values = struct.unpack_from("<12f", data, 84 + 50 * t)
+                        self.assertTrue(all(math.isfinite(v) for v in values), t)
+                        length = math.sqrt(sum(v * v for v in values[:3]))
+                        self.assertTrue(length == 0 or abs(length - 1) < 1e-6, length)
+        lines = run(["node", os.path.join(os.path.dirname(__file__), "validate.js"), VALIDATOR]
+                    + files).splitlines()
+        for report in (json.loads(line) for line in lines):
+            with self.subTest(file=os.path.basename(report["file"])):
+                self.assertEqual((report["errors"], report["warnings"]), (0, 0),
+                                 report["messages"])
+        # The figure placed past a float's range is left out whole; the floor stays.
+        far = glb_json(self.path("x-and-width-3.4e38-poor.glb"))
+        self.assertEqual([node["name"] for node in far["nodes"]], ["floor", "camera"])
+
     def test_gltf_holds_the_parts_colours_camera_and_pose(self):
         glb = self.path("held.glb")
         render("start-up", "--mesh", glb, "--size", "640x360")
