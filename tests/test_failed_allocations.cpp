@@ -152,9 +152,11 @@ TEST_P(FailedAllocations, FailAFrameAloneAndLeaveNothingOpen) {
 INSTANTIATE_TEST_SUITE_P(
     EachOutputAtPoorAndHigh, FailedAllocations,
     testing::Values(Kind{"png", Output::Picture, Poor}, Kind{"bmp", Output::Picture, Poor},
-                    Kind{"ray", Output::Ray, Poor}, Kind{"obj", Output::Mesh, Poor},
+                    Kind{"ray", Output::Ray, Poor}, Kind{"glb", Output::Mesh, Poor},
+                    Kind{"gltf", Output::Mesh, Poor}, Kind{"obj", Output::Mesh, Poor},
                     Kind{"stl", Output::Mesh, Poor}, Kind{"png", Output::Picture, High},
-                    Kind{"ray", Output::Ray, High}, Kind{"obj", Output::Mesh, High},
+                    Kind{"ray", Output::Ray, High}, Kind{"glb", Output::Mesh, High},
+                    Kind{"gltf", Output::Mesh, High}, Kind{"obj", Output::Mesh, High},
                     Kind{"stl", Output::Mesh, High}),
     [](const testing::TestParamInfo<Kind>& info) {
         return std::string(info.param.name) + (info.param.quality == High ? "_High" : "_Poor");

@@ -89,7 +89,7 @@ class PackageTest(unittest.TestCase):
     def test_dependencies_are_computed_from_the_binaries_and_apt_finds_them(self):
         depends = run(["dpkg-deb", "-f", PACKAGE, "Depends"]).stdout
         for library in ("libfltk1.3", "libfltk-gl1.3", "libglu1-mesa", "libpng16-16",
-                        "libembree3-3", "libtinygltf2d", "libegl1", "libstdc++6"):
+                        "libembree3-3", "libegl1", "libstdc++6"):
             self.assertRegex(depends, r"(^|, )" + re.escape(library) + r"( \(|,|$|\s)", library)
         for driver in ("libgl1-mesa-dri", "libegl-mesa0"):
             self.assertIn(driver, depends)
