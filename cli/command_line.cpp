@@ -6,10 +6,13 @@
 
 #include <climits>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "files/replace_file.h"
 
 bool ParseWholeNumber(const std::string& text, int low, int high, int* value) {
     if (text.empty() || text[0] < '0' || text[0] > '9') {
@@ -32,9 +35,18 @@ bool ParsePictureSize(const std::string& text, int maxSide, int* width, int* hei
 }
 
 bool EndsWithIgnoringCase(const std::string& text, const char* ending) {
-    size_t n = std::strlen(ending);
-    return text.size() > n && strcasecmp(text.c_str() + text.size() - n, ending) == 0;
+    size_t n = std::strlen(ending), slash = text.rfind('/');
+    size_t name = slash == std::string::npos ? text.size() : text.size() - slash - 1;
+    return name > n && strcasecmp(text.c_str() + text.size() - n, ending) == 0;
 }
+
+bool HoldsControlCharacter(const std::string& text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return (unsigned char)c < 0x20 || c == 0x7f; });
+}
+
+const char kControlCharacterRule[] =
+    "a file's name may hold no newline, tab or other control character";
 
 std::string BecauseOfErrno() {
     return errno ? std::string(": ") + std::strerror(errno) : "";
@@ -46,18 +58,18 @@ std::string FormatNumber(double number) {
     return text;
 }
 
-NamedFile::NamedFile(const std::string& path) : name(path) {
+NamedFile::NamedFile(const std::string& path) : name(FinalTarget(path)) {
     struct stat info;
-    if (stat(path.c_str(), &info) == 0) {
+    if (stat(name.c_str(), &info) == 0) {
         exists = true;
         device = info.st_dev;
         inode = info.st_ino;
     }
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    size_t slash = name.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : name.substr(0, slash + 1);
     char real[PATH_MAX];
     if (realpath(folder.c_str(), real)) {
-        name = std::string(real) + "/" + path.substr(slash == std::string::npos ? 0 : slash + 1);
+        name = std::string(real) + "/" + name.substr(slash == std::string::npos ? 0 : slash + 1);
     }
 }
 

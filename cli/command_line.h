@@ -16,8 +16,15 @@ std::string BecauseOfErrno();
 // A number as %g writes it: 30 as "30".
 std::string FormatNumber(double number);
 
-// Whether text is longer than ending and ends with it, in either case.
+// Whether the name that the path text ends in is longer than ending and ends with it, in
+// either case: "pose.glb", not ".glb" nor "./.glb".
 bool EndsWithIgnoringCase(const std::string& text, const char* ending);
+
+// Whether text holds a control character, a newline among them, which no output's name may
+// hold: an OBJ names its .mtl on a line of its own, and a name that breaks over lines breaks
+// what reads it.
+bool HoldsControlCharacter(const std::string& text);
+extern const char kControlCharacterRule[];
 
 // The pictures the programs write, by the name's ending in either case: ".png" or ".bmp".
 bool IsPictureName(const std::string& path);
@@ -32,8 +39,9 @@ bool IsObjName(const std::string& path);
 std::string MaterialLibraryOf(const std::string& objPath);
 extern const char kMeshNameRule[];
 
-// A file as a command names it: by its name, and by its device and inode when it exists, so
-// that two names of one file (links) are known for one.
+// A file as a command names it: by the file that the end of any chain of links names,
+// whether it exists or not, and by its device and inode when it exists, so that two names of
+// one file (links, dangling or not, and hard links) are known for one.
 class NamedFile {
   public:
     explicit NamedFile(const std::string& path);

@@ -333,6 +333,9 @@ void GltfJson(const MeshScene& scene, const BufferLayout& layout, bool binary, s
     }
     json.Close().Key("extras").Open('{');
     NumbersRecord("camera", scene.camera, &json);
+    if (!scene.cameraAskedFor.empty()) {
+        NumbersRecord("camera asked for", scene.cameraAskedFor, &json);
+    }
     NumbersRecord("controls", scene.controls, &json);
     json.Close().Close().Close();
     NodesAndCamera(scene, &json);

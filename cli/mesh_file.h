@@ -19,6 +19,8 @@ struct MeshScene {
     ViewTransform view;
     double aspect = 1;
     std::vector<std::pair<std::string, double>> camera;
+    // The numbers of a camera asked for that could not be used, where camera stood in.
+    std::vector<std::pair<std::string, double>> cameraAskedFor;
     std::vector<std::pair<std::string, double>> controls;
 };
 

@@ -130,10 +130,19 @@ bool FrameRenderer::WriteMesh(const FramePose& pose, const std::string& path) {
     scene.mesh = &mesh;
     scene.view = camera.ViewTransformToShow();
     scene.aspect = double(width) / height;
-    const CameraPlacement& c = pose.camera;
-    scene.camera = {{"elevation", c.elevation}, {"azimuth", c.azimuth},   {"dolly", c.dolly},
-                    {"twist", c.twist},         {"target x", c.target.x}, {"target y", c.target.y},
-                    {"target z", c.target.z}};
+    auto numbers = [](const CameraPlacement& c) -> std::vector<std::pair<std::string, double>> {
+        return {{"elevation", c.elevation}, {"azimuth", c.azimuth},   {"dolly", c.dolly},
+                {"twist", c.twist},         {"target x", c.target.x}, {"target y", c.target.y},
+                {"target z", c.target.z}};
+    };
+    // The camera the file holds is the one it was seen from: where the pose's cannot be used,
+    // the start-up camera stands in, and the pose's numbers are kept beside it.
+    if (camera.CanShowItsView()) {
+        scene.camera = numbers(pose.camera);
+    } else {
+        scene.camera = numbers(StartUpPose().camera);
+        scene.cameraAskedFor = numbers(pose.camera);
+    }
     auto controls = PencilControls();
     for (int k = 0; k < PencilControlCount; ++k) {
         scene.controls.emplace_back(controls[k].name, pose.controls[k]);

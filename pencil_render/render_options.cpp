@@ -120,6 +120,9 @@ bool Consistent(const RenderCommand& o, std::string* error) {
         return fail(kMeshNameRule);
     }
     for (const std::string* pattern : {&o.picturePath, &o.rayPath, &o.meshPath}) {
+        if (HoldsControlCharacter(*pattern)) {
+            return fail(kControlCharacterRule);
+        }
         if (sequence && !pattern->empty() && !FramePath(*pattern, 0)) {
             return fail("a sequence's file names need one frame number, such as %04d");
         }

@@ -148,6 +148,22 @@ TEST(RenderCommandLine, RefusesWhatItCannotDoAndSaysWhy) {
         {{"-o", "a.png", "--size", "16384x16385"},
          "bad value for --size: \"16384x16385\", expected WxH, at most 16384 a side"},
         {{"-o=a.png", "--ray", "a.ray"}, "unknown option -o=a.png"},
+        // A name that is only the ending, in a folder or not.
+        {{"--mesh", ".glb"}, "the mesh's name must end in .glb, .gltf, .obj or .stl"},
+        {{"--mesh", "./.glb"}, "the mesh's name must end in .glb, .gltf, .obj or .stl"},
+        {{"-o", "frames/.png"}, "the picture's name must end in .png or .bmp"},
+        {{"-o", "a.png", "--ray", "out/.ray"}, "the ray file's name must end in .ray"},
+        // No output's name breaks over lines, nor holds another control character.
+        {{"--mesh", "two\nlines.obj"},
+         "a file's name may hold no newline, tab or other control character"},
+        {{"-o", "tab\there.png"},
+         "a file's name may hold no newline, tab or other control character"},
+        {{"-o", "a.png", "--ray", "bell\a.ray"},
+         "a file's name may hold no newline, tab or other control character"},
+        {{"-o", "a.png", "--mesh", "del\x7f.glb"},
+         "a file's name may hold no newline, tab or other control character"},
+        {{"--sweep-animation1", "0:1", "--frames", "2", "-o", "f%d\r.png"},
+         "a file's name may hold no newline, tab or other control character"},
         {{"-o", "a.png", "--help=1"}, "--help takes no value"},
     };
     for (const auto& c : cases) {
@@ -173,6 +189,17 @@ TEST(RenderCommandLine, RefusesAnOutputThatWouldOverwriteAnInputOrTheOtherOutput
     ASSERT_EQ(link(other.c_str(), frame1.c_str()), 0);
     std::ofstream(picture) << "x";
     ASSERT_EQ(link(picture.c_str(), pictureRay.c_str()), 0);
+    // Dangling links to another output of the call, directly and through another link, and
+    // through the .mtl beside an .obj.
+    std::string dangling = TestFilePath("dangling.glb"), twice = TestFilePath("twice.ray");
+    std::string library = TestFilePath("library.mtl"), fresh = TestFilePath("fresh.png");
+    for (const std::string& path : {dangling, twice, library, fresh}) {
+        std::remove(path.c_str());
+    }
+    ASSERT_EQ(symlink(fresh.c_str(), dangling.c_str()), 0);
+    ASSERT_EQ(symlink(dangling.substr(dangling.rfind('/') + 1).c_str(), twice.c_str()), 0);
+    ASSERT_EQ(symlink(fresh.c_str(), library.c_str()), 0);
+    std::string libraryObj = TestFilePath("library.obj");
     const struct {
         std::vector<std::string> args;
         std::string error;
@@ -186,6 +213,11 @@ TEST(RenderCommandLine, RefusesAnOutputThatWouldOverwriteAnInputOrTheOtherOutput
          "--ray " + pictureRay + " is the same file as -o " + picture},
         {{"--from", pose, "--to", other, "--frames", "3", "-o", TestFilePath("f%d.png")},
          "-o " + frame1 + " would overwrite --to " + other},
+        {{"-o", fresh, "--mesh", dangling},
+         "--mesh " + dangling + " is the same file as -o " + fresh},
+        {{"-o", fresh, "--ray", twice}, "--ray " + twice + " is the same file as -o " + fresh},
+        {{"-o", fresh, "--mesh", libraryObj},
+         "--mesh's " + library + " is the same file as -o " + fresh},
     };
     for (const auto& c : cases) {
         std::vector<const char*> args;

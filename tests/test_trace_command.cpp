@@ -137,6 +137,13 @@ TEST(TraceCommandLine, TakesEachLimitAndRefusesOnePast) {
     const char* overwriting[] = {"scene.png", "-o", "./scene.png"};
     EXPECT_EQ(ParseTraceCommand(3, overwriting, &c, &error), ParseOutcome::Usage);
     EXPECT_EQ(error, "-o ./scene.png would overwrite SCENE.ray scene.png");
+    // Nor may its name break over lines, or be only the ending.
+    const char* broken[] = {"scene.ray", "-o", "two\nlines.png"};
+    EXPECT_EQ(ParseTraceCommand(3, broken, &c, &error), ParseOutcome::Usage);
+    EXPECT_EQ(error, "a file's name may hold no newline, tab or other control character");
+    const char* ending[] = {"scene.ray", "-o", "pictures/.png"};
+    EXPECT_EQ(ParseTraceCommand(3, ending, &c, &error), ParseOutcome::Usage);
+    EXPECT_EQ(error, "the picture's name must end in .png or .bmp");
 }
 
 TEST(TraceCommand, BadOptionsGiveTheUsageAndStatus2) {

@@ -46,6 +46,8 @@ ParseOutcome ParseTraceCommand(int argc, const char* const* argv, TraceCommand* 
         *error = "no picture to write: give -o OUT.png or -o OUT.bmp";
     } else if (!IsPictureName(c.picturePath)) {
         *error = kPictureNameRule;
+    } else if (HoldsControlCharacter(c.picturePath)) {
+        *error = kControlCharacterRule;
     } else if (NamedFile(c.picturePath) == NamedFile(c.scenePath)) {
         *error = "-o " + c.picturePath + " would overwrite SCENE.ray " + c.scenePath;
     } else {

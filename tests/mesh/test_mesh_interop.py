@@ -197,6 +197,23 @@ class MeshInteropTest(unittest.TestCase):
         for number, value in [("elevation", 0.2), ("azimuth", 3.141593), ("dolly", -20),
                               ("twist", 0), ("target x", 0)]:
             self.assertAlmostEqual(made["camera"][number], value, places=6, msg=number)
+        self.assertNotIn("camera asked for", made)
+        # A camera that cannot be used (a dolly of 0): the start-up camera stands in, in the
+        # camera node and in the record, and the numbers asked for are kept beside it.
+        unusable = self.path("unusable.pos")
+        with open(unusable, "w") as f:
+            f.write("0.3 1.5 0 0 0.5 0 0\n3 20\n")
+        stood_in = self.path("stood-in.glb")
+        run([PROGRAM, unusable, "--mesh", stood_in])
+        held = glb_json(stood_in)
+        made = held["scenes"][0]["extras"]
+        for number, value, asked in [("elevation", 0.2, 0.3), ("azimuth", math.pi, 1.5),
+                                     ("dolly", -20, 0), ("target x", 0, 0.5)]:
+            self.assertAlmostEqual(made["camera"][number], value, places=6, msg=number)
+            self.assertAlmostEqual(made["camera asked for"][number], asked, places=6, msg=number)
+        for got, expected in zip(held["nodes"][-1]["translation"],
+                                 [0, 20 * math.sin(0.2), 20 * math.cos(0.2)]):
+            self.assertAlmostEqual(got, expected, places=5)
 
     def test_f3d_draws_the_glb_over_the_pictures_pixels(self):
         for pose in POSES:
