@@ -154,19 +154,23 @@ bool RemoveIfLeftBehind(int folder, const std::string& name) {
 // when no name could be had.
 template <typename Make>
 std::string TakeTemporaryName(int folder, const char* target, Make make) {
+    auto take = [&](const std::string& name) {
+        Remember(folder, name);
+        if (make(name)) {
+            return true;
+        }
+        Forget(folder, name);
+        return false;
+    };
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         std::string name = TemporaryName(target, attempt);
-        for (bool again = true; again; again = false) {
-            Remember(folder, name);
-            if (make(name)) {
-                return name;
-            }
-            Forget(folder, name);
-            if (errno != EEXIST) {
-                return "";
-            }
-            // The first name is taken: once by what a killed save left, which goes.
-            again = attempt == 0 && RemoveIfLeftBehind(folder, name);
+        // The first name may be taken by what a killed save left, which goes.
+        if (take(name) ||
+            (errno == EEXIST && attempt == 0 && RemoveIfLeftBehind(folder, name) && take(name))) {
+            return name;
+        }
+        if (errno != EEXIST) {
+            return "";
         }
     }
     return "";

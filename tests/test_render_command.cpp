@@ -167,6 +167,48 @@ TEST(RenderCommand, OutputThatCannotBeWrittenGivesStatus1AndKeepsTheOldFile) {
         << run.errors;
 }
 
+TEST(RenderCommand, EveryFileThatCanBeWrittenIsAndEachThatCannotIsNamed) {
+    // One output of three cannot be written, whichever it is, and then two: the others are
+    // written whole, each failure is named with its reason, and the status is 1.
+    std::string missing = TestFilePath("no-such-folder/"), pipe = TestFilePath("pipe.ray");
+    std::remove(pipe.c_str());
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const struct {
+        std::string picture, ray, mesh;
+        std::string errors;
+    } cases[] = {
+        {missing + "p.png", "ok.ray", "ok.glb",
+         "Error: couldn't write picture file " + missing + "p.png: No such file or directory\n"},
+        {"ok.png", missing + "r.ray", "ok.glb",
+         "Error: couldn't write ray file " + missing + "r.ray: No such file or directory\n"},
+        {"ok.png", "ok.ray", missing + "m.obj",
+         "Error: couldn't write mesh file " + missing + "m.obj: No such file or directory\n"},
+        {missing + "p.bmp", pipe, "ok.stl",
+         "Error: couldn't write picture file " + missing + "p.bmp: No such file or directory\n" +
+             "Error: couldn't write ray file " + pipe + ": it is a named pipe, not a file\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> written;
+        auto named = [&](const std::string& path) {
+            if (path.find('/') != std::string::npos) {
+                return path;
+            }
+            written.push_back(TestFilePath(path));
+            std::remove(written.back().c_str());
+            return written.back();
+        };
+        ProgramRun run = RunPencilRender(
+            {"-o", named(c.picture), "--ray", named(c.ray), "--mesh", named(c.mesh)});
+        EXPECT_EQ(run.status, 1) << c.errors;
+        EXPECT_EQ(run.errors, "Ray file format output is buggy (qiro)\n" + c.errors);
+        for (const std::string& path : written) {
+            EXPECT_TRUE(Exists(path)) << path << " was not written";
+        }
+    }
+    EXPECT_TRUE(Exists(TestFilePath("ok.ray")));
+    EXPECT_EQ(ReadWholeFile(TestFilePath("ok.ray")).substr(0, 18), "ZUL-raytracer 1.0\n");
+}
+
 // The triangles the window draws of the start-up figure at each quality.
 const std::pair<const char*, uint32_t> kTrianglesAtQuality[] = {
     {"high", 255108}, {"medium", 99444}, {"low", 35988}, {"poor", 16356}};

@@ -5,8 +5,10 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +26,26 @@
 #include "files/bitmap_file.h"
 #include "files/position_file.h"
 #include "tests/test_files.h"
+
+// What a save does when it comes to rename its whole file over the target: renames it, or,
+// as a kill that lands there would, ends the process, or says so on waiting and waits to be
+// killed holding it.
+enum class AtRename { Rename, End, Wait };
+AtRename atRename = AtRename::Rename;
+int waitingSaid = -1;
+
+extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
+    if (atRename == AtRename::End) {
+        _exit(9);
+    }
+    if (atRename == AtRename::Wait) {
+        (void)!write(waitingSaid, "w", 1);
+        for (;;) {
+            pause();
+        }
+    }
+    return int(syscall(SYS_renameat, fromFolder, from, toFolder, to));
+}
 
 namespace {
 
@@ -131,6 +154,21 @@ TEST_F(SavingTest, PictureTooLargeForTheSpaceLeftKeepsTheEarlierPicture) {
     EXPECT_EQ(ReadWholeFile(saves.Path("picture.bmp")).size(), 54u + 100 * 300);
 }
 
+TEST_F(SavingTest, AnInPlaceSaveThatDoesNotFitLeavesTheOldFileWhole) {
+    // A file with a second name is written in place; the room for all of it is reserved
+    // before an old byte changes, so that the full disk fails the save and nothing is cut.
+    std::string other = folder + "/other.bmp";
+    ASSERT_EQ(link(saves.Path("picture.bmp").c_str(), other.c_str()), 0);
+    listing.insert("other.bmp");
+    EXPECT_FALSE(saves.Bitmap(340, 296)) << "301974 bytes do not fit in 128 KiB";
+    ExpectNothingLost();
+    EXPECT_EQ(ReadWholeFile(other), before[1]);
+    EXPECT_EQ(Listing(folder), listing);
+    // One that fits is written in place, seen through both names.
+    EXPECT_TRUE(saves.Bitmap(100, 100));
+    EXPECT_EQ(ReadWholeFile(other).size(), 54u + 100 * 300);
+}
+
 TEST_F(SavingTest, ReadOnlyFolderFailsEverySave) {
     ASSERT_EQ(mount("tmpfs", folder.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=128k"), 0);
     EXPECT_FALSE(saves.Bitmap(2, 2));
@@ -171,6 +209,95 @@ const SaveKind kSaveKinds[] = {
     {"bitmap", [](const std::string& path) { return SaveBitmap(path); }},
     {"position file", [](const std::string& path) { return SavePositions(path); }},
 };
+
+// The names in folder that are not what it held, and the whole file each holds.
+std::map<std::string, std::string> Leftovers(const std::string& folder,
+                                             const std::set<std::string>& held) {
+    std::map<std::string, std::string> left;
+    for (const std::string& name : Listing(folder)) {
+        if (!held.count(name)) {
+            left[name] = ReadWholeFile(folder + "/" + name);
+        }
+    }
+    return left;
+}
+
+TEST(Saving, WhatAKillBetweenTheTwoNamesLeftGoesWithTheNextSave) {
+    for (const SaveKind& kind : kSaveKinds) {
+        SCOPED_TRACE(kind.name);
+        std::string folder = TestFilePath(std::string("killed-") + kind.name);
+        std::filesystem::remove_all(folder);
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        std::string path = folder + "/target";
+        ASSERT_TRUE(kind.save(path));
+        const std::set<std::string> held = {".", "..", "target"};
+        const std::string whole = ReadWholeFile(path);
+        auto saveInChild = [&](AtRename at) {
+            pid_t child = fork();
+            if (child == 0) {
+                atRename = at;
+                _exit(kind.save(path) ? 0 : 1);
+            }
+            return child;
+        };
+        // Killed at the rename: the whole file stays beside the target under its own name.
+        int status = 0;
+        waitpid(saveInChild(AtRename::End), &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9);
+        auto left = Leftovers(folder, held);
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(left.begin()->first.substr(0, 8), ".saving-");
+        EXPECT_TRUE(left.begin()->second == whole);
+        // A save that is alive at its rename keeps its file while the next save of the name
+        // goes through, and what the kill left goes.
+        int said[2];
+        ASSERT_EQ(pipe(said), 0);
+        waitingSaid = said[1];
+        pid_t waiting = saveInChild(AtRename::Wait);
+        char word = 0;
+        EXPECT_EQ(read(said[0], &word, 1), 1);
+        close(said[0]);
+        close(said[1]);
+        EXPECT_TRUE(kind.save(path));
+        left = Leftovers(folder, held);
+        EXPECT_EQ(left.size(), 1u) << "the live save's file alone";
+        kill(waiting, SIGKILL);
+        waitpid(waiting, &status, 0);
+        // Once its save was killed, the next save removes it too.
+        EXPECT_TRUE(kind.save(path));
+        left = Leftovers(folder, held);
+        EXPECT_TRUE(left.empty()) << (left.empty() ? "" : left.begin()->first);
+        EXPECT_TRUE(ReadWholeFile(path) == whole);
+        std::filesystem::remove_all(folder);
+    }
+}
+
+TEST(Saving, AnyPathTheSystemTakesCanBeSavedTo) {
+    // Folders of 200 bytes a name, 4084 bytes in all, and names of 2 to 10 bytes in them: whole
+    // paths of 4087 to 4095 bytes, the longest the system takes. A temporary beside one, of a
+    // longer name, must not make a longer path.
+    std::string folder = TestFilePath("deep");
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    while (folder.size() < 4084 - 201) {
+        folder += "/" + std::string(200, 'd');
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0) << folder.size();
+    }
+    std::string deepest = folder + "/" + std::string(4084 - folder.size() - 1, 'e');
+    ASSERT_EQ(mkdir(deepest.c_str(), 0755), 0);
+    ASSERT_EQ(deepest.size(), 4084u);
+    for (size_t length = 4087; length <= 4095; ++length) {
+        std::string path = deepest + "/" + std::string(length - deepest.size() - 1, 'f');
+        ASSERT_EQ(path.size(), length);
+        for (const SaveKind& kind : kSaveKinds) {
+            EXPECT_TRUE(kind.save(path)) << kind.name << " at " << length << " bytes";
+            EXPECT_EQ(access(path.c_str(), F_OK), 0);
+            unlink(path.c_str());
+        }
+    }
+    EXPECT_EQ(Listing(deepest).size(), 2u) << "nothing is left beside the files";
+    std::filesystem::remove_all(TestFilePath("deep"));
+}
 
 const std::string kOldText = "what was there before\n";
 
