@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,55 @@ namespace {
 
 // A frame is given to a worker at most this often: one whose worker dies twice is left.
 constexpr int kAttemptsPerFrame = 2;
+
+// The signals that interrupt a run, as a terminal's Ctrl-C, a process manager or a closed
+// terminal send them.
+constexpr int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The signal that interrupted the run, or 0. The run then gives out no more frames, ends
+// its workers, tells which frames were not written, and ends by that signal as it would
+// have; a second one ends it at once.
+volatile sig_atomic_t interruption = 0;
+
+void NoteInterruption(int signal) {
+    interruption = signal;
+}
+
+// The interruptions caught while it lasts, each one that the process has left at its
+// default action.
+class InterruptionsCaught {
+  public:
+    InterruptionsCaught() {
+        for (int k = 0; k < kCount; ++k) {
+            struct sigaction noting = {};
+            noting.sa_handler = NoteInterruption;
+            noting.sa_flags = SA_RESETHAND;
+            sigemptyset(&noting.sa_mask);
+            struct sigaction now;
+            caught[k] = sigaction(kInterruptions[k], nullptr, &now) == 0 &&
+                        now.sa_handler == SIG_DFL &&
+                        sigaction(kInterruptions[k], &noting, nullptr) == 0;
+        }
+    }
+    ~InterruptionsCaught() {
+        for (int k = 0; k < kCount; ++k) {
+            if (caught[k]) {
+                signal(kInterruptions[k], SIG_DFL);
+            }
+        }
+    }
+    InterruptionsCaught(const InterruptionsCaught&) = delete;
+    InterruptionsCaught& operator=(const InterruptionsCaught&) = delete;
+
+  private:
+    static constexpr int kCount = sizeof kInterruptions / sizeof kInterruptions[0];
+    bool caught[kCount];
+};
+
+std::string WhyInterrupted() {
+    return std::string("the run was interrupted by signal ") + std::to_string(interruption) + " (" +
+           strsignal(interruption) + ")";
+}
 
 // Moves size bytes from or to bytes through move (a send or a receive), which moves some
 // and says how many; false when the channel closed or failed first.
@@ -106,6 +156,8 @@ std::string WhyNotWritten(FrameOutcome outcome) {
             return "GL could not draw it";
         case FrameOutcome::OutOfMemory:
             return "there was not memory enough to draw it";
+        case FrameOutcome::Interrupted:
+            return WhyInterrupted();
         default:
             return "its file could not be written";
     }
@@ -135,6 +187,10 @@ std::string HowWorkerEnded(int status) {
 // In a worker: frames are read from the channel and each one's outcome sent back, until
 // the parent closes it. The worker ends with its parent.
 [[noreturn]] void Work(int channel, pid_t parent, const StartDrawing& start) {
+    // An interruption ends a worker where it is: its frame's files are whole or not there.
+    for (int signal : kInterruptions) {
+        std::signal(signal, SIG_DFL);
+    }
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent) {
         _exit(1);
@@ -175,6 +231,7 @@ class Dispatcher {
     void Finished(Worker& worker, int frame, FrameOutcome outcome);
     void Died(Worker& worker);
     void Reap(Worker& worker, int* status);
+    void Interrupted();
 
     std::deque<int> queue;
     std::map<int, int> attempts;
@@ -255,6 +312,33 @@ void Dispatcher::Died(Worker& worker) {
     }
 }
 
+// Ends every worker; a frame one had finished is told as usual, the others it had and those
+// in the queue as not written.
+void Dispatcher::Interrupted() {
+    for (Worker& worker : workers) {
+        if (worker.channel < 0) {
+            continue;
+        }
+        kill(worker.pid, SIGTERM);
+        int32_t report[2];
+        while (worker.frame >= 0 && ReceiveWhole(worker.channel, report, sizeof report)) {
+            if (FrameOutcome(report[1]) != FrameOutcome::Written) {
+                account.NotWritten(report[0], WhyNotWritten(FrameOutcome(report[1])));
+            }
+            worker.frame = -1;
+        }
+        if (worker.frame >= 0) {
+            account.NotWritten(worker.frame, WhyNotWritten(FrameOutcome::Interrupted));
+        }
+        int status;
+        Reap(worker, &status);
+    }
+    for (int frame : queue) {
+        account.NotWritten(frame, WhyNotWritten(FrameOutcome::Interrupted));
+    }
+    queue.clear();
+}
+
 bool Dispatcher::Run(int jobs) {
     for (int i = 0; i < jobs && !queue.empty(); ++i) {
         if (!StartWorker()) {
@@ -262,6 +346,10 @@ bool Dispatcher::Run(int jobs) {
         }
     }
     while (true) {
+        if (interruption) {
+            Interrupted();
+            break;
+        }
         std::vector<pollfd> watched;
         for (const Worker& worker : workers) {
             if (worker.channel >= 0) {
@@ -291,6 +379,9 @@ bool Dispatcher::Run(int jobs) {
                 }
             }
         }
+        if (interruption) {
+            continue;
+        }
         // Frames left by workers that died go to new ones.
         int busy = 0;
         for (const Worker& worker : workers) {
@@ -312,7 +403,9 @@ bool Dispatcher::Run(int jobs) {
 
 }  // namespace
 
-bool DrawFramesInProcesses(const std::vector<int>& frames, int jobs, const StartDrawing& start) {
+namespace {
+
+bool DrawAll(const std::vector<int>& frames, int jobs, const StartDrawing& start) {
     ProgressBar progress(frames.size(), "frames");
     int workers = std::min<int>(jobs, frames.size());
     if (workers > 1) {
@@ -321,7 +414,7 @@ bool DrawFramesInProcesses(const std::vector<int>& frames, int jobs, const Start
     Account account(frames.size());
     FrameDrawer draw = start();
     for (int frame : frames) {
-        FrameOutcome outcome = DrawOne(draw, frame);
+        FrameOutcome outcome = interruption ? FrameOutcome::Interrupted : DrawOne(draw, frame);
         if (outcome != FrameOutcome::Written) {
             account.NotWritten(frame, WhyNotWritten(outcome));
         }
@@ -329,4 +422,19 @@ bool DrawFramesInProcesses(const std::vector<int>& frames, int jobs, const Start
     }
     account.Tell();
     return account.Complete();
+}
+
+}  // namespace
+
+bool DrawFramesInProcesses(const std::vector<int>& frames, int jobs, const StartDrawing& start) {
+    bool written;
+    {
+        InterruptionsCaught caught;
+        written = DrawAll(frames, jobs, start);
+    }
+    if (interruption) {
+        std::fflush(nullptr);
+        raise(interruption);
+    }
+    return written;
 }

@@ -74,7 +74,7 @@ ProgramRun RunProgram(const char* program, const std::vector<std::string>& args)
 }
 
 int RunAndSignal(const char* program, const std::vector<std::string>& args, int signal,
-                 double delay, bool group) {
+                 double delay, bool group, const std::string& errorsPath) {
     // The workers a program leaves when it ends come back to this process, to be waited for.
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     std::vector<const char*> argv = {program};
@@ -87,7 +87,10 @@ int RunAndSignal(const char* program, const std::vector<std::string>& args, int 
         setpgid(0, 0);
         unsetenv("DISPLAY");
         int none = open("/dev/null", O_RDWR);
-        dup2(none, 0), dup2(none, 1), dup2(none, 2);
+        int errors = errorsPath.empty()
+                         ? none
+                         : open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        dup2(none, 0), dup2(none, 1), dup2(errors, 2);
         execv(program, const_cast<char* const*>(argv.data()));
         _exit(127);
     }

@@ -31,8 +31,9 @@ inline ProgramRun RunZulTrace(const std::vector<std::string>& args) {
 // does, else to the program alone, as a process manager does. Waits until every process of
 // the group has ended, and returns how the program ended: its exit status, or 128 plus the
 // signal that ended it.
+// What it writes on standard error goes to errorsPath, when one is given.
 int RunAndSignal(const char* program, const std::vector<std::string>& args, int signal,
-                 double delay, bool group);
+                 double delay, bool group, const std::string& errorsPath = "");
 
 // What program with args writes to a terminal: run under script(1), in a pseudo-terminal,
 // with DISPLAY unset.

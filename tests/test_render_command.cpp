@@ -7,6 +7,10 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
 
 #include "tests/run_program.h"
 #include "tests/test_files.h"
@@ -534,6 +538,29 @@ TEST(RenderCommand, AWorkerKilledMidSequenceLosesNoFrameInSilence) {
     EXPECT_GE(written.size(), 199u) << errors;
 }
 
+// The frames that lines "pencil-render: frames 3-5, 9 were not written: why" name, and why.
+std::map<int, std::string> FramesNamedNotWritten(const std::string& errors) {
+    std::map<int, std::string> named;
+    std::regex line("pencil-render: frames? ([0-9, -]+) (?:was|were) not written: (.*)");
+    std::istringstream lines(errors);
+    for (std::string text; std::getline(lines, text);) {
+        std::smatch match;
+        if (!std::regex_match(text, match, line)) {
+            continue;
+        }
+        std::istringstream runs(match[1].str());
+        for (std::string run; std::getline(runs, run, ',');) {
+            int first = 0, last = 0;
+            char dash = 0;
+            std::istringstream(run) >> first >> dash >> last;
+            for (int frame = first; frame <= (dash == '-' ? last : first); ++frame) {
+                named[frame] = match[2].str();
+            }
+        }
+    }
+    return named;
+}
+
 TEST(RenderCommand, SignalsAndKillsLeaveOnlyWholeFrames) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "timed against a running program; the sanitizer build runs too slowly "
@@ -544,25 +571,48 @@ TEST(RenderCommand, SignalsAndKillsLeaveOnlyWholeFrames) {
     const struct {
         int signal;
         bool group;  // to every process, as Ctrl-C on a terminal, or to pencil-render alone
-    } cases[] = {{SIGINT, true}, {SIGTERM, true},  {SIGTERM, false},
-                 {SIGHUP, true}, {SIGPIPE, false}, {SIGKILL, true}};
+        const char* jobs;
+    } cases[] = {{SIGINT, true, "2"},   {SIGTERM, true, "2"}, {SIGTERM, false, "2"},
+                 {SIGTERM, false, "1"}, {SIGHUP, true, "2"},  {SIGPIPE, false, "2"},
+                 {SIGKILL, true, "2"}};
     for (const auto& c : cases) {
         for (double delay : {0.4, 1.2}) {
             std::string folder =
                 TestFilePath("frames-" + std::to_string(c.signal) + "-" + std::to_string(c.group) +
-                             "-" + std::to_string(int(delay * 10)));
+                             "-" + c.jobs + "-" + std::to_string(int(delay * 10)));
             RunShell("rm -rf '" + folder + "'");
             mkdir(folder.c_str(), 0755);
+            std::string errors = folder + ".err";
             int ended = RunAndSignal(PencilRenderProgram(),
                                      {"--sweep-animation1", "0:90", "--frames", "300", "--size",
-                                      "1024x1024", "--jobs", "2", "-o", folder + "/f-%04d.bmp"},
-                                     c.signal, delay, c.group);
+                                      "1024x1024", "--jobs", c.jobs, "-o", folder + "/f-%04d.bmp"},
+                                     c.signal, delay, c.group, errors);
             EXPECT_EQ(ended, 128 + c.signal) << strsignal(c.signal);
+            std::set<int> present;
             for (const auto& [name, size] : FolderListing(folder)) {
                 EXPECT_TRUE(name.size() == 10 && name.compare(0, 2, "f-") == 0 &&
                             name.compare(6, 4, ".bmp") == 0)
                     << strsignal(c.signal) << " after " << delay << " s left " << name;
                 EXPECT_EQ(size, frameBytes) << name;
+                present.insert(std::stoi(name.substr(2, 4)));
+            }
+            // An interruption names, before the run ends, every frame that is not there.
+            bool told = c.signal == SIGINT || c.signal == SIGTERM || c.signal == SIGHUP;
+            std::map<int, std::string> named = FramesNamedNotWritten(ReadWholeFile(errors));
+            if (!told) {
+                EXPECT_TRUE(named.empty()) << ReadWholeFile(errors);
+                continue;
+            }
+            std::string interrupted = "the run was interrupted by signal " +
+                                      std::to_string(c.signal) + " (" + strsignal(c.signal) + ")";
+            EXPECT_FALSE(named.empty()) << strsignal(c.signal) << " after " << delay << " s";
+            for (int frame = 0; frame < 300; ++frame) {
+                EXPECT_NE(present.count(frame), named.count(frame))
+                    << "frame " << frame << " is " << (present.count(frame) ? "" : "not ")
+                    << "there, and is " << (named.count(frame) ? "" : "not ") << "named";
+                if (named.count(frame)) {
+                    EXPECT_EQ(named[frame], interrupted) << frame;
+                }
             }
         }
     }
