@@ -268,6 +268,52 @@ TEST_F(MeshMatchesGlTest, TheFiguresMeshHoldsTheTrianglesTheWindowDrawsInEveryPo
     }
 }
 
+// Angles where a float's steps are whole turns and more, and ordinary ones, about the axes
+// (either way) and about others, short and long.
+const double kAngles[] = {123.456, -90, 1e9, 1.234567891e9, 3.3e10, -4.56789e11, 7.77e15, 1e30};
+
+TEST_F(MeshMatchesGlTest, RotationsAreGlsOwnFloatForFloat) {
+    const double axes[][3] = {{1, 0, 0}, {0, 1, 0},  {0, 0, 1},        {-1, 0, 0},      {0, -2, 0},
+                              {0, 1, 1}, {3, 4, 12}, {0.3, -0.7, 0.2}, {1e-5, 1e-5, 0}, {0, 0, 0}};
+    for (double angle : kAngles) {
+        for (const double* axis : axes) {
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+            glRotated(angle, axis[0], axis[1], axis[2]);
+            float gl[16];
+            glGetFloatv(GL_MODELVIEW_MATRIX, gl);
+            Matrix4 ours = AxisRotationMatrix(angle, axis[0], axis[1], axis[2]);
+            for (int r = 0; r < 4; ++r) {
+                for (int c = 0; c < 4; ++c) {
+                    ASSERT_EQ(ours[r][c], gl[4 * c + r])
+                        << angle << " degrees about (" << axis[0] << ", " << axis[1] << ", "
+                        << axis[2] << "), row " << r << " column " << c;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(MeshMatchesGlTest, TheMeshTurnsAsTheWindowAtHugeAngles) {
+    // Every angle of the figure's controls at once, at each angle of the table.
+    const int turned[] = {Tilt,       TiltAzimuth,  RArmInOut,  RShoulderRotate,
+                          RElbow,     RWristRotate, RWristUp,   RFingerCurl,
+                          LArmUpDown, LElbow,       LFingerCurl};
+    SetQualityLevel(Poor);
+    for (double angle : kAngles) {
+        SCOPED_TRACE(std::to_string(angle) + " degrees");
+        PencilControlValues controls = StartUpPose().controls;
+        for (int control : turned) {
+            controls[control] = angle;
+        }
+        FigureMesh mesh = MeshOfPencilFigure(controls);
+        LookAtBox(Reach(mesh) + 1);
+        std::vector<SeenTriangle> drawn = Seen([&] { DrawPencilFigure(controls); });
+        std::vector<SeenTriangle> meshed = Seen([&] { DrawMesh(mesh); });
+        ExpectSameTriangles(drawn, meshed);
+    }
+}
+
 double Dot(Vector3 a, Vector3 b) {
     return double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z;
 }

@@ -122,6 +122,6 @@ Matrix4 RotationXMatrix(float angle);
 Matrix4 RotationYMatrix(float angle);
 Matrix4 DiagonalMatrix(float s);
 Matrix4 ScalingMatrix(float sx, float sy, float sz);
-// The rotation by angle degrees about the axis (x, y, z), as glRotate forms it: the axis is
-// normalised, and a rotation about no axis is none.
+// The rotation by angle degrees about the axis (x, y, z), as glRotate forms it, float for
+// float: the axis is normalised, and a rotation about no axis is none.
 Matrix4 AxisRotationMatrix(double degrees, double x, double y, double z);
