@@ -47,6 +47,12 @@ class NamedFile {
     explicit NamedFile(const std::string& path);
     bool operator==(const NamedFile& other) const;
 
+    const std::string& Name() const { return name; }
+    // Whether it exists with this device and inode.
+    bool Is(unsigned long long device, unsigned long long inode) const {
+        return exists && this->device == device && this->inode == inode;
+    }
+
   private:
     std::string name;  // absolute, through the real folder when it exists
     bool exists = false;

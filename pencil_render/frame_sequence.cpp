@@ -1,8 +1,10 @@
 // Frame poses as linear steps between two poses, and frame names from a pattern.
 #include "pencil_render/frame_sequence.h"
 
+#include <climits>
 #include <cstdio>
 
+#include "cli/command_line.h"
 #include "model/pencil_pose.h"
 #include "viewing/orbit_camera.h"
 
@@ -104,4 +106,36 @@ std::optional<std::string> FramePath(const std::string& pattern, int frame) {
         return std::nullopt;
     }
     return path;
+}
+
+std::optional<int> FrameNamed(const std::string& pattern, const std::string& name) {
+    // What the pattern's names hold before the number and after it.
+    std::string before, after;
+    size_t at = 0;
+    for (; at < pattern.size() && !(pattern[at] == '%' && pattern.compare(at, 2, "%%") != 0);
+         ++at) {
+        before += pattern[at];
+        at += pattern.compare(at, 2, "%%") == 0;
+    }
+    size_t number = pattern.find('d', at);
+    if (number == std::string::npos) {
+        return std::nullopt;
+    }
+    for (size_t k = number + 1; k < pattern.size(); ++k) {
+        after += pattern[k];
+        k += pattern.compare(k, 2, "%%") == 0;
+    }
+    if (name.size() < before.size() + after.size() || name.compare(0, before.size(), before) ||
+        name.compare(name.size() - after.size(), after.size(), after)) {
+        return std::nullopt;
+    }
+    // The number, after the spaces a width may put before it; the pattern's own name of that
+    // frame says whether it is written so.
+    std::string digits = name.substr(before.size(), name.size() - before.size() - after.size());
+    digits.erase(0, digits.find_first_not_of(' '));
+    int frame = 0;
+    if (!ParseWholeNumber(digits, 0, INT_MAX, &frame) || FramePath(pattern, frame) != name) {
+        return std::nullopt;
+    }
+    return frame;
 }

@@ -48,3 +48,6 @@ double FrameFraction(int frame, int frames);
 // width such as "%04d", replaced by frame, and each "%%" by "%". Nothing for a pattern with
 // no frame number, more than one, or any other "%".
 std::optional<std::string> FramePath(const std::string& pattern, int frame);
+
+// The frame whose file name by the pattern is name, if there is one.
+std::optional<int> FrameNamed(const std::string& pattern, const std::string& name);

@@ -200,6 +200,18 @@ TEST(RenderCommandLine, RefusesAnOutputThatWouldOverwriteAnInputOrTheOtherOutput
     ASSERT_EQ(symlink(dangling.substr(dangling.rfind('/') + 1).c_str(), twice.c_str()), 0);
     ASSERT_EQ(symlink(fresh.c_str(), library.c_str()), 0);
     std::string libraryObj = TestFilePath("library.obj");
+    // In a sequence of a million frames, one frame far in: a link to an input, two outputs
+    // that are one file, and an input named as a frame.
+    std::string far = TestFilePath("far777777.png"), same = TestFilePath("same123456.png");
+    std::string sameRay = TestFilePath("same123456.ray"), named = TestFilePath("named42.png");
+    for (const std::string& path : {far, same, sameRay, named}) {
+        std::remove(path.c_str());
+    }
+    ASSERT_EQ(symlink(pose.c_str(), far.c_str()), 0);
+    std::ofstream(same) << "x";
+    ASSERT_EQ(link(same.c_str(), sameRay.c_str()), 0);
+    std::ofstream(named) << "0.2 3.14 -20 0 0 0 0\n";
+    const std::string million = "1000000";
     const struct {
         std::vector<std::string> args;
         std::string error;
@@ -218,6 +230,13 @@ TEST(RenderCommandLine, RefusesAnOutputThatWouldOverwriteAnInputOrTheOtherOutput
         {{"-o", fresh, "--ray", twice}, "--ray " + twice + " is the same file as -o " + fresh},
         {{"-o", fresh, "--mesh", libraryObj},
          "--mesh's " + library + " is the same file as -o " + fresh},
+        {{"--from", pose, "--to", other, "--frames", million, "-o", TestFilePath("far%d.png")},
+         "-o " + far + " would overwrite --from " + pose},
+        {{"--from", pose, "--to", other, "--frames", million, "-o", TestFilePath("same%d.png"),
+          "--ray", TestFilePath("same%d.ray")},
+         "--ray " + sameRay + " is the same file as -o " + same},
+        {{"--from", pose, "--to", named, "--frames", million, "-o", TestFilePath("named%d.png")},
+         "-o " + named + " would overwrite --to " + named},
     };
     for (const auto& c : cases) {
         std::vector<const char*> args;
