@@ -291,6 +291,9 @@ bool WriteAll(int descriptor, const char* bytes, size_t size, bool atStart) {
     return true;
 }
 
+// Whether the save finished last changed its target in place before it failed.
+bool targetChanged = false;
+
 // Writes what an in-place save holds over its target. A file first gets the room for all of
 // it, so that a full disk fails the save before an old byte is changed; a file system that
 // cannot set room aside is written as it comes.
@@ -307,8 +310,11 @@ bool WriteInPlace(Replacement* replacement) {
         errno != EOPNOTSUPP) {
         return false;
     }
-    return WriteAll(descriptor, held.bytes, held.size, file) &&
-           (!file || ftruncate(descriptor, off_t(held.size)) == 0);
+    bool written = WriteAll(descriptor, held.bytes, held.size, file) &&
+                   (!file || ftruncate(descriptor, off_t(held.size)) == 0);
+    // A write that fails past the room reserved (the disk's own error) leaves the file cut.
+    targetChanged = file && !written;
+    return written;
 }
 
 // Lets go of what an in-place save holds.
@@ -417,7 +423,12 @@ Replacement::~Replacement() {
     AbandonReplacement(*this);
 }
 
+bool LastFinishChangedItsTarget() {
+    return targetChanged;
+}
+
 Replacement BeginReplacement(const char* path, const char* mode) {
+    targetChanged = false;
     Replacement replacement;
     replacement.target = FinalTarget(path);
     // Opening the target first refuses whatever an in-place save would be refused.
@@ -451,6 +462,7 @@ Replacement BeginReplacement(const char* path, const char* mode) {
 }
 
 bool FinishReplacements(std::initializer_list<Replacement*> saves, std::string* failed) {
+    targetChanged = false;
     FirstFailure step;
     bool settled = true;
     auto settle = [&](bool inPlace) {

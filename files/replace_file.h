@@ -56,6 +56,11 @@ bool FinishReplacement(Replacement& replacement);
 // target of the save that failed.
 bool FinishReplacements(std::initializer_list<Replacement*> saves, std::string* failed);
 
+// Whether the last save begun or finished failed after it had begun to write its target in
+// place, so that the old file could not be kept: a write refused by the disk itself, past
+// the room reserved for it.
+bool LastFinishChangedItsTarget();
+
 // Closes a save that is not to be finished: the file written so far goes, and the target
 // stays as it was.
 void AbandonReplacement(Replacement& replacement);

@@ -12,6 +12,7 @@
 #include "drawing/draw_settings.h"
 #include "drawing/ray_file.h"
 #include "files/open_file.h"
+#include "files/replace_file.h"
 #include "model/pencil_drawing.h"
 #include "viewing/view_frame.h"
 
@@ -84,7 +85,9 @@ bool NotWritten(const char* kind, const std::string& path) {
         std::string what = WhyNotAFile(path.c_str(), -1);
         why = what.empty() ? why : ": it " + what;
     }
-    std::fprintf(stderr, "Error: couldn't write %s %s%s\n", kind, path.c_str(), why.c_str());
+    const char* lost = LastFinishChangedItsTarget() ? "; the old file could not be kept" : "";
+    std::fprintf(stderr, "Error: couldn't write %s %s%s%s\n", kind, path.c_str(), why.c_str(),
+                 lost);
     return false;
 }
 

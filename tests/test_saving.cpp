@@ -25,6 +25,7 @@
 #include "drawing/ray_file.h"
 #include "files/bitmap_file.h"
 #include "files/position_file.h"
+#include "files/replace_file.h"
 #include "tests/test_files.h"
 
 // What a save does when it comes to rename its whole file over the target: renames it, or,
@@ -45,6 +46,21 @@ extern "C" int renameat(int fromFolder, const char* from, int toFolder, const ch
         }
     }
     return int(syscall(SYS_renameat, fromFolder, from, toFolder, to));
+}
+
+// A disk that refuses writes past the first bytes of a file written in place, as a failing
+// one does after its room was reserved; below 0, none is refused.
+long long inPlaceBytesTaken = -1;
+
+extern "C" ssize_t pwrite(int descriptor, const void* bytes, size_t count, off_t at) {
+    if (inPlaceBytesTaken >= 0 && at + (long long)count > inPlaceBytesTaken) {
+        if (at >= inPlaceBytesTaken) {
+            errno = EIO;
+            return -1;
+        }
+        count = size_t(inPlaceBytesTaken - at);
+    }
+    return syscall(SYS_pwrite64, descriptor, bytes, count, at);
 }
 
 namespace {
@@ -161,9 +177,23 @@ TEST_F(SavingTest, AnInPlaceSaveThatDoesNotFitLeavesTheOldFileWhole) {
     ASSERT_EQ(link(saves.Path("picture.bmp").c_str(), other.c_str()), 0);
     listing.insert("other.bmp");
     EXPECT_FALSE(saves.Bitmap(340, 296)) << "301974 bytes do not fit in 128 KiB";
+    EXPECT_FALSE(LastFinishChangedItsTarget());
     ExpectNothingLost();
     EXPECT_EQ(ReadWholeFile(other), before[1]);
     EXPECT_EQ(Listing(folder), listing);
+    // A disk that fails the write itself, past the room reserved: the save fails and says
+    // that the old file could not be kept.
+    inPlaceBytesTaken = 20;
+    EXPECT_FALSE(saves.Bitmap(10, 10));
+    inPlaceBytesTaken = -1;
+    EXPECT_TRUE(LastFinishChangedItsTarget());
+    // The first 20 bytes are the new picture's, its width among them, over the old file.
+    std::string cut = ReadWholeFile(other);
+    EXPECT_EQ(cut.size(), before[1].size());
+    EXPECT_EQ(LittleEndian32(cut, 18) & 0xffff, 10u);
+    EXPECT_NE(ReadWholeFile(other), before[1]);
+    EXPECT_TRUE(saves.Positions(3)) << "a save that succeeds says nothing was lost";
+    EXPECT_FALSE(LastFinishChangedItsTarget());
     // One that fits is written in place, seen through both names.
     EXPECT_TRUE(saves.Bitmap(100, 100));
     EXPECT_EQ(ReadWholeFile(other).size(), 54u + 100 * 300);
