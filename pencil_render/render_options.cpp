@@ -365,8 +365,10 @@ PICTURES LARGER THAN THE DRIVER DRAWS
 
 EXIT STATUS
     0 when everything asked for was written; 1 when a position file could not be read
-    or a file could not be written (each file is written whole or not at all, and every
-    frame already written stays); 2 for an unknown option or value.
+    or a file could not be written (each file is written whole or not at all, the others
+    are still written, and every frame already written stays); 2 for an unknown option
+    or value. A sequence interrupted by SIGINT, SIGTERM or SIGHUP names the frames not
+    written and ends by that signal.
 
 EXAMPLES
     pencil-render posed.pos -o posed.png --size 1920x1080 --quality high
