@@ -4,6 +4,7 @@
 // fresh run writes. This binary's operator new fails on request.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -142,11 +143,16 @@ TEST_P(FailedAllocations, FailAFrameAloneAndLeaveNothingOpen) {
     long checked = 0;
     for (long n = 0; n < allocations; n += stride) {
         SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(allocations));
+        // Every other time there is no older file, and none may appear.
+        bool oldThere = n / stride % 2 == 0;
         for (const std::string& path : olds) {
-            FILE* file = std::fopen(path.c_str(), "w");
-            ASSERT_TRUE(file);
-            std::fputs(old.c_str(), file);
-            std::fclose(file);
+            std::remove(path.c_str());
+            if (oldThere) {
+                FILE* file = std::fopen(path.c_str(), "w");
+                ASSERT_TRUE(file);
+                std::fputs(old.c_str(), file);
+                std::fclose(file);
+            }
         }
         testing::internal::CaptureStderr();
         allocationsBeforeFailure = n;
@@ -161,7 +167,11 @@ TEST_P(FailedAllocations, FailAFrameAloneAndLeaveNothingOpen) {
         testing::internal::GetCapturedStderr();
         ASSERT_FALSE(rendered);
         for (const std::string& path : olds) {
-            ASSERT_TRUE(ReadWholeFile(path) == old) << path << " was changed";
+            if (oldThere) {
+                ASSERT_TRUE(ReadWholeFile(path) == old) << path << " was changed";
+            } else {
+                ASSERT_NE(access(path.c_str(), F_OK), 0) << path << " was written";
+            }
         }
         ASSERT_EQ(DrawSettings::Singleton()->mesh, nullptr);
         ASSERT_EQ(DrawSettings::Singleton()->rayFile, nullptr);
