@@ -187,6 +187,14 @@ TEST_P(FailedAllocations, FailAFrameAloneAndLeaveNothingOpen) {
         }
     }
     EXPECT_GE(checked, 2);
+    // The folder is in memory: nothing is left in it.
+    for (const std::string& path : olds) {
+        std::remove(path.c_str());
+    }
+    std::remove(after.c_str());
+    if (ending == "obj") {
+        std::remove((after.substr(0, after.size() - 4) + ".mtl").c_str());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,9 @@
 #include <sstream>
 
 std::string TestFilePath(const std::string& name) {
+    // The folder of this run's test files (TEST_TMPDIR), made by the first test to ask.
+    static bool made = mkdir(testing::TempDir().c_str(), 0755) == 0 || errno == EEXIST;
+    EXPECT_TRUE(made) << "cannot make " << testing::TempDir();
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
     // Parameterised tests have slashes in their names.
     std::string own = std::string(test->test_suite_name()) + "." + test->name();
