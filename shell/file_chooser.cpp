@@ -49,14 +49,6 @@ bool IsFolder(const std::string& path) {
     return !path.empty() && fl_filename_isdir(path.c_str());
 }
 
-// path when it is a folder, else the nearest folder above it that exists.
-std::string ExistingFolder(std::string path) {
-    while (!IsFolder(path) && path != "/") {
-        path = FolderOf(path);
-    }
-    return path;
-}
-
 bool EndsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() &&
            text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -107,7 +99,7 @@ std::string FileChooser::Ask(const char* title, const char* pattern) {
 void FileChooser::Open(const char* pattern) {
     std::string folder = FolderOf(lastAnswer);
     if (lastAnswer.empty() || !IsFolder(folder)) {
-        folder = ExistingFolder(lastFolder);
+        folder = NearestExistingFolder(lastFolder);
     }
     lastFolder = folder;
     // Shown with an empty name, the chooser fills its field with the folder and a slash.

@@ -2,6 +2,8 @@
 // so a name means the same whether or not its folders exist yet.
 #include "shell/typed_name.h"
 
+#include <sys/stat.h>
+
 #include <vector>
 
 namespace {
@@ -51,6 +53,15 @@ std::string ResolveTypedName(const std::string& name, const std::string& folder,
         return Normalized("/" + home + "/" + name.substr(1));
     }
     return Normalized("/" + folder + "/" + name);
+}
+
+std::string NearestExistingFolder(std::string path) {
+    struct stat info;
+    while (!(stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) && path != "/" &&
+           path != ".") {
+        path = FolderOf(path);
+    }
+    return path;
 }
 
 std::string FolderOf(const std::string& path) {

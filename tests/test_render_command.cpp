@@ -504,40 +504,6 @@ TEST(RenderCommand, AFrameThatCannotBeWrittenCostsOnlyItself) {
     }
 }
 
-TEST(RenderCommand, AWorkerKilledMidSequenceLosesNoFrameInSilence) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "timed against a running program; the sanitizer build runs too slowly "
-                    "for its delays, and the ordinary build runs it";
-#endif
-    std::string folder = TestFilePath("frames");
-    RunShell("rm -rf '" + folder + "'");
-    mkdir(folder.c_str(), 0755);
-    // A worker is killed as the out-of-memory killer would, once frames are being written;
-    // status 99 says that no worker was there to kill.
-    std::string command = std::string("env -u DISPLAY ") + PencilRenderProgram() +
-                          " --sweep-animation1 0:90 --frames 200 --jobs 4 --size 600x500 -o " +
-                          folder + "/f-%03d.bmp 2>" + folder + ".err & parent=$!; sleep 0.7; " +
-                          "pkill -KILL -P $parent -n || { wait $parent; exit 99; }; wait $parent";
-    int status = RunShell(command);
-    ASSERT_NE(status, 99) << "the sequence ended before a worker could be killed";
-    std::string errors = ReadWholeFile(folder + ".err");
-    std::vector<std::pair<std::string, long long>> written = FolderListing(folder);
-    if (written.size() == 200) {
-        EXPECT_EQ(status, 0) << errors;
-        EXPECT_EQ(errors, "");
-    } else {
-        // Only a frame whose worker was killed twice may be left, and the message names it.
-        EXPECT_EQ(status, 1);
-        EXPECT_NE(errors.find("not written: the process drawing it was ended by signal 9"),
-                  std::string::npos)
-            << errors;
-    }
-    for (const auto& [name, size] : written) {
-        EXPECT_EQ(size, 54 + 600 * 3 * 500) << name;
-    }
-    EXPECT_GE(written.size(), 199u) << errors;
-}
-
 // The frames that lines "pencil-render: frames 3-5, 9 were not written: why" name, and why.
 std::map<int, std::string> FramesNamedNotWritten(const std::string& errors) {
     std::map<int, std::string> named;
@@ -559,6 +525,66 @@ std::map<int, std::string> FramesNamedNotWritten(const std::string& errors) {
         }
     }
     return named;
+}
+
+TEST(RenderCommand, AFrameWhoseWorkerIsKilledGoesToAnotherOnceAndIsNamedTheSecondTime) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "timed against a running program; the sanitizer build runs too slowly "
+                    "for its delays, and the ordinary build runs it";
+#endif
+    // Frames of 2048 x 2048 pixels, so that a worker is killed, as the out-of-memory killer
+    // would, while it draws one. Once: the worker started in its place draws that frame, and
+    // every frame is written. Twice, the second time the worker that took the first one's
+    // frame: that frame alone is named, and the status is 1. Status 99 says that no worker
+    // was there to kill.
+    const int frames = 40;
+    for (int kills : {1, 2}) {
+        SCOPED_TRACE(std::to_string(kills) + " kills");
+        std::string folder = TestFilePath("killed-" + std::to_string(kills));
+        RunShell("rm -rf '" + folder + "'");
+        mkdir(folder.c_str(), 0755);
+        std::string command = std::string("env -u DISPLAY ") + PencilRenderProgram() +
+                              " --sweep-animation1 0:90 --frames " + std::to_string(frames) +
+                              " --jobs 2 --size 2048x2048 -o " + folder + "/f-%02d.png 2>" +
+                              folder +
+                              ".err & parent=$!; sleep 1; first=$(pgrep -P $parent -n) || { wait "
+                              "$parent; exit 99; }; "
+                              "kill -KILL $first; ";
+        if (kills == 2) {
+            // The worker started after the kill takes the killed one's frame first.
+            command +=
+                "for i in $(seq 500); do next=$(pgrep -P $parent -n); "
+                "[ -n \"$next\" ] && [ \"$next\" -gt $first ] && break; sleep 0.01; done; "
+                "sleep 0.15; kill -KILL $next; ";
+        }
+        int status = RunShell(command + "wait $parent");
+        ASSERT_NE(status, 99) << "the sequence ended before a worker could be killed";
+        std::string errors = ReadWholeFile(folder + ".err");
+        std::map<int, std::string> named = FramesNamedNotWritten(errors);
+        std::vector<std::pair<std::string, long long>> written = FolderListing(folder);
+        if (kills == 1) {
+            EXPECT_EQ(status, 0) << errors;
+            EXPECT_EQ(errors, "");
+            EXPECT_EQ(written.size(), size_t(frames));
+        } else {
+            EXPECT_EQ(status, 1) << errors;
+            ASSERT_EQ(named.size(), 1u) << errors;
+            EXPECT_EQ(named.begin()->second,
+                      "the process drawing it was ended by signal 9 (Killed)");
+            EXPECT_EQ(written.size(), size_t(frames - 1));
+        }
+        // Every frame there is whole: a PNG of the size asked for, to its last chunk.
+        for (const auto& [name, size] : written) {
+            std::string png = ReadWholeFile(folder + "/" + name);
+            int frame = std::stoi(name.substr(2, 2));
+            EXPECT_EQ(named.count(frame), 0u) << name << " is named but there";
+            ASSERT_GT(png.size(), 33u) << name;
+            EXPECT_EQ(png.compare(12, 4, "IHDR"), 0) << name;
+            EXPECT_EQ(uint8_t(png[18]) * 256 + uint8_t(png[19]), 2048) << name;
+            EXPECT_EQ(uint8_t(png[22]) * 256 + uint8_t(png[23]), 2048) << name;
+            EXPECT_EQ(png.compare(png.size() - 8, 4, "IEND"), 0) << name;
+        }
+    }
 }
 
 TEST(RenderCommand, SignalsAndKillsLeaveOnlyWholeFrames) {

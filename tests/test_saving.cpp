@@ -382,6 +382,47 @@ void WriteOld(const std::string& path, mode_t mode, User owner) {
     }
 }
 
+TEST(Saving, KeepsEveryBitOfTheModeWhetherItReplacesOrWritesInPlace) {
+    // Set-user-id, set-group-id and sticky as well as every permission, each on its own and
+    // all at once, by each kind of save, replacing the file and writing it in place (a file
+    // with a second name).
+    const mode_t modes[] = {04755, 02750, 01644, 07777, 0600, 0444, 0};
+    for (const SaveKind& kind : kSaveKinds) {
+        for (bool inPlace : {false, true}) {
+            for (mode_t mode : modes) {
+                SCOPED_TRACE(std::string(kind.name) + (inPlace ? ", in place" : ", replaced") +
+                             ", mode 0" + std::to_string(mode >> 9 & 7) +
+                             std::to_string(mode >> 6 & 7) + std::to_string(mode >> 3 & 7) +
+                             std::to_string(mode & 7));
+                std::string path = TestFilePath("mode"), other = TestFilePath("mode-link");
+                std::remove(path.c_str());
+                std::remove(other.c_str());
+                std::ofstream(path) << kOldText;
+                ASSERT_EQ(chmod(path.c_str(), mode), 0);
+                if (inPlace) {
+                    ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+                }
+                ino_t inode = PlacedAt(path).inode;
+                // A mode without the owner's write is refused to anyone but root.
+                bool writable = geteuid() == 0 || (mode & 0200);
+                EXPECT_EQ(kind.save(path), writable);
+                Placed placed = PlacedAt(path);
+                // The system clears set-user-id and set-group-id when anyone but root writes
+                // to a file: a save in place by a user keeps the rest.
+                mode_t kept = inPlace && geteuid() != 0 ? mode & ~mode_t(06000) : mode;
+                EXPECT_EQ(placed.mode & 07777, kept);
+                EXPECT_EQ(placed.inode == inode, inPlace || !writable);
+                if (writable) {
+                    EXPECT_NE(ReadWholeFile(path), kOldText);
+                }
+                chmod(path.c_str(), 0644);
+                std::remove(path.c_str());
+                std::remove(other.c_str());
+            }
+        }
+    }
+}
+
 // Where a save goes, how it must end, and what must hold of the folder afterwards. Each
 // case is tried with each of the three saves.
 struct InPlaceCase {

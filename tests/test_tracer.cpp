@@ -430,6 +430,40 @@ TEST(Tracer, TheEyeCameraSeesOnlyBetweenTheWindowsNearAndFarPlanes) {
     }
 }
 
+TEST(Tracer, TheEyeCameraClipsAtTheNearAndFarPlanesAsTheWindowDoes) {
+    // A wall across the whole view a hair inside and a hair outside each plane, at 1 and 100
+    // units: the window clips by the planes, so that the corners of the picture, whose rays
+    // run longer to the wall, are clipped with its middle.
+    const double hair = 1e-4;
+    const struct {
+        double depth;
+        bool seenByEye;
+    } walls[] = {{1 - hair, false}, {1 + hair, true}, {100 - hair, true}, {100 + hair, false}};
+    for (const auto& wall : walls) {
+        std::string z = "-" + std::to_string(wall.depth);
+        Scene scene = Parsed("polymesh{points=((-1000,-1000," + z + "),(1000,-1000," + z +
+                                 "),(1000,1000," + z + "),(-1000,1000," + z +
+                                 "));faces=((0,1,2),(0,2,3));material={diffuse=(1,1,1);}}",
+                             "directional_light{direction=(0,0,-1);color=(1,1,1);}");
+        scene.camera.position = {0, 0, 0};
+        scene.camera.direction = {0, 0, -1};
+        std::unique_ptr<TraceScene> traced = Traced(scene);
+        TraceOptions options;
+        options.width = options.height = 3;
+        for (bool eye : {true, false}) {
+            options.eyeCamera = eye;
+            TraceCounts counts;
+            std::vector<unsigned char> pixels =
+                TracePicture(scene, *traced, options, &counts, [](int, int) {});
+            for (size_t p = 0; p < 9; ++p) {
+                // The file's camera sees everything ahead of it.
+                EXPECT_EQ(pixels[3 * p] > 0, !eye || wall.seenByEye)
+                    << "a wall at " << z << (eye ? ", eye" : ", file") << ", pixel " << p;
+            }
+        }
+    }
+}
+
 TEST(Tracer, SurfacesOfTwoTrianglesHaveNoCracks) {
     // A box's face and a mesh's strip, each across the whole picture, lit head on: every
     // pixel takes the same light, the diagonal where two triangles meet as well.

@@ -1,7 +1,12 @@
-// Names typed into a file chooser, read as paths: relative, absolute, home and parent steps.
+// Names typed into a file chooser, read as paths: relative, absolute, home and parent steps;
+// and the folder a chooser falls back on when its own is gone.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "shell/typed_name.h"
+#include "tests/test_files.h"
 
 namespace {
 
@@ -37,6 +42,29 @@ TEST(TypedName, MeansWhatAPersonReads) {
     EXPECT_EQ(ResolveTypedName("x.bmp", "/w/here/", "/"), "/w/here/x.bmp");
     EXPECT_EQ(ResolveTypedName("x.bmp", "/", "/"), "/x.bmp");
     EXPECT_EQ(ResolveTypedName("~/x.bmp", "/", "/"), "/x.bmp");
+}
+
+TEST(TypedName, TheNearestFolderThatStillExists) {
+    // A chooser's last folder, gone one, two and three levels deep, and all of it gone
+    // from the root down.
+    std::string kept = TestFilePath("kept");
+    std::filesystem::remove_all(kept);
+    std::filesystem::create_directories(kept + "/one/two/three");
+    EXPECT_EQ(NearestExistingFolder(kept + "/one/two/three"), kept + "/one/two/three");
+    std::filesystem::remove_all(kept + "/one/two/three");
+    EXPECT_EQ(NearestExistingFolder(kept + "/one/two/three"), kept + "/one/two");
+    std::filesystem::remove_all(kept + "/one/two");
+    EXPECT_EQ(NearestExistingFolder(kept + "/one/two/three"), kept + "/one");
+    std::filesystem::remove_all(kept + "/one");
+    EXPECT_EQ(NearestExistingFolder(kept + "/one/two/three"), kept);
+    EXPECT_EQ(NearestExistingFolder("/no-such-folder/nor/this"), "/");
+    EXPECT_EQ(NearestExistingFolder("/"), "/");
+    // A file is no folder: the one that holds it is.
+    std::string file = kept + "/file";
+    std::ofstream(file) << "x";
+    EXPECT_EQ(NearestExistingFolder(file), kept);
+    EXPECT_EQ(NearestExistingFolder(file + "/under"), kept);
+    std::filesystem::remove_all(kept);
 }
 
 TEST(TypedName, FolderOfAPath) {
