@@ -2,6 +2,7 @@
 // failure, the file that was there stays as it was, and no half-written file is left. And a
 // save keeps what writing in place keeps: permissions, owner, links, devices.
 #include <dirent.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -46,6 +48,24 @@ extern "C" int renameat(int fromFolder, const char* from, int toFolder, const ch
         }
     }
     return int(syscall(SYS_renameat, fromFolder, from, toFolder, to));
+}
+
+// A file system without unnamed files, where saves fall back on named temporaries.
+bool unnamedFilesRefused = false;
+
+extern "C" int openat(int folder, const char* path, int flags, ...) {
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = va_arg(arguments, mode_t);
+        va_end(arguments);
+    }
+    if (unnamedFilesRefused && (flags & O_TMPFILE) == O_TMPFILE) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return int(syscall(SYS_openat, folder, path, flags, mode));
 }
 
 // A disk that refuses writes past the first bytes of a file written in place, as a failing
@@ -253,53 +273,59 @@ std::map<std::string, std::string> Leftovers(const std::string& folder,
 }
 
 TEST(Saving, WhatAKillBetweenTheTwoNamesLeftGoesWithTheNextSave) {
-    for (const SaveKind& kind : kSaveKinds) {
-        SCOPED_TRACE(kind.name);
-        std::string folder = TestFilePath(std::string("killed-") + kind.name);
-        std::filesystem::remove_all(folder);
-        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
-        std::string path = folder + "/target";
-        ASSERT_TRUE(kind.save(path));
-        const std::set<std::string> held = {".", "..", "target"};
-        const std::string whole = ReadWholeFile(path);
-        auto saveInChild = [&](AtRename at) {
-            pid_t child = fork();
-            if (child == 0) {
-                atRename = at;
-                _exit(kind.save(path) ? 0 : 1);
-            }
-            return child;
-        };
-        // Killed at the rename: the whole file stays beside the target under its own name.
-        int status = 0;
-        waitpid(saveInChild(AtRename::End), &status, 0);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9);
-        auto left = Leftovers(folder, held);
-        ASSERT_EQ(left.size(), 1u);
-        EXPECT_EQ(left.begin()->first.substr(0, 8), ".saving-");
-        EXPECT_TRUE(left.begin()->second == whole);
-        // A save that is alive at its rename keeps its file while the next save of the name
-        // goes through, and what the kill left goes.
-        int said[2];
-        ASSERT_EQ(pipe(said), 0);
-        waitingSaid = said[1];
-        pid_t waiting = saveInChild(AtRename::Wait);
-        char word = 0;
-        EXPECT_EQ(read(said[0], &word, 1), 1);
-        close(said[0]);
-        close(said[1]);
-        EXPECT_TRUE(kind.save(path));
-        left = Leftovers(folder, held);
-        EXPECT_EQ(left.size(), 1u) << "the live save's file alone";
-        kill(waiting, SIGKILL);
-        waitpid(waiting, &status, 0);
-        // Once its save was killed, the next save removes it too.
-        EXPECT_TRUE(kind.save(path));
-        left = Leftovers(folder, held);
-        EXPECT_TRUE(left.empty()) << (left.empty() ? "" : left.begin()->first);
-        EXPECT_TRUE(ReadWholeFile(path) == whole);
-        std::filesystem::remove_all(folder);
+    // With unnamed files, and on a file system without them, where a named temporary is
+    // made, written and renamed.
+    for (bool unnamed : {true, false}) {
+        unnamedFilesRefused = !unnamed;
+        for (const SaveKind& kind : kSaveKinds) {
+            SCOPED_TRACE(std::string(kind.name) + (unnamed ? "" : ", named temporaries"));
+            std::string folder = TestFilePath(std::string("killed-") + kind.name);
+            std::filesystem::remove_all(folder);
+            ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+            std::string path = folder + "/target";
+            ASSERT_TRUE(kind.save(path));
+            const std::set<std::string> held = {".", "..", "target"};
+            const std::string whole = ReadWholeFile(path);
+            auto saveInChild = [&](AtRename at) {
+                pid_t child = fork();
+                if (child == 0) {
+                    atRename = at;
+                    _exit(kind.save(path) ? 0 : 1);
+                }
+                return child;
+            };
+            // Killed at the rename: the whole file stays beside the target under its own name.
+            int status = 0;
+            waitpid(saveInChild(AtRename::End), &status, 0);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9);
+            auto left = Leftovers(folder, held);
+            ASSERT_EQ(left.size(), 1u);
+            EXPECT_EQ(left.begin()->first.substr(0, 8), ".saving-");
+            EXPECT_TRUE(left.begin()->second == whole);
+            // A save that is alive at its rename keeps its file while the next save of the name
+            // goes through, and what the kill left goes.
+            int said[2];
+            ASSERT_EQ(pipe(said), 0);
+            waitingSaid = said[1];
+            pid_t waiting = saveInChild(AtRename::Wait);
+            char word = 0;
+            EXPECT_EQ(read(said[0], &word, 1), 1);
+            close(said[0]);
+            close(said[1]);
+            EXPECT_TRUE(kind.save(path));
+            left = Leftovers(folder, held);
+            EXPECT_EQ(left.size(), 1u) << "the live save's file alone";
+            kill(waiting, SIGKILL);
+            waitpid(waiting, &status, 0);
+            // Once its save was killed, the next save removes it too.
+            EXPECT_TRUE(kind.save(path));
+            left = Leftovers(folder, held);
+            EXPECT_TRUE(left.empty()) << (left.empty() ? "" : left.begin()->first);
+            EXPECT_TRUE(ReadWholeFile(path) == whole);
+            std::filesystem::remove_all(folder);
+        }
     }
+    unnamedFilesRefused = false;
 }
 
 TEST(Saving, AnyPathTheSystemTakesCanBeSavedTo) {
