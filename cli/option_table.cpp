@@ -6,6 +6,7 @@
 #include "cli/command_line.h"
 
 const char kOptionsSection[] = "OPTIONS";
+const char kVersion[] = PROJECT_VERSION;
 
 namespace {
 
@@ -38,8 +39,9 @@ std::string Alternatives(const std::vector<const char*>& names) {
 }
 
 const Option* Find(const std::vector<Option>& options, const std::string& name) {
-    auto found = std::find_if(options.begin(), options.end(),
-                              [&name](const Option& option) { return option.name == name; });
+    auto found = std::find_if(options.begin(), options.end(), [&name](const Option& option) {
+        return option.name == name || (!option.alias.empty() && option.alias == name);
+    });
     return found == options.end() ? nullptr : &*found;
 }
 
@@ -94,7 +96,15 @@ Option FlagOption(const char* name, const std::string& help, bool* target) {
 
 Option HelpOption() {
     Option option = Described("--help", "", "this text", "", "", kOptionsSection);
-    option.showsHelp = true;
+    option.alias = "-h";
+    option.answers = ParseOutcome::Help;
+    return option;
+}
+
+Option VersionOption() {
+    Option option =
+        Described("--version", "", "the program's name and version", "", "", kOptionsSection);
+    option.answers = ParseOutcome::Version;
     return option;
 }
 
@@ -178,8 +188,8 @@ ParseOutcome ReadOptions(int argc, const char* const* argv, const std::vector<Op
             *error = name + " takes no value";
             return ParseOutcome::Usage;
         }
-        if (option->showsHelp) {
-            return ParseOutcome::Help;
+        if (option->answers != ParseOutcome::Run) {
+            return option->answers;
         }
         if (!option->take(value)) {
             *error = "bad value for " + name + ": \"" + value + "\"";
@@ -198,7 +208,8 @@ std::string OptionHelp(const std::vector<Option>& options, const std::string& se
         if (option.section != section) {
             continue;
         }
-        std::string line = std::string(kHelpIndent, ' ') + option.name;
+        std::string line = std::string(kHelpIndent, ' ') +
+                           (option.alias.empty() ? "" : option.alias + ", ") + option.name;
         if (!option.value.empty()) {
             line += " " + option.value;
         }

@@ -8,14 +8,18 @@
 #include <utility>
 #include <vector>
 
+enum class ParseOutcome { Run, Help, Version, Usage };
+
 struct Option {
     std::string name;      // "-o", "--size"
+    std::string alias;     // another name, "-h" for "--help"; may be empty
     std::string value;     // the value's name in the help ("WxH"); empty for a flag
     std::string help;      // what the option does, with what it takes
     std::string expects;   // what a good value is, for the message of a bad one
     std::string fallback;  // what holds without the option, for the help; may be empty
     std::string section;   // the heading of the --help section that lists it
-    bool showsHelp = false;
+    // What an option that answers at once, as --help and --version do, makes of the call.
+    ParseOutcome answers = ParseOutcome::Run;
     // Takes the value (empty for a flag); false for a value it refuses.
     std::function<bool(const std::string& value)> take;
 };
@@ -29,7 +33,12 @@ Option CustomOption(const char* name, const char* value, std::string help, std::
 Option TextOption(const char* name, const char* value, const std::string& help, std::string* target,
                   const char* section = kOptionsSection);
 Option FlagOption(const char* name, const std::string& help, bool* target);
+// "-h" or "--help", and "--version", which prints the program's name and kVersion.
 Option HelpOption();
+Option VersionOption();
+
+// The project's one version number, which both programs and the package give.
+extern const char kVersion[];
 // A decimal whole number from low to high. Without fallback the help shows *target's value
 // as the default.
 Option WholeNumberOption(const char* name, const char* value, int low, int high,
@@ -55,8 +64,6 @@ Option ChoiceOption(const char* name, const char* value, const std::string& help
     return ChoiceOfNames(name, value, help, names, current,
                          [choices, target](size_t i) { *target = choices[i].second; });
 }
-
-enum class ParseOutcome { Run, Help, Usage };
 
 // Reads the arguments after the program name, each option as "--name=value" or with its
 // value as the next argument. A word that is no option is the program's one operand, called

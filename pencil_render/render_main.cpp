@@ -146,6 +146,9 @@ int main(int argc, char** argv) {
         case ParseOutcome::Help:
             std::fputs(RenderHelp().c_str(), stdout);
             return 0;
+        case ParseOutcome::Version:
+            std::printf("pencil-render %s\n", kVersion);
+            return 0;
         case ParseOutcome::Usage:
             std::fprintf(stderr, "pencil-render: %s\n%s", error.c_str(), kRenderUsage);
             return 2;

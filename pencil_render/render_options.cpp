@@ -282,6 +282,7 @@ std::vector<Option> RenderOptionTable(RenderCommand* c) {
         ChoiceOption("--quality", "Q", "the tessellation of the curved parts", qualities,
                      &c->qualityLevel),
         HelpOption(),
+        VersionOption(),
         TextOption("--from", "A.pos",
                    "the first pose of a sequence from one position file to another: the camera "
                    "and every control move linearly, the first frame is A and the last is B",

@@ -70,6 +70,15 @@ TEST(RenderCommand, HelpReadsAsAManualPage) {
     ProgramRun run = RunPencilRender({"--help"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.errors, "");
+    // -h is --help; --version gives the project's version, whatever else is asked.
+    EXPECT_EQ(RunPencilRender({"-h"}).output, run.output);
+    ProgramRun version = RunPencilRender({"--version", "-o", "x.png"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output, "pencil-render " PROJECT_VERSION "\n");
+    EXPECT_EQ(version.errors, "");
+    EXPECT_NE(run.output.find("\n    -h, --help      this text\n"
+                              "    --version       the program's name and version\n"),
+              std::string::npos);
     for (const char* heading : {"NAME\n", "SYNOPSIS\n", "DESCRIPTION\n", "OPTIONS\n", "SEQUENCES\n",
                                 "EXIT STATUS\n", "EXAMPLES\n"}) {
         EXPECT_NE(run.output.find(heading), std::string::npos) << heading;

@@ -70,6 +70,12 @@ TEST(TraceCommand, ProgressBarShowsOnATerminal) {
 TEST(TraceCommand, HelpReadsAsAManualPage) {
     ProgramRun run = RunZulTrace({"--help"});
     EXPECT_EQ(run.status, 0);
+    // -h is --help; --version gives the project's version, whatever else is asked.
+    EXPECT_EQ(RunZulTrace({"-h"}).output, run.output);
+    ProgramRun version = RunZulTrace({"a.ray", "--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output, "zul-trace " PROJECT_VERSION "\n");
+    EXPECT_NE(run.output.find("\n    -h, --help      this text\n"), std::string::npos);
     EXPECT_EQ(run.output.substr(0, 13), "ZUL-TRACE(1)\n");
     // Option lines come from the table, with the limits the reading checks.
     for (const char* line :

@@ -64,6 +64,9 @@ int main(int argc, char** argv) {
         case ParseOutcome::Help:
             std::fputs(TraceHelp().c_str(), stdout);
             return 0;
+        case ParseOutcome::Version:
+            std::printf("zul-trace %s\n", kVersion);
+            return 0;
         case ParseOutcome::Usage:
             std::fprintf(stderr, "zul-trace: %s\n%s", error.c_str(), kTraceUsage);
             return 2;

@@ -29,6 +29,7 @@ std::vector<Option> TraceOptionTable(TraceCommand* c) {
         FlagOption("--stats", "say on standard error how many rays were traced, and how fast",
                    &c->stats),
         HelpOption(),
+        VersionOption(),
     };
 }
 
