@@ -1,7 +1,7 @@
 // The "Save Bitmap File" command: the view drawn and read back from GL into a BMP file.
-#include <FL/fl_ask.H>
 #include <GL/gl.h>
 
+#include <cerrno>
 #include <vector>
 
 #include "files/bitmap_file.h"
@@ -29,7 +29,8 @@ void UserInterface::ExportViewBitmapTo(const char* path) {
     glReadBuffer(GLenum(readBuffer));
     // The back buffer now holds the saved picture; the next flush draws the view afresh.
     view->redraw();
+    errno = 0;
     if (!WriteBitmapFile(path, w, h, pixels.data())) {
-        fl_alert("Error opening file.");
+        SayNotSaved("bitmap file", path);
     }
 }

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+
 int OpenWithoutWaiting(const char* path, int flags) {
     int descriptor = open(path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) {
@@ -56,4 +58,15 @@ std::string WhyNotAFile(const char* path, int descriptor) {
         return "is a socket, not a file";
     }
     return S_ISDIR(info.st_mode) ? "is a folder" : "";
+}
+
+std::string WhyNotSaved(const char* path) {
+    int error = errno;
+    if (error == ENXIO) {
+        std::string what = WhyNotAFile(path, -1);
+        if (!what.empty()) {
+            return ": it " + what;
+        }
+    }
+    return error ? std::string(": ") + std::strerror(error) : "";
 }

@@ -1,6 +1,6 @@
 // The "Save Position File" and "Open Position File" commands: the camera and every control
 // to a file, and back.
-#include <FL/fl_ask.H>
+#include <cerrno>
 
 #include "files/position_file.h"
 #include "shell/modeler_application.h"
@@ -20,8 +20,9 @@ void UserInterface::SavePositionsTo(const char* path) {
     for (int i = 0; i < app->ControlCount(); ++i) {
         values.push_back(app->SliderValue(i));
     }
+    errno = 0;
     if (!WritePositionFile(path, PlacementOf(*view->camera), values)) {
-        fl_alert("Error opening file.");
+        SayNotSaved("position file", path);
     }
 }
 

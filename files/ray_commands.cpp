@@ -1,5 +1,5 @@
 // The "Save Raytracer File" command: the view drawn into a ray file.
-#include <FL/fl_ask.H>
+#include <cerrno>
 
 #include "drawing/ray_file.h"
 #include "shell/user_interface.h"
@@ -13,18 +13,18 @@ void UserInterface::ExportRayScene() {
 }
 
 void UserInterface::ExportRaySceneTo(const char* path) {
+    errno = 0;
     RayFileOpen ray(path);
     if (!ray.Begun()) {
-        fl_alert("Error opening file.");
+        SayNotSaved("ray file", path);
         return;
     }
     // The primitives read the modelview of the view's own context.
     view->make_current();
     view->draw();
-    bool written = ray.Finish();
-    view->redraw();
     // A file that filled the disk part-way is no saved scene.
-    if (!written) {
-        fl_alert("Error opening file.");
+    if (!ray.Finish()) {
+        SayNotSaved("ray file", path);
     }
+    view->redraw();
 }

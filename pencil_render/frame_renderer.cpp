@@ -80,11 +80,7 @@ namespace {
 // Says on standard error that the file of a kind could not be written, and why: a named
 // pipe, which the saves refuse rather than wait on, by what it is.
 bool NotWritten(const char* kind, const std::string& path) {
-    std::string why = BecauseOfErrno();
-    if (errno == ENXIO) {
-        std::string what = WhyNotAFile(path.c_str(), -1);
-        why = what.empty() ? why : ": it " + what;
-    }
+    std::string why = WhyNotSaved(path.c_str());
     const char* lost = LastFinishChangedItsTarget() ? "; the old file could not be kept" : "";
     std::fprintf(stderr, "Error: couldn't write %s %s%s%s\n", kind, path.c_str(), why.c_str(),
                  lost);

@@ -8,6 +8,11 @@
 #include <FL/Fl_Pack.H>
 #include <FL/Fl_Scroll.H>
 #include <FL/Fl_Window.H>
+#include <FL/fl_ask.H>
+
+#include <cstdio>
+
+#include "files/open_file.h"
 
 #include "shell/file_chooser.h"
 #include "shell/menu_commands.h"
@@ -15,8 +20,12 @@
 #include "viewing/modeler_view.h"
 #include "viewing/view_projection.h"
 
+const char kProgramTitle[] = "Zarvek Modeler (Ostra)";
+
 UserInterface::UserInterface() {
-    mainWindow = new Fl_Window(395, 326, "Zarvek Modeler (Ostra)");
+    mainWindow = new Fl_Window(395, 326, kProgramTitle);
+    // The alerts are the program's, and say so in their windows' titles.
+    fl_message_title_default(kProgramTitle);
     mainWindow->callback(OnWindowClose, this);
     mainWindow->when(FL_WHEN_NEVER);
 
@@ -53,6 +62,11 @@ UserInterface::~UserInterface() {
     delete fileChooser;
     delete modelWindow;
     delete mainWindow;
+}
+
+void UserInterface::SayNotSaved(const char* kind, const char* path) {
+    std::fprintf(stderr, "Error: couldn't write %s %s%s\n", kind, path, WhyNotSaved(path).c_str());
+    fl_alert("Error opening file.");
 }
 
 std::string UserInterface::AskForFile(FileChooser*& chooser, const char* title,

@@ -38,6 +38,10 @@ class UserInterface {
     // False, with nothing changed, for a file that cannot be read as a position file.
     bool LoadPositionsFrom(const char* path);
 
+    // Says on standard error which file of a kind ("ray file") could not be saved and why, as
+    // errno tells, and shows the alert.
+    static void SayNotSaved(const char* kind, const char* path);
+
     // Asks through chooser, made on first use, for a file's path; empty when cancelled.
     static std::string AskForFile(FileChooser*& chooser, const char* title, const char* pattern);
 

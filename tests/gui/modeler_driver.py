@@ -14,6 +14,9 @@ from PIL import Image
 from Xlib import X, display as xdisplay, protocol
 from Xlib.ext import damage
 
+# The title of the main window, which the alerts carry too.
+PROGRAM_TITLE = "Zarvek Modeler (Ostra)"
+
 MAIN_TITLE = "Zarvek Modeler (Ostra)"
 MODEL_TITLE = "Model"
 # Where the two windows are put, side by side, since no window manager places them.
@@ -321,7 +324,8 @@ class Modeler:
         self.wait_for(lambda: not self.is_viewable(chooser), f"the chooser {title} to close")
 
     def alert(self, timeout=20):
-        """The alert box the program shows, once it is up: a small untitled window."""
+        """The alert box the program shows, once it is up: a small window of the program's
+        title."""
         found = []
 
         def shown():
@@ -330,7 +334,7 @@ class Modeler:
                     continue
                 x, y, width, height, state = self.geometry(window)
                 name = self.run("xdotool", "getwindowname", str(window)).strip()
-                if state == "IsViewable" and not name and width > 200 and height < 150:
+                if state == "IsViewable" and name == PROGRAM_TITLE and width > 200 and height < 150:
                     found.append(window)
                     return True
             return False

@@ -319,19 +319,27 @@ class FileTest(ModelerTest):
         # A named pipe with no reader would hold the program in the save until one came.
         pipe = self.path("pipe")
         os.mkfifo(pipe)
-        cases = [("Save Raytracer File", "Save RAY File", "/nonexistent-folder/scene.ray"),
-                 ("Save Raytracer File", "Save RAY File", pipe),
-                 ("Save Position File", "Save .pos File", pipe),
-                 ("Save Bitmap File", "Save BMP File", pipe),
-                 ("Save Position File", "Save .pos File", "/nonexistent-folder/pose.pos"),
-                 ("Save Position File", "Save .pos File", "/dev/full"),
-                 ("Save Raytracer File", "Save RAY File", "/dev/full"),
-                 ("Save Bitmap File", "Save BMP File", "/dev/full")]
-        for item, chooser, path in cases:
+        missing, pipe_is, full = ("No such file or directory", "it is a named pipe, not a file",
+                                  "No space left on device")
+        cases = [("Save Raytracer File", "Save RAY File", "/nonexistent-folder/scene.ray",
+                  "ray file", missing),
+                 ("Save Raytracer File", "Save RAY File", pipe, "ray file", pipe_is),
+                 ("Save Position File", "Save .pos File", pipe, "position file", pipe_is),
+                 ("Save Bitmap File", "Save BMP File", pipe, "bitmap file", pipe_is),
+                 ("Save Position File", "Save .pos File", "/nonexistent-folder/pose.pos",
+                  "position file", missing),
+                 ("Save Position File", "Save .pos File", "/dev/full", "position file", full),
+                 ("Save Raytracer File", "Save RAY File", "/dev/full", "ray file", full),
+                 ("Save Bitmap File", "Save BMP File", "/dev/full", "bitmap file", full)]
+        for item, chooser, path, kind, why in cases:
             with self.subTest(item=item, path=path):
                 m.pick_menu("File", item)
                 m.answer_chooser(chooser, path)
+                # The alert, in a window of the program's title; which file and why on
+                # standard error.
                 alert = m.alert()
+                m.wait_for(lambda: f"Error: couldn't write {kind} {path}: {why}\n" in m.stderr(),
+                           "the message that says which file and why")
                 m.key(alert, "Return")
                 m.wait_for(lambda: not m.is_viewable(alert), "the alert to close")
                 self.assertIsNone(m.process.poll())
