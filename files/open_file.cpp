@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 int OpenWithoutWaiting(const char* path, int flags) {
@@ -36,7 +37,12 @@ FILE* OpenFileWithoutWaiting(const char* path, int flags, const char* mode) {
     return file;
 }
 
+long FileReadBuffer::Line() const {
+    return 1 + linesBefore + std::count(eback(), gptr(), '\n');
+}
+
 FileReadBuffer::int_type FileReadBuffer::underflow() {
+    linesBefore += std::count(eback(), egptr(), '\n');
     size_t count = std::fread(buffer, 1, sizeof buffer, file);
     if (count == 0) {
         return traits_type::eof();

@@ -23,10 +23,14 @@ std::string WhyNotSaved(const char* path);
 // The same as a C file with the given fopen mode, or null.
 FILE* OpenFileWithoutWaiting(const char* path, int flags, const char* mode);
 
-// A read buffer over a C file, so that a file opened as above reads as an input stream.
+// A read buffer over a C file, so that a file opened as above reads as an input stream, and
+// says on which line the reading stands.
 class FileReadBuffer : public std::streambuf {
   public:
     explicit FileReadBuffer(FILE* file) : file(file) {}
+
+    // The line, from 1, of the next character to be read.
+    long Line() const;
 
   protected:
     int_type underflow() override;
@@ -34,4 +38,5 @@ class FileReadBuffer : public std::streambuf {
   private:
     FILE* file;
     char buffer[4096];
+    long linesBefore = 0;  // the newlines of the buffers read before this one
 };

@@ -40,7 +40,8 @@ bool ReadPositions(std::istream& in, int controlCount, CameraPlacement* camera,
                    std::vector<std::optional<float>>* controls);
 
 // Reads the position file at path as ReadPositions does, without waiting on a pipe. When the
-// file cannot be opened or its camera numbers read, it says so on standard error and
-// returns false.
+// file cannot be opened or its camera numbers read, it says so on standard error, with why
+// (the system's reason, what the path is when it is no file, or the line where the camera
+// failed), and returns false.
 bool ReadPositionFile(const char* path, int controlCount, CameraPlacement* camera,
                       std::vector<std::optional<float>>* controls);

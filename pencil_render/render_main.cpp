@@ -12,7 +12,6 @@
 #include "cli/command_line.h"
 #include "cli/cores.h"
 #include "drawing/ray_file.h"
-#include "files/open_file.h"
 #include "pencil_render/frame_renderer.h"
 #include "pencil_render/frame_workers.h"
 #include "pencil_render/render_options.h"
@@ -47,12 +46,8 @@ void FitDriverThreadsToAddressSpace(int width, int height) {
 std::optional<FramePose> ReadPose(const std::string& path) {
     CameraPlacement camera;
     std::vector<std::optional<float>> controls;
+    // The reader's message, which says why, is the modeler's.
     if (!ReadPositionFile(path.c_str(), PencilControlCount, &camera, &controls)) {
-        // The reader's message is the modeler's; what the path is, when no file, follows.
-        std::string why = WhyNotAFile(path.c_str(), -1);
-        if (!why.empty()) {
-            std::fprintf(stderr, "pencil-render: %s %s\n", path.c_str(), why.c_str());
-        }
         return std::nullopt;
     }
     // As the modeler does when it opens such a file, the view stays the one it showed.

@@ -208,16 +208,22 @@ TEST_F(PositionCommandsTest, UnreadableFileLeavesEverythingAndSaysSo) {
     std::vector<double> before = Controls();
     float dolly = view->camera->Dolly();
     std::string bad = TestFilePath("bad.pos");
-    std::ofstream(bad) << "0 0 nan 0 0 0 0\n5 3\n";
+    std::ofstream(bad) << "0 0 -20\n0 0\n0 nan\n5 3\n";
     // A named pipe with no writer would hold the program until one came.
     std::string pipe = TestFilePath("pipe.pos");
     unlink(pipe.c_str());
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    for (const std::string& path : {bad, TestFilePath("missing.pos"), pipe}) {
+    // Each says why: where the camera failed, the system's reason, what is no file.
+    const std::pair<std::string, std::string> cases[] = {
+        {bad, "the camera's seven numbers are not there (line 3)"},
+        {TestFilePath("missing.pos"), "No such file or directory"},
+        {pipe, "it is a named pipe, not a file"},
+        {testing::TempDir(), "it is a folder"}};
+    for (const auto& [path, why] : cases) {
         testing::internal::CaptureStderr();
         EXPECT_FALSE(ui->LoadPositionsFrom(path.c_str()));
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  "Error: couldn't read position file " + path + "\n");
+                  "Error: couldn't read position file " + path + ": " + why + "\n");
         EXPECT_EQ(Controls(), before);
         EXPECT_EQ(view->camera->Dolly(), dolly);
         EXPECT_FALSE(app->controlsRestored);
@@ -267,7 +273,9 @@ TEST_F(PositionCommandsTest, HostileFilesLeaveTheProgramSound) {
         std::string said = testing::internal::GetCapturedStderr();
         std::vector<double> after = Controls();
         if (!c.loads) {
-            EXPECT_EQ(said, "Error: couldn't read position file " + path + "\n") << c.name;
+            EXPECT_EQ(said, "Error: couldn't read position file " + path +
+                                ": the camera's seven numbers are not there (line 1)\n")
+                << c.name;
             EXPECT_EQ(after, before) << c.name;
             EXPECT_EQ(view->camera->Dolly(), dolly) << c.name;
             continue;

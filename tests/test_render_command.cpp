@@ -134,12 +134,14 @@ TEST(RenderCommand, UnreadablePoseFileWritesNothingAndGivesStatus1) {
         EXPECT_EQ(run.status, 1);
         const std::string& bad =
             args[0] == "--from" ? (args[1] == good ? garbage : missing) : args[0];
-        EXPECT_EQ(run.errors, "Error: couldn't read position file " + bad + "\n");
+        std::string why = bad == missing ? "No such file or directory"
+                                         : "the camera's seven numbers are not there (line 1)";
+        EXPECT_EQ(run.errors, "Error: couldn't read position file " + bad + ": " + why + "\n");
     }
     for (const std::string& path : {out, ray, TestFilePath("f0.png"), TestFilePath("f1.png")}) {
         EXPECT_FALSE(Exists(path)) << path;
     }
-    // What is no file says what it is, after the modeler's message.
+    // What is no file says what it is.
     std::string pipe = TestFilePath("pipe.pos"), folder = TestFilePath("folder.pos");
     std::remove(pipe.c_str());
     mkfifo(pipe.c_str(), 0600);
@@ -148,8 +150,7 @@ TEST(RenderCommand, UnreadablePoseFileWritesNothingAndGivesStatus1) {
          {std::pair{pipe, "is a named pipe, not a file"}, std::pair{folder, "is a folder"}}) {
         ProgramRun run = RunPencilRender({path, "-o", out});
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.errors, "Error: couldn't read position file " + path +
-                                  "\npencil-render: " + path + " " + what + "\n");
+        EXPECT_EQ(run.errors, "Error: couldn't read position file " + path + ": it " + what + "\n");
     }
     EXPECT_FALSE(Exists(out));
 }

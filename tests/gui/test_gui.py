@@ -350,7 +350,8 @@ class FileTest(ModelerTest):
         os.mkfifo(pipe)
         m.pick_menu("File", "Open Position File")
         m.answer_chooser("Open .pos File", pipe)
-        m.wait_for(lambda: "Error: couldn't read position file " + pipe + "\n" in m.stderr(),
+        m.wait_for(lambda: f"Error: couldn't read position file {pipe}: it is a named pipe, "
+                           "not a file\n" in m.stderr(),
                    "the message of a file that cannot be read")
         with open(self.save_through_menu("Save Position File", "Save .pos File", "after.pos")) as saved:
             self.assertEqual(saved.readline(),
