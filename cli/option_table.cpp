@@ -161,7 +161,9 @@ ParseOutcome ReadOptions(int argc, const char* const* argv, const std::vector<Op
         std::string word = argv[i++];
         if (word.size() < 2 || word[0] != '-') {
             if (!operand->empty()) {
-                *error = std::string("more than one ") + operandName;
+                // A picture's name in an operand's place is the picture to write.
+                *error = std::string("more than one ") + operandName +
+                         (IsPictureName(word) ? ": for the picture, give -o " + word : "");
                 return ParseOutcome::Usage;
             }
             *operand = word;

@@ -80,27 +80,36 @@ namespace {
 // Says on standard error that the file of a kind could not be written, and why: a named
 // pipe, which the saves refuse rather than wait on, by what it is.
 bool NotWritten(const char* kind, const std::string& path) {
+    int error = errno;
     std::string why = WhyNotSaved(path.c_str());
     const char* lost = LastFinishChangedItsTarget() ? "; the old file could not be kept" : "";
     std::fprintf(stderr, "Error: couldn't write %s %s%s%s\n", kind, path.c_str(), why.c_str(),
                  lost);
+    errno = error;
     return false;
 }
 
 }  // namespace
 
 bool FrameRenderer::Render(const FramePose& pose, const FrameFiles& files) {
-    // Each file asked for is tried, whichever of the others fails.
+    // Each file asked for is tried, whichever of the others fails; errno says why the first
+    // that failed did.
+    int firstError = 0;
+    auto tried = [&firstError](bool written) {
+        firstError = written || firstError ? firstError : errno;
+        return written;
+    };
     bool written = true;
     if (!files.picture.empty()) {
-        written = WritePicture(pose, files.picture) && written;
+        written = tried(WritePicture(pose, files.picture)) && written;
     }
     if (!files.ray.empty()) {
-        written = WriteRay(pose, files.ray) && written;
+        written = tried(WriteRay(pose, files.ray)) && written;
     }
     if (!files.mesh.empty()) {
-        written = WriteMesh(pose, files.mesh) && written;
+        written = tried(WriteMesh(pose, files.mesh)) && written;
     }
+    errno = firstError;
     return written;
 }
 

@@ -27,7 +27,8 @@ class FrameRenderer {
                                                  std::string* error);
 
     // Draws the pose and writes each of its files; false, having said on standard error
-    // which file could not be written and why, when any could not.
+    // which file could not be written and why, with errno the first failure's, when any
+    // could not.
     bool Render(const FramePose& pose, const FrameFiles& files);
 
   private:

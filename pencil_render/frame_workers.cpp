@@ -150,8 +150,16 @@ void Account::Tell() const {
     }
 }
 
-std::string WhyNotWritten(FrameOutcome outcome) {
-    switch (outcome) {
+// What a frame came to, as a worker reports it: its outcome and, for a file not written,
+// the system's reason (errno), or 0.
+struct FrameReport {
+    int32_t frame;
+    int32_t outcome;
+    int32_t error;
+};
+
+std::string WhyNotWritten(const FrameReport& report) {
+    switch (FrameOutcome(report.outcome)) {
         case FrameOutcome::CannotDraw:
             return "GL could not draw it";
         case FrameOutcome::OutOfMemory:
@@ -159,20 +167,23 @@ std::string WhyNotWritten(FrameOutcome outcome) {
         case FrameOutcome::Interrupted:
             return WhyInterrupted();
         default:
-            return "its file could not be written";
+            return std::string("a file could not be written") +
+                   (report.error ? std::string(" (") + std::strerror(report.error) + ")" : "");
     }
 }
 
 // One frame drawn; running out of memory costs that frame, and says so.
-FrameOutcome DrawOne(const FrameDrawer& draw, int frame) {
+FrameReport DrawOne(const FrameDrawer& draw, int frame) {
     if (!draw) {
-        return FrameOutcome::CannotDraw;
+        return {frame, int32_t(FrameOutcome::CannotDraw), 0};
     }
     try {
-        return draw(frame);
+        errno = 0;
+        FrameOutcome outcome = draw(frame);
+        return {frame, int32_t(outcome), outcome == FrameOutcome::NotWritten ? errno : 0};
     } catch (const std::bad_alloc&) {
         std::fputs("pencil-render: out of memory\n", stderr);
-        return FrameOutcome::OutOfMemory;
+        return {frame, int32_t(FrameOutcome::OutOfMemory), 0};
     }
 }
 
@@ -198,9 +209,8 @@ std::string HowWorkerEnded(int status) {
     FrameDrawer draw = start();
     int32_t frame;
     while (ReceiveWhole(channel, &frame, sizeof frame)) {
-        FrameOutcome outcome = DrawOne(draw, frame);
-        int32_t report[2] = {frame, int32_t(outcome)};
-        if (!SendWhole(channel, report, sizeof report)) {
+        FrameReport report = DrawOne(draw, frame);
+        if (!SendWhole(channel, &report, sizeof report)) {
             break;
         }
     }
@@ -228,7 +238,7 @@ class Dispatcher {
   private:
     bool StartWorker();
     void GiveNextFrame(Worker& worker);
-    void Finished(Worker& worker, int frame, FrameOutcome outcome);
+    void Finished(Worker& worker, const FrameReport& report);
     void Died(Worker& worker);
     void Reap(Worker& worker, int* status);
     void Interrupted();
@@ -283,9 +293,9 @@ void Dispatcher::GiveNextFrame(Worker& worker) {
     SendWhole(worker.channel, &frame, sizeof frame);
 }
 
-void Dispatcher::Finished(Worker& worker, int frame, FrameOutcome outcome) {
-    if (outcome != FrameOutcome::Written) {
-        account.NotWritten(frame, WhyNotWritten(outcome));
+void Dispatcher::Finished(Worker& worker, const FrameReport& report) {
+    if (FrameOutcome(report.outcome) != FrameOutcome::Written) {
+        account.NotWritten(report.frame, WhyNotWritten(report));
     }
     progress->Step();
     GiveNextFrame(worker);
@@ -320,21 +330,21 @@ void Dispatcher::Interrupted() {
             continue;
         }
         kill(worker.pid, SIGTERM);
-        int32_t report[2];
-        while (worker.frame >= 0 && ReceiveWhole(worker.channel, report, sizeof report)) {
-            if (FrameOutcome(report[1]) != FrameOutcome::Written) {
-                account.NotWritten(report[0], WhyNotWritten(FrameOutcome(report[1])));
+        FrameReport report;
+        while (worker.frame >= 0 && ReceiveWhole(worker.channel, &report, sizeof report)) {
+            if (FrameOutcome(report.outcome) != FrameOutcome::Written) {
+                account.NotWritten(report.frame, WhyNotWritten(report));
             }
             worker.frame = -1;
         }
         if (worker.frame >= 0) {
-            account.NotWritten(worker.frame, WhyNotWritten(FrameOutcome::Interrupted));
+            account.NotWritten(worker.frame, WhyInterrupted());
         }
         int status;
         Reap(worker, &status);
     }
     for (int frame : queue) {
-        account.NotWritten(frame, WhyNotWritten(FrameOutcome::Interrupted));
+        account.NotWritten(frame, WhyInterrupted());
     }
     queue.clear();
 }
@@ -371,9 +381,9 @@ bool Dispatcher::Run(int jobs) {
                 if (worker.channel != ready.fd) {
                     continue;
                 }
-                int32_t report[2];
-                if (ReceiveWhole(worker.channel, report, sizeof report)) {
-                    Finished(worker, report[0], FrameOutcome(report[1]));
+                FrameReport report;
+                if (ReceiveWhole(worker.channel, &report, sizeof report)) {
+                    Finished(worker, report);
                 } else {
                     Died(worker);
                 }
@@ -414,9 +424,11 @@ bool DrawAll(const std::vector<int>& frames, int jobs, const StartDrawing& start
     Account account(frames.size());
     FrameDrawer draw = start();
     for (int frame : frames) {
-        FrameOutcome outcome = interruption ? FrameOutcome::Interrupted : DrawOne(draw, frame);
-        if (outcome != FrameOutcome::Written) {
-            account.NotWritten(frame, WhyNotWritten(outcome));
+        FrameReport report = interruption
+                                 ? FrameReport{frame, int32_t(FrameOutcome::Interrupted), 0}
+                                 : DrawOne(draw, frame);
+        if (FrameOutcome(report.outcome) != FrameOutcome::Written) {
+            account.NotWritten(frame, WhyNotWritten(report));
         }
         progress.Step();
     }

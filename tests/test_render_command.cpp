@@ -504,7 +504,8 @@ TEST(RenderCommand, AFrameThatCannotBeWrittenCostsOnlyItself) {
         }
         EXPECT_NE(
             run.errors.find(
-                "pencil-render: frames 2, 5 were not written: its file could not be written\n"),
+                "pencil-render: frames 2, 5 were not written: a file could not be written (Is a "
+                "directory)\n"),
             std::string::npos)
             << run.errors;
         for (int k : {0, 1, 3, 4, 6, 7}) {

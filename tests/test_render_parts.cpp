@@ -106,6 +106,7 @@ TEST(RenderCommandLine, RefusesWhatItCannotDoAndSaysWhy) {
         {{"-o", "a.png", "--bogus"}, "unknown option --bogus"},
         {{"-o", "a.png", "-x"}, "unknown option -x"},
         {{"a.pos", "b.pos", "-o", "a.png"}, "more than one POSE.pos"},
+        {{"a.pos", "b.BMP"}, "more than one POSE.pos: for the picture, give -o b.BMP"},
         {{"-o", "a.png", "--size", "0x10"},
          "bad value for --size: \"0x10\", expected WxH, at most 16384 a side"},
         {{"-o", "a.png", "--size", "16385x10"},

@@ -167,6 +167,7 @@ TEST(TraceCommand, BadOptionsGiveTheUsageAndStatus2) {
         {{"a.ray"}, "no picture to write: give -o OUT.png or -o OUT.bmp"},
         {{"-o", "x.png"}, "no SCENE.ray to trace"},
         {{"a.ray", "b.ray", "-o", "x.png"}, "more than one SCENE.ray"},
+        {{"a.ray", "b.png"}, "more than one SCENE.ray: for the picture, give -o b.png"},
         {{"a.ray", "-o"}, "-o needs a value"},
     };
     for (const auto& [args, error] : cases) {
@@ -182,16 +183,18 @@ TEST(TraceCommand, BrokenScenesSayWhereAndWriteNothing) {
     std::string broken = WriteScene("broken.ray", std::string(kSphereScene) + "sphere { ]\n");
     ProgramRun run = RunZulTrace({broken, "-o", picture});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.errors, broken + ":4:10: expected a field of the object or '}'\n");
+    EXPECT_EQ(run.errors,
+              "zul-trace: " + broken + ":4:10: expected a field of the object or '}'\n");
     std::string missing = TestFilePath("missing.ray");
     run = RunZulTrace({missing, "-o", picture});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.errors, missing + ": No such file or directory\n");
+    EXPECT_EQ(run.errors, "zul-trace: " + missing + ": No such file or directory\n");
     std::string fifo = TestFilePath("pipe.ray");
     std::remove(fifo.c_str());
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     run = RunZulTrace({fifo, "-o", picture});
     EXPECT_EQ(run.status, 1) << "a pipe is refused, not waited on";
+    EXPECT_EQ(run.errors, "zul-trace: " + fifo + ": is a named pipe, not a file\n");
     EXPECT_EQ(access(picture.c_str(), F_OK), -1);
 }
 

@@ -19,7 +19,7 @@ int Trace(const TraceCommand& command) {
     Scene scene;
     std::string error;
     if (!ReadSceneFile(command.scenePath, &scene, &error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+        std::fprintf(stderr, "zul-trace: %s\n", error.c_str());
         return 1;
     }
     auto started = std::chrono::steady_clock::now();
