@@ -266,17 +266,16 @@ void BufferViews(const BufferLayout& layout, JsonText* json) {
     json->Close();
 }
 
-// Each part a mesh and a node; each diffuse colour a material, lit from both sides as the
-// window draws every surface, and shining nowhere.
+// Each part a mesh and a node; each material, named by what it colours, lit from both sides
+// as the window draws every surface, and shining nowhere.
 void PartsAndMaterials(const std::vector<MeshPart>& parts, JsonText* json) {
     std::map<std::string, size_t> materialOf;
-    std::vector<const MeshPart*> firstOfColour;
+    std::vector<const MeshMaterial*> materials;
     json->Key("meshes").Open('[');
     for (size_t k = 0; k < parts.size(); ++k) {
-        std::string colour = ColourName(parts[k].diffuse);
-        auto [at, added] = materialOf.emplace(colour, firstOfColour.size());
+        auto [at, added] = materialOf.emplace(parts[k].material.name, materials.size());
         if (added) {
-            firstOfColour.push_back(&parts[k]);
+            materials.push_back(&parts[k].material);
         }
         json->Open('{').Key("name").String(parts[k].name).Key("primitives").Open('[').Open('{');
         json->Key("attributes").Open('{').Key("POSITION").Whole(3 * k);
@@ -286,9 +285,9 @@ void PartsAndMaterials(const std::vector<MeshPart>& parts, JsonText* json) {
     }
     json->Close();
     json->Key("materials").Open('[');
-    for (const MeshPart* part : firstOfColour) {
-        Vector3 c = part->diffuse;
-        json->Open('{').Key("name").String(ColourName(c));
+    for (const MeshMaterial* material : materials) {
+        Vector3 c = material->diffuse;
+        json->Open('{').Key("name").String(material->name);
         json->Key("pbrMetallicRoughness").Open('{');
         json->Key("baseColorFactor").Numbers({c.x, c.y, c.z, 1});
         json->Key("metallicFactor").Number(0).Key("roughnessFactor").Number(1).Close();

@@ -14,13 +14,6 @@
 #include "drawing/figure_mesh.h"
 #include "files/replace_file.h"
 
-std::string ColourName(Vector3 colour) {
-    char name[32];
-    std::snprintf(name, sizeof name, "diffuse_%02x%02x%02x", int(std::lround(colour.x * 255)),
-                  int(std::lround(colour.y * 255)), int(std::lround(colour.z * 255)));
-    return name;
-}
-
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -48,18 +41,19 @@ void ObjTexts(const std::string& library, const FigureMesh& mesh, std::string* o
     std::map<std::string, bool> written;
     size_t first = 1;  // OBJ counts vertices from 1, across the whole file
     for (const MeshPart& part : mesh.Parts()) {
-        std::string colour = ColourName(part.diffuse);
-        if (!written[colour]) {
-            written[colour] = true;
-            Print(mtl, "newmtl %s\n", colour.c_str());
-            Print(mtl, "Ka %.9g %.9g %.9g\n", part.ambient.x, part.ambient.y, part.ambient.z);
-            Print(mtl, "Kd %.9g %.9g %.9g\n", part.diffuse.x, part.diffuse.y, part.diffuse.z);
+        const MeshMaterial& material = part.material;
+        if (!written[material.name]) {
+            written[material.name] = true;
+            Vector3 a = material.ambient, d = material.diffuse;
+            Print(mtl, "newmtl %s\n", material.name.c_str());
+            Print(mtl, "Ka %.9g %.9g %.9g\n", a.x, a.y, a.z);
+            Print(mtl, "Kd %.9g %.9g %.9g\n", d.x, d.y, d.z);
             *mtl += "Ks 0 0 0\nillum 1\n";
         }
         // Readers of OBJ take a name up to its first space.
         std::string name = part.name;
         std::replace(name.begin(), name.end(), ' ', '_');
-        *obj += "o " + name + "\nusemtl " + colour + "\n";
+        *obj += "o " + name + "\nusemtl " + material.name + "\n";
         for (Vector3 p : part.positions) {
             Print(obj, "v %.9g %.9g %.9g\n", p.x, p.y, p.z);
         }

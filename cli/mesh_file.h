@@ -24,10 +24,6 @@ struct MeshScene {
     std::vector<std::pair<std::string, double>> controls;
 };
 
-// The name of the material of a diffuse colour, one word that OBJ and MTL read whole:
-// "diffuse_ffdb00".
-std::string ColourName(Vector3 colour);
-
 // Writes the mesh file (for OBJ, its .mtl as well); false, with errno saying why where it
 // can, failed naming the file that could not be written, and every earlier file intact,
 // when they could not all be written whole.

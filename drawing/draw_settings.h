@@ -20,6 +20,8 @@ class DrawSettings {
     float diffuse[4] = {0.5f, 0.5f, 0.5f, 1};
     float specular[4] = {1, 1, 1, 1};
     float shininess = 0.5f;
+    // What the current material colours ("body", "eraser"), for the meshes' materials.
+    const char* material = "";
 
   private:
     DrawSettings() = default;

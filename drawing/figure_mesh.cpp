@@ -105,10 +105,6 @@ class SharedVertices {
     std::vector<uint32_t> slots;
 };
 
-Vector3 ColourOf(const float* rgb) {
-    return Vector3(rgb[0], rgb[1], rgb[2]);
-}
-
 }  // namespace
 
 bool FaceNormal(Vector3 a, Vector3 b, Vector3 c, Vector3* normal) {
@@ -133,7 +129,7 @@ void FigureMesh::Transform(const Matrix4& transform) {
     transforms.back() = transforms.back() * transform;
 }
 
-void FigureMesh::AddPart(const std::string& name, const float* ambient, const float* diffuse,
+void FigureMesh::AddPart(const std::string& name, const MeshMaterial& material,
                          const Triangles& triangles) {
     const Matrix4& placement = transforms.back();
     NormalTransform turn(placement);
@@ -150,7 +146,7 @@ void FigureMesh::AddPart(const std::string& name, const float* ambient, const fl
         }
         usable[v] = turn(triangles.vertices[v].normal, &normals[v]);
     }
-    MeshPart part{name, ColourOf(ambient), ColourOf(diffuse), {}, {}, {}};
+    MeshPart part{name, material, {}, {}, {}};
     SharedVertices shared(&part, triangles.corners.size());
     std::vector<uint32_t> sharedIndex(count, UINT32_MAX);
     for (size_t t = 0; t + 2 < triangles.corners.size(); t += 3) {

@@ -9,9 +9,15 @@
 #include "drawing/tessellation.h"
 #include "viewing/vector_math.h"
 
-struct MeshPart {
+// A part's material: what it colours ("body"), and its colours.
+struct MeshMaterial {
     std::string name;
     Vector3 ambient, diffuse;
+};
+
+struct MeshPart {
+    std::string name;
+    MeshMaterial material;
     // Each vertex once: a position and its unit normal.
     std::vector<Vector3> positions, normals;
     // Three a triangle, counter-clockwise seen from the side its normals face.
@@ -36,8 +42,7 @@ class FigureMesh {
     // Adds the triangles, given in the part's own frame, as a part placed by the current
     // transform. A triangle with two corners at one point is left out, as is a part left
     // with none.
-    void AddPart(const std::string& name, const float* ambient, const float* diffuse,
-                 const Triangles& triangles);
+    void AddPart(const std::string& name, const MeshMaterial& material, const Triangles& triangles);
 
     const std::vector<MeshPart>& Parts() const { return parts; }
     size_t TriangleCount() const;

@@ -20,6 +20,12 @@ bool AllFiniteAsFloat(std::initializer_list<double> numbers) {
     return std::all_of(numbers.begin(), numbers.end(), FiniteAsFloat);
 }
 
+// The current material as a mesh keeps it.
+MeshMaterial MaterialOf(const DrawSettings& settings) {
+    const float *a = settings.ambient, *d = settings.diffuse;
+    return {settings.material, Vector3(a[0], a[1], a[2]), Vector3(d[0], d[1], d[2])};
+}
+
 FigureMesh* OpenMesh() {
     return DrawSettings::Singleton()->mesh;
 }
@@ -38,7 +44,7 @@ bool DrawnByGL(bool numbersFinite, const std::string& part, WriteBlock writeBloc
     if (FigureMesh* mesh = settings->mesh) {
         const float* placement = mesh->CurrentTransform().m;
         if (numbersFinite && std::all_of(placement, placement + 16, FiniteAsFloat)) {
-            mesh->AddPart(part, settings->ambient, settings->diffuse, triangles());
+            mesh->AddPart(part, MaterialOf(*settings), triangles());
         }
         return false;
     }
@@ -200,6 +206,10 @@ void ApplyRenderMode() {
         default:
             break;
     }
+}
+
+void NameMaterial(const char* name) {
+    DrawSettings::Singleton()->material = name;
 }
 
 void SetMaterialAmbient(float r, float g, float b) {

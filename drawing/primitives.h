@@ -44,6 +44,9 @@ void Scale(double x, double y, double z);
 // Sets GL's polygon mode, shading and colour tracking for the stored draw mode.
 void ApplyRenderMode();
 
+// Names what the material set next colours ("body"): a mesh's parts are given materials by
+// these names.
+void NameMaterial(const char* name);
 void SetMaterialAmbient(float r, float g, float b);
 void SetMaterialDiffuse(float r, float g, float b);
 void SetMaterialSpecular(float r, float g, float b);

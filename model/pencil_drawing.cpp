@@ -57,14 +57,20 @@ class Owned {
     std::string kept;
 };
 
+// The colours of what is drawn next: a grey ambient and a diffuse colour, and what they
+// colour.
+void SetColours(const char* material, float ambient, float r, float g, float b) {
+    NameMaterial(material);
+    SetMaterialAmbient(ambient, ambient, ambient);
+    SetMaterialDiffuse(r, g, b);
+}
+
 void SetBodyColours() {
-    SetMaterialAmbient(0.2f, 0.2f, 0.2f);
-    SetMaterialDiffuse(1, 0.86f, 0);
+    SetColours("body", 0.2f, 1, 0.86f, 0);
 }
 
 void FigureDrawing::Figure() {
-    SetMaterialAmbient(0.1f, 0.1f, 0.1f);
-    SetMaterialDiffuse(0.5f, 0.5f, 0);
+    SetColours("floor", 0.1f, 0.5f, 0.5f, 0);
     {
         PushedTransform floor;
         Translate(-2.5, 0, -2.5);
@@ -79,8 +85,7 @@ void FigureDrawing::Figure() {
     Rotate(Control(Tilt), 1, 0, 0);
     Scale(w, w, h);
 
-    SetMaterialAmbient(0.1f, 0.1f, 0.1f);
-    SetMaterialDiffuse(0.85f, 0.85f, 0.655f);
+    SetColours("tip", 0.1f, 0.85f, 0.85f, 0.655f);
     RenderHexCylinder(1, 0, 0.5, "tip");
     Body(10);
 }
@@ -164,8 +169,7 @@ void FigureDrawing::Arm(bool left) {
     Rotate(90, 1, 0, 0);
     Rotate(-90, 0, 1, 0);
 
-    SetMaterialAmbient(0.1f, 0.1f, 0.1f);
-    SetMaterialDiffuse(1, 1, 1);
+    SetColours("arm", 0.1f, 1, 1, 1);
     RenderSphere(0.1, Part("shoulder"));
 
     Rotate(-Control(RArmInOut + side), 0, 1, 0);
@@ -256,23 +260,19 @@ void FigureDrawing::Eyes() {
 void FigureDrawing::Eye(const char* eye) {
     Owned owned(&owners, eye);
     PushedTransform placed;
-    SetMaterialAmbient(0.1f, 0.1f, 0.1f);
-    SetMaterialDiffuse(1, 1, 1);
+    SetColours("eye", 0.1f, 1, 1, 1);
     RenderCylinder(0.1, 1, 1, Part("white"));
     Translate(-0.5, 0, 0.01);
     Scale(0.3, 0.3, 1);
-    SetMaterialAmbient(0.1f, 0.1f, 0.1f);
-    SetMaterialDiffuse(0, 0, 0);
+    SetColours("pupil", 0.1f, 0, 0, 0);
     RenderCylinder(0.2, 1, 1, Part("pupil"));
 }
 
 void FigureDrawing::EraserEnd() {
     PushedTransform eraser;
-    SetMaterialAmbient(0.1f, 0.1f, 0.1f);
-    SetMaterialDiffuse(0.5f, 0.5f, 0.5f);
+    SetColours("band", 0.1f, 0.5f, 0.5f, 0.5f);
     RenderCylinder(0.75, 1, 1, "band");
-    SetMaterialAmbient(0.1f, 0.1f, 0.1f);
-    SetMaterialDiffuse(1, 0, 0);
+    SetColours("eraser", 0.1f, 1, 0, 0);
     Translate(0, 0, 0.75);
     RenderCylinder(0.3375, 1, 1, "eraser");
 }

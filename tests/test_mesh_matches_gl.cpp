@@ -361,21 +361,37 @@ TEST(FigureMeshTest, PartsKeepTheirColoursPlaceAndSharedVertices) {
         EXPECT_TRUE(std::abs(p.x) == 2.5f && std::abs(p.z) == 2.5f) << p.x << " " << p.z;
         EXPECT_TRUE(p.y == 0 || p.y == 0.01f) << p.y;
     }
-    EXPECT_EQ(floor.diffuse, Vector3(0.5f, 0.5f, 0));
-    EXPECT_EQ(floor.ambient, Vector3(0.1f, 0.1f, 0.1f));
+    EXPECT_EQ(floor.material.diffuse, Vector3(0.5f, 0.5f, 0));
+    EXPECT_EQ(floor.material.ambient, Vector3(0.1f, 0.1f, 0.1f));
     // The tip: GLU's 6 by 6 cone less the 6 triangles at its point.
     EXPECT_EQ(part("tip").indices.size(), 3u * (2 * 6 * 6 - 6));
-    EXPECT_EQ(part("tip").diffuse, Vector3(0.85f, 0.85f, 0.655f));
+    EXPECT_EQ(part("tip").material.diffuse, Vector3(0.85f, 0.85f, 0.655f));
     // A sphere at 20 slices and stacks: 2 x 20 x 20 triangles less 20 at each pole, on one
     // vertex at each pole and 21 - 2 rings of 20 between (the seam shared).
     const MeshPart& palm = part("right arm's palm");
     EXPECT_EQ(palm.indices.size(), 3u * (2 * 20 * 20 - 2 * 20));
     EXPECT_EQ(palm.positions.size(), 2u + 19 * 20);
-    EXPECT_EQ(part("left eye's pupil").diffuse, Vector3(0, 0, 0));
-    EXPECT_EQ(part("body strip 1").diffuse, Vector3(1, 0.86f, 0));
-    EXPECT_EQ(part("body strip 1").ambient, Vector3(0.2f, 0.2f, 0.2f));
-    EXPECT_EQ(part("eraser").diffuse, Vector3(1, 0, 0));
-    EXPECT_EQ(part("band").diffuse, Vector3(0.5f, 0.5f, 0.5f));
+    EXPECT_EQ(part("left eye's pupil").material.diffuse, Vector3(0, 0, 0));
+    EXPECT_EQ(part("body strip 1").material.diffuse, Vector3(1, 0.86f, 0));
+    EXPECT_EQ(part("body strip 1").material.ambient, Vector3(0.2f, 0.2f, 0.2f));
+    EXPECT_EQ(part("eraser").material.diffuse, Vector3(1, 0, 0));
+    EXPECT_EQ(part("band").material.diffuse, Vector3(0.5f, 0.5f, 0.5f));
+    // Each material is named by what it colours: the body after the arms and eyes too, and
+    // the eyes' whites apart from the arms of the same white.
+    const std::pair<const char*, const char*> materials[] = {{"floor", "floor"},
+                                                             {"tip", "tip"},
+                                                             {"body strip 1", "body"},
+                                                             {"right arm's palm", "arm"},
+                                                             {"left arm's thumb's tip", "arm"},
+                                                             {"body strip 67", "body"},
+                                                             {"left eye's white", "eye"},
+                                                             {"right eye's pupil", "pupil"},
+                                                             {"body strip 101", "body"},
+                                                             {"band", "band"},
+                                                             {"eraser", "eraser"}};
+    for (const auto& [name, material] : materials) {
+        EXPECT_EQ(part(name).material.name, material) << name;
+    }
     EndTestCleanly();
 }
 

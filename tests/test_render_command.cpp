@@ -261,15 +261,22 @@ TEST(RenderCommand, MeshesAreWrittenByTheirEndingAtEachQualityWithNoGL) {
         std::string obj = ReadWholeFile(stem + ".obj");
         std::string name = stem.substr(stem.rfind('/') + 1);
         std::string opening = "# the pencil figure, written by pencil-render\nmtllib " + name +
-                              ".mtl\no floor\nusemtl diffuse_808000\nv -2.5 0 -2.5\n";
+                              ".mtl\no floor\nusemtl floor\nv -2.5 0 -2.5\n";
         EXPECT_EQ(obj.substr(0, opening.size()), opening);
         EXPECT_EQ(Count(obj, "\nf "), triangles);
         EXPECT_EQ(Count(obj, "\no "), 169u);
-        EXPECT_NE(obj.find("\no left_arm's_thumb's_tip\nusemtl diffuse_ffffff\n"),
-                  std::string::npos);
+        EXPECT_NE(obj.find("\no left_arm's_thumb's_tip\nusemtl arm\n"), std::string::npos);
+        EXPECT_NE(obj.find("\no right_eye's_white\nusemtl eye\n"), std::string::npos);
+        // The materials, named by what they colour, in the order they are first drawn.
         std::string mtl = ReadWholeFile(stem + ".mtl");
-        EXPECT_EQ(Count(mtl, "newmtl "), 7u);
-        EXPECT_NE(mtl.find("newmtl diffuse_ffdb00\nKa 0.200000003 0.200000003 0.200000003\n"
+        EXPECT_EQ(Count(mtl, "newmtl "), 8u);
+        size_t at = 0;
+        for (const char* material :
+             {"floor", "tip", "body", "arm", "eye", "pupil", "band", "eraser"}) {
+            at = mtl.find(std::string("newmtl ") + material + "\n", at);
+            EXPECT_NE(at, std::string::npos) << material;
+        }
+        EXPECT_NE(mtl.find("newmtl body\nKa 0.200000003 0.200000003 0.200000003\n"
                            "Kd 1 0.860000014 0\nKs 0 0 0\nillum 1\n"),
                   std::string::npos)
             << mtl;

@@ -144,7 +144,8 @@ class MeshInteropTest(unittest.TestCase):
         self.assertEqual(names[-3:], ["band", "eraser", "camera"])
         # Each part's colour is its material's; nothing shines.
         materials = gltf["materials"]
-        self.assertEqual(len(materials), 7)
+        self.assertEqual([m["name"] for m in materials],
+                         ["floor", "tip", "body", "arm", "eye", "pupil", "band", "eraser"])
         colours = {}
         for node in nodes[:-1]:
             primitive = gltf["meshes"][node["mesh"]]["primitives"][0]
@@ -155,11 +156,10 @@ class MeshInteropTest(unittest.TestCase):
             self.assertEqual(len(position["min"]), 3)
             self.assertEqual(len(position["max"]), 3)
             material = materials[primitive["material"]]
-            # glTF leaves out what is its default: white, and a roughness of 1.
             pbr = material["pbrMetallicRoughness"]
-            colours[node["name"]] = pbr.get("baseColorFactor", [1, 1, 1, 1])
+            colours[node["name"]] = pbr["baseColorFactor"]
             self.assertEqual(pbr["metallicFactor"], 0)
-            self.assertEqual(pbr.get("roughnessFactor", 1), 1)
+            self.assertEqual(pbr["roughnessFactor"], 1)
             self.assertTrue(material["doubleSided"])
         for part, colour in [("floor", [0.5, 0.5, 0, 1]), ("tip", [0.85, 0.85, 0.655, 1]),
                              ("body strip 50", [1, 0.86, 0, 1]), ("band", [0.5, 0.5, 0.5, 1]),
