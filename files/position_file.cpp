@@ -12,6 +12,7 @@
 #include "files/open_file.h"
 #include "files/replace_file.h"
 #include "viewing/orbit_camera.h"
+#include "viewing/vector_math.h"
 
 namespace {
 
@@ -60,19 +61,21 @@ bool WritePositionFile(const char* path, const CameraPlacement& camera,
 }
 
 bool ReadPositions(std::istream& in, int controlCount, CameraPlacement* camera,
-                   std::vector<std::optional<float>>* controls) {
+                   std::vector<std::optional<double>>* controls) {
     CameraPlacement read;
     for (float* number : InFileOrder(read)) {
         if (!(in >> *number)) {
             return false;
         }
     }
-    std::vector<std::optional<float>> values(controlCount);
+    std::vector<std::optional<double>> values(controlCount);
     // An unsigned read would wrap a negative index onto a control, so a minus sign ends the
     // reading first; read wide, so that no index beyond an int wraps either.
+    // A value is kept to the digits the file gives it, as the sliders keep theirs; one past a
+    // float's range is no number here, as it is not for the camera.
     unsigned long long index;
-    float value;
-    while ((in >> std::ws).peek() != '-' && in >> index >> value &&
+    double value;
+    while ((in >> std::ws).peek() != '-' && in >> index >> value && FiniteAsFloat(value) &&
            index < (unsigned long long)controlCount) {
         values[index] = value;
     }
@@ -82,7 +85,7 @@ bool ReadPositions(std::istream& in, int controlCount, CameraPlacement* camera,
 }
 
 bool ReadPositionFile(const char* path, int controlCount, CameraPlacement* camera,
-                      std::vector<std::optional<float>>* controls) {
+                      std::vector<std::optional<double>>* controls) {
     FILE* file = OpenFileWithoutWaiting(path, O_RDONLY, "r");
     std::string why;
     if (file) {

@@ -26,7 +26,7 @@ FramePose StartUpPose() {
 }
 
 FramePose PoseWithPositions(const CameraPlacement& camera,
-                            const std::vector<std::optional<float>>& controls) {
+                            const std::vector<std::optional<double>>& controls) {
     FramePose pose = StartUpPose();
     pose.camera = camera;
     for (size_t i = 0; i < controls.size() && i < pose.controls.size(); ++i) {

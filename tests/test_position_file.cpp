@@ -10,6 +10,7 @@
 #include <limits>
 #include <sstream>
 
+#include "drawing/draw_settings.h"
 #include "files/position_file.h"
 #include "model/pencil_main.h"
 #include "model/pencil_view.h"
@@ -31,7 +32,7 @@ std::string Written(const CameraPlacement& camera, const std::vector<double>& va
 struct Read {
     bool ok;
     CameraPlacement camera;
-    std::vector<std::optional<float>> controls;
+    std::vector<std::optional<double>> controls;
 };
 
 Read ReadText(const std::string& text, int count = 31) {
@@ -97,7 +98,7 @@ TEST(PositionFile, ReadingRules) {
     struct Case {
         const char* name;
         std::string text;
-        std::vector<std::pair<int, float>> expected;
+        std::vector<std::pair<int, double>> expected;
     } cases[] = {
         {"camera line only", camera, {}},
         {"repeated index: the last wins", camera + "3 1\n3 2\n", {{3, 2}}},
@@ -123,15 +124,15 @@ TEST(PositionFile, ReadingRules) {
         {"infinity ends the reading", camera + "1 1\n2 -inf\n3 3\n", {{1, 1}}},
         {"a value beyond a float ends the reading", camera + "1 1\n2 1e39\n3 3\n", {{1, 1}}},
         {"a value below a float's range ends the reading", camera + "1 1\n2 -3.5e38\n", {{1, 1}}},
-        {"the smallest float is read",
-         camera + "2 1.4e-45\n6 1e-40\n",
-         {{2, 1.4e-45f}, {6, 1e-40f}}},
+        {"the smallest numbers are read, each to all its digits",
+         camera + "2 1.4e-45\n6 1e-40\n7 0.1\n8 84.000001\n",
+         {{2, 1.4e-45}, {6, 1e-40}, {7, 0.1}, {8, 84.000001}}},
     };
     for (const Case& c : cases) {
         Read read = ReadText(c.text);
         ASSERT_TRUE(read.ok) << c.name;
         ASSERT_EQ(read.controls.size(), 31u);
-        std::vector<std::optional<float>> expected(31);
+        std::vector<std::optional<double>> expected(31);
         for (auto [index, value] : c.expected) {
             expected[index] = value;
         }
@@ -191,7 +192,8 @@ TEST_F(PositionCommandsTest, SavedPoseLoadsBackWhateverAnimation1HeldBefore) {
     Draw();
     std::vector<double> loaded = Controls();
     for (size_t i = 0; i < saved.size(); ++i) {
-        EXPECT_EQ(loaded[i], double(float(std::round(saved[i] * 1e6) / 1e6))) << "control " << i;
+        // Each control as the file writes it, to six decimals, and as read, to all of them.
+        EXPECT_EQ(loaded[i], std::round(saved[i] * 1e6) / 1e6) << "control " << i;
     }
     EXPECT_FLOAT_EQ(camera.Elevation(), 5.783185f);
     EXPECT_FLOAT_EQ(camera.Azimuth(), 1.25f);
@@ -292,27 +294,50 @@ TEST_F(PositionCommandsTest, HostileFilesLeaveTheProgramSound) {
     }
 }
 
-// The shipped home file is the start-up camera and pose, and loading it brings them back.
-TEST_F(PositionCommandsTest, HomeFileIsTheStartUpView) {
-    std::string home = ReadWholeFile(HOME_POSITION_FILE);
-    std::string saved = TestFilePath("start.pos");
-    ui->SavePositionsTo(saved.c_str());
-    EXPECT_EQ(ReadWholeFile(saved), home);
+// The shipped home file is the start-up camera and pose to all their digits: loading it
+// after the view and pose have moved brings back the start-up picture and scene byte for
+// byte, in every draw mode.
+TEST_F(PositionCommandsTest, HomeFileIsTheStartUpViewExactly) {
+    const std::vector<double> startUp = Controls();
+    const RenderMode modes[] = {Normal, FlatShaded, Wireframe};
+    std::vector<std::string> pictures, scenes;
+    auto exportView = [&](const std::string& name) {
+        std::vector<std::string> written;
+        for (RenderMode mode : modes) {
+            SetRenderMode(mode);
+            std::string picture = TestFilePath(name + std::to_string(mode) + ".bmp");
+            std::string scene = TestFilePath(name + std::to_string(mode) + ".ray");
+            ui->ExportViewBitmapTo(picture.c_str());
+            testing::internal::CaptureStderr();
+            ui->ExportRaySceneTo(scene.c_str());
+            testing::internal::GetCapturedStderr();
+            written.push_back(ReadWholeFile(picture));
+            written.push_back(ReadWholeFile(scene));
+        }
+        SetRenderMode(Normal);
+        return written;
+    };
+    const std::vector<std::string> expected = exportView("start-up-");
 
     view->camera->AssignDolly(-3);
+    view->camera->AssignAzimuth(1);
     view->camera->AssignTarget({4, 5, 6});
     app->SetSliderValue(Animation1, 70);
+    app->SetSliderValue(CurveHipY, -2);
     Draw();
     ASSERT_TRUE(ui->LoadPositionsFrom(HOME_POSITION_FILE));
     Draw();
-    Read read = ReadText(home);
-    for (int i = 0; i < PencilControlCount; ++i) {
-        ASSERT_TRUE(read.controls[i].has_value()) << i;
-        EXPECT_EQ(app->SliderValue(i), double(*read.controls[i])) << "control " << i;
-    }
+    EXPECT_EQ(Controls(), startUp);
+    EXPECT_EQ(view->camera->Elevation(), 0.2f);
+    EXPECT_EQ(view->camera->Azimuth(), float(M_PI));
     EXPECT_EQ(view->camera->Dolly(), -20);
     EXPECT_EQ(view->camera->Target(), Vector3(0, 0, 0));
-    EXPECT_EQ(view->camera->Elevation(), 0.2f);
+    std::vector<std::string> home = exportView("home-");
+    ASSERT_EQ(home.size(), expected.size());
+    for (size_t k = 0; k < home.size(); ++k) {
+        EXPECT_TRUE(home[k] == expected[k])
+            << (k % 2 ? "scene" : "picture") << " in mode " << modes[k / 2];
+    }
 }
 
 // With a dolly of 0 the eye sits on the target: a pan there has no plane to move in and
