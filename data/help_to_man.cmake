@@ -1,25 +1,107 @@
-# Writes a program's --help, which reads as a manual page, as the man page OUTPUT: each
-# heading becomes a section and the text under it stays as laid out.
-# Run with -DPROGRAM=... -DNAME=... -DOUTPUT=...
+# Writes a program's --help, which reads as a manual page, as the roff manual page OUTPUT:
+# each heading a section, each option line of the table an entry of its own (.TP, the
+# option in bold, its value in italics), the examples as they are laid out, and all other
+# text filled to the reader's width, paragraph by paragraph.
+# Run with -DPROGRAM=... -DNAME=... -DOUTPUT=... -DVERSION=... -DDATE=...
+cmake_policy(VERSION 3.25)
 execute_process(COMMAND "${PROGRAM}" --help OUTPUT_VARIABLE help RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "${PROGRAM} --help failed")
 endif()
+
+# Text as roff reads it: backslashes written as such, a line that would start a request
+# kept as text.
+function(as_text text out)
+    string(REPLACE "<backslash>" "\\e" text "${text}")
+    if(text MATCHES "^[.']")
+        set(text "\\&${text}")
+    endif()
+    set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# An option's name and value as the table writes them ("--size WxH", "-h, --help"): the
+# names in bold with their minus signs, the value in italics.
+function(as_option words out)
+    string(REGEX MATCH "^[^ ]*(, [^ ]+)?" names "${words}")
+    string(LENGTH "${names}" length)
+    string(SUBSTRING "${words}" ${length} -1 value)
+    string(STRIP "${value}" value)
+    string(REPLACE "-" "\\-" names "${names}")
+    set(entry "\\fB${names}\\fR")
+    if(NOT value STREQUAL "")
+        as_text("${value}" value)
+        set(entry "${entry} \\fI${value}\\fR")
+    endif()
+    set(${out} "${entry}" PARENT_SCOPE)
+endfunction()
+
 string(TOUPPER "${NAME}" title)
-set(page ".TH ${title} 1\n")
-string(REPLACE "\\" "\\e" help "${help}")
-# The text's own semicolons would split the list of lines.
+set(page ".\\\" ${NAME}'s manual page, made from its --help.\n")
+string(APPEND page ".TH ${title} 1 \"${DATE}\" \"Zarvek Modeler ${VERSION}\" \"User Commands\"\n")
+# Filled to the reader's width, ragged on the right, no word broken.
+string(APPEND page ".nh\n.ad l\n")
+# The text's own semicolons would split the list of lines, and a backslash escape the one
+# after it.
 string(REPLACE ";" "<semicolon>" help "${help}")
+string(REPLACE "\\" "<backslash>" help "${help}")
 string(REPLACE "\n" ";" lines "${help}")
+set(section "")
+set(paragraph_ends FALSE)
 foreach(line IN LISTS lines)
     if(line MATCHES "^[A-Z][A-Z ]+$")
-        string(APPEND page ".SH ${line}\n.nf\n")
-    elseif(line MATCHES "^[A-Z-]+\\(1\\)$")
-        # The title line, which .TH already gives.
-    elseif(line MATCHES "^[.']")
-        string(APPEND page "\\&${line}\n")
-    else()
+        set(section "${line}")
+        string(APPEND page ".SH \"${line}\"\n")
+        set(paragraph_ends FALSE)
+        set(forms 0)
+        if(section STREQUAL "EXAMPLES")
+            string(APPEND page ".nf\n")
+        endif()
+    elseif(line MATCHES "^[A-Z-]+\\(1\\)$" OR (line STREQUAL "" AND section STREQUAL ""))
+        # The title line, which .TH gives.
+    elseif(line STREQUAL "")
+        set(paragraph_ends TRUE)
+    elseif(section STREQUAL "EXAMPLES")
+        # Each example as it is written, a shell line and its continuations.
+        string(SUBSTRING "${line}" 4 -1 line)
+        as_text("${line}" line)
+        string(REPLACE "-" "\\-" line "${line}")
         string(APPEND page "${line}\n")
+    elseif(section STREQUAL "NAME")
+        string(STRIP "${line}" line)
+        as_text("${line}" line)
+        string(REPLACE "${NAME} - " "${NAME} \\- " line "${line}")
+        string(APPEND page "${line}\n")
+    elseif(section STREQUAL "SYNOPSIS")
+        # Each form of the command a paragraph of its own, its options with minus signs.
+        string(STRIP "${line}" line)
+        as_text("${line}" line)
+        string(REPLACE "-" "\\-" line "${line}")
+        if(forms GREATER 0)
+            string(APPEND page ".PP\n")
+        endif()
+        math(EXPR forms "${forms} + 1")
+        string(APPEND page "${line}\n")
+    elseif(line MATCHES "^    (-[^ ].*)$" AND section MATCHES "^(OPTIONS|SEQUENCES)$")
+        # An option of the table: its name and value, then what it does, on the same line
+        # after two spaces or more, or on the next.
+        string(REGEX MATCH "^    ([^ ]+( [^ ]+)?( [^ ]+)?)(  +(.*))?$" parts "${line}")
+        set(words "${CMAKE_MATCH_1}")
+        set(what "${CMAKE_MATCH_5}")
+        as_option("${words}" entry)
+        string(APPEND page ".TP\n${entry}\n")
+        if(NOT what STREQUAL "")
+            as_text("${what}" what)
+            string(APPEND page "${what}\n")
+        endif()
+        set(paragraph_ends FALSE)
+    else()
+        string(STRIP "${line}" text)
+        as_text("${text}" text)
+        if(paragraph_ends)
+            string(APPEND page ".PP\n")
+            set(paragraph_ends FALSE)
+        endif()
+        string(APPEND page "${text}\n")
     endif()
 endforeach()
 string(REPLACE "<semicolon>" ";" page "${page}")

@@ -374,8 +374,11 @@ EXIT STATUS
 EXAMPLES
     pencil-render posed.pos -o posed.png --size 1920x1080 --quality high
     pencil-render posed.pos --mesh posed.glb --quality high
-    pencil-render --sweep-animation1 0:90 --frames 30 -o frames/frame-%02d.png
-    parallel --sshloginfile hosts pencil-render --from a.pos --to b.pos --frames 1000 \
-        -o frames/frame-%04d.png --frame {} ::: $(seq 0 999)
+    pencil-render --sweep-animation1 0:90 --frames 30 -o frames/f-%02d.png
+    parallel --sshloginfile hosts pencil-render --from a.pos --to b.pos \
+        --frames 1000 -o frames/frame-%04d.png --frame {} ::: $(seq 0 999)
+
+SEE ALSO
+    modeler(1), zul-trace(1), parallel(1)
 )";
 }

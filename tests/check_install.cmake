@@ -30,8 +30,8 @@ foreach(program modeler pencil-render zul-trace)
     endif()
 endforeach()
 # Each manual page reads as man shows it, its sections in order.
-foreach(page "pencil-render:NAME;SYNOPSIS;DESCRIPTION;OPTIONS;SEQUENCES;EXIT STATUS;EXAMPLES"
-             "zul-trace:NAME;SYNOPSIS;DESCRIPTION;OPTIONS;THE FORMAT;EXIT STATUS;EXAMPLES"
+foreach(page "pencil-render:NAME;SYNOPSIS;DESCRIPTION;OPTIONS;SEQUENCES;EXIT STATUS;EXAMPLES;SEE ALSO"
+             "zul-trace:NAME;SYNOPSIS;DESCRIPTION;OPTIONS;THE FORMAT;EXIT STATUS;EXAMPLES;SEE ALSO"
              "modeler:NAME;SYNOPSIS;DESCRIPTION;FILES;SEE ALSO")
     string(REGEX REPLACE ":.*" "" program "${page}")
     string(REGEX REPLACE "^[^:]*:" "" wanted "${page}")
@@ -45,6 +45,34 @@ foreach(page "pencil-render:NAME;SYNOPSIS;DESCRIPTION;OPTIONS;SEQUENCES;EXIT STA
     endif()
     if(program STREQUAL "pencil-render" AND NOT text MATCHES "parallel --sshloginfile hosts")
         message(FATAL_ERROR "man pencil-render lacks the example of GNU parallel")
+    endif()
+    # Real roff, which mandoc finds nothing to say of, and which reads on a terminal of 80
+    # columns with no line past it, under the header of every user command's page.
+    set(source "${BUILD}/${program}.1")
+    if(program STREQUAL "modeler")
+        set(source "${BUILD}/package/modeler.1")
+    endif()
+    execute_process(COMMAND mandoc -T lint -W warning "${source}"
+                    RESULT_VARIABLE linted OUTPUT_VARIABLE lint ERROR_VARIABLE lint)
+    if(NOT linted EQUAL 0)
+        message(FATAL_ERROR "mandoc finds fault with ${program}.1: ${lint}")
+    endif()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env MANWIDTH=80 man -l "${source}"
+                    OUTPUT_VARIABLE shown80)
+    # Semicolons, brackets and backslashes would split the list of lines, or keep it whole.
+    string(REGEX REPLACE "[][;]" "," rows "${shown80}")
+    string(REPLACE "\\" "/" rows "${rows}")
+    string(REPLACE "\n" ";" rows "${rows}")
+    foreach(row IN LISTS rows)
+        string(LENGTH "${row}" width)
+        if(width GREATER 80)
+            message(FATAL_ERROR "man ${program} at 80 columns has a line of ${width}: ${row}")
+        endif()
+    endforeach()
+    string(TOUPPER "${program}" title)
+    if(NOT shown80 MATCHES "^${title}\\(1\\) +User Commands +${title}\\(1\\)\n"
+       OR NOT shown80 MATCHES "\nZarvek Modeler ${VERSION} +${DATE} +${title}\\(1\\)\n")
+        message(FATAL_ERROR "man ${program}'s header or footer is not the project's: ${shown80}")
     endif()
 endforeach()
 file(STRINGS "${prefix}/share/applications/zarvek-modeler.desktop" entry)

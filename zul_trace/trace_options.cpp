@@ -104,5 +104,8 @@ EXIT STATUS
 EXAMPLES
     zul-trace scene.ray -o scene.png --camera eye --size 340x296
     zul-trace scene.ray -o big.png --size 1920x1080 --samples 4
+
+SEE ALSO
+    modeler(1), pencil-render(1)
 )";
 }

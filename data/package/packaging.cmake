@@ -2,26 +2,6 @@
 # AppStream metadata, compressed manual pages, the copyright and the changelog; and the
 # package of it all, zarvek-modeler_VERSION_ARCH.deb, made by CPack (scripts/package).
 
-# The release's date is the changelog's, and its version must be the project's.
-file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/changelog changelog)
-list(GET changelog 0 heading)
-if(NOT heading MATCHES "^zarvek-modeler \\(${PROJECT_VERSION}\\) ")
-    message(FATAL_ERROR "data/package/changelog's first entry is not version ${PROJECT_VERSION}")
-endif()
-foreach(line ${changelog})
-    if(line MATCHES "^ -- .*  [A-Z][a-z][a-z], ([0-9][0-9]) ([A-Z][a-z][a-z]) ([0-9]+) ")
-        set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-        list(FIND months ${CMAKE_MATCH_2} month)
-        math(EXPR month "${month} + 1" OUTPUT_FORMAT DECIMAL)
-        string(LENGTH "${month}" digits)
-        if(digits EQUAL 1)
-            set(month "0${month}")
-        endif()
-        set(RELEASE_DATE "${CMAKE_MATCH_3}-${month}-${CMAKE_MATCH_1}")
-        break()
-    endif()
-endforeach()
-
 # Where the project is published: its home page, and the README's pictures that software
 # centres show. The reserved example domain stands in until the project has one of its own.
 set(WEB_ADDRESS "https://zarvek-modeler.example.org" CACHE STRING
