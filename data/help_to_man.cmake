@@ -72,11 +72,16 @@ foreach(line IN LISTS lines)
         string(REPLACE "${NAME} - " "${NAME} \\- " line "${line}")
         string(APPEND page "${line}\n")
     elseif(section STREQUAL "SYNOPSIS")
-        # Each form of the command a paragraph of its own, its options with minus signs.
+        # Each form of the command a paragraph of its own, its options with minus signs; a
+        # line indented further goes on with the form before it.
+        set(goes_on FALSE)
+        if(line MATCHES "^        ")
+            set(goes_on TRUE)
+        endif()
         string(STRIP "${line}" line)
         as_text("${line}" line)
         string(REPLACE "-" "\\-" line "${line}")
-        if(forms GREATER 0)
+        if(forms GREATER 0 AND NOT goes_on)
             string(APPEND page ".PP\n")
         endif()
         math(EXPR forms "${forms} + 1")

@@ -16,13 +16,18 @@
 #include "cli/cores.h"
 #include "pencil_render/frame_sequence.h"
 
+// What is required and what is optional: at least one of -o, --ray and --mesh, each a name
+// or, in a sequence, a pattern.
 const char kRenderUsage[] =
-    "usage: pencil-render [POSE.pos] -o OUT.png|OUT.bmp [--ray OUT.ray] [--size WxH]\n"
-    "                     [--mesh OUT.glb|OUT.gltf|OUT.obj|OUT.stl]\n"
+    "usage: pencil-render [POSE.pos] [-o OUT.png|OUT.bmp] [--ray OUT.ray]\n"
+    "                     [--mesh OUT.glb|OUT.gltf|OUT.obj|OUT.stl] [--size WxH]\n"
     "                     [--mode normal|flat|wireframe] [--quality high|medium|low|poor]\n"
-    "       pencil-render --from A.pos --to B.pos --frames N -o PATTERN [--frame K] [--jobs N]\n"
-    "       pencil-render [POSE.pos] --sweep-animation1 FROM:TO --frames N -o PATTERN\n"
-    "       pencil-render --help\n";
+    "       pencil-render --from A.pos --to B.pos --frames N [-o|--ray|--mesh PATTERN]...\n"
+    "                     [--frame K] [--jobs N] [options]\n"
+    "       pencil-render [POSE.pos] --sweep-animation1 FROM:TO --frames N\n"
+    "                     [-o|--ray|--mesh PATTERN]... [--frame K] [--jobs N] [options]\n"
+    "       pencil-render -h|--help|--version\n"
+    "       (at least one of -o, --ray and --mesh)\n";
 
 namespace {
 
@@ -328,9 +333,13 @@ NAME
     frame sequences, with no window and no display
 
 SYNOPSIS
-    pencil-render [POSE.pos] -o OUT.png|OUT.bmp [--ray OUT.ray] [--mesh OUT.glb] [options]
-    pencil-render --from A.pos --to B.pos --frames N -o PATTERN [options]
-    pencil-render [POSE.pos] --sweep-animation1 FROM:TO --frames N -o PATTERN [options]
+    pencil-render [POSE.pos] [-o OUT.png|OUT.bmp] [--ray OUT.ray] [--mesh OUT.glb] [options]
+    pencil-render --from A.pos --to B.pos --frames N [-o|--ray|--mesh PATTERN]... [options]
+    pencil-render [POSE.pos] --sweep-animation1 FROM:TO --frames N [-o|--ray|--mesh PATTERN]...
+        [options]
+    pencil-render -h|--help|--version
+
+    At least one of -o, --ray and --mesh is given.
 
 DESCRIPTION
     Draws the pose and camera of a position file saved by the modeler (the start-up

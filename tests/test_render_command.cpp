@@ -17,7 +17,7 @@
 
 namespace {
 
-const char kUsageStart[] = "usage: pencil-render [POSE.pos] -o OUT.png|OUT.bmp";
+const char kUsageStart[] = "usage: pencil-render [POSE.pos] [-o OUT.png|OUT.bmp]";
 
 bool Exists(const std::string& path) {
     struct stat info;

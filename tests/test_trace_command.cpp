@@ -67,6 +67,30 @@ TEST(TraceCommand, ProgressBarShowsOnATerminal) {
         << shown;
 }
 
+TEST(TraceCommandLine, TheUsageAgreesWithTheOptionTable) {
+    // Every option of the table, by each of its names; the scene and -o required, as the
+    // parser requires them.
+    TraceCommand command;
+    const std::string usage = kTraceUsage;
+    for (const Option& option : TraceOptionTable(&command)) {
+        EXPECT_NE(usage.find(option.name), std::string::npos) << option.name;
+        if (!option.alias.empty()) {
+            EXPECT_NE(usage.find(option.alias + "|"), std::string::npos) << option.alias;
+        }
+    }
+    std::string first = usage.substr(0, usage.find('\n'));
+    std::string required = first;
+    for (size_t open; (open = required.find('[')) != std::string::npos;) {
+        required.erase(open, required.find(']', open) - open + 1);
+    }
+    EXPECT_EQ(required.substr(0, 47), "usage: zul-trace SCENE.ray -o OUT.png|OUT.bmp  ");
+    std::string error;
+    const char* noPicture[] = {"a.ray"};
+    EXPECT_EQ(ParseTraceCommand(1, noPicture, &command, &error), ParseOutcome::Usage);
+    const char* noScene[] = {"-o", "a.png"};
+    EXPECT_EQ(ParseTraceCommand(2, noScene, &command, &error), ParseOutcome::Usage);
+}
+
 TEST(TraceCommand, HelpReadsAsAManualPage) {
     ProgramRun run = RunZulTrace({"--help"});
     EXPECT_EQ(run.status, 0);

@@ -9,7 +9,7 @@
 const char kTraceUsage[] =
     "usage: zul-trace SCENE.ray -o OUT.png|OUT.bmp [--size WxH] [--samples N]\n"
     "                 [--camera file|eye] [--threads N] [--stats]\n"
-    "       zul-trace --help\n";
+    "       zul-trace -h|--help|--version\n";
 
 std::vector<Option> TraceOptionTable(TraceCommand* c) {
     const std::vector<std::pair<const char*, bool>> cameras = {{"file", false}, {"eye", true}};
@@ -69,6 +69,7 @@ NAME
 
 SYNOPSIS
     zul-trace SCENE.ray -o OUT.png|OUT.bmp [options]
+    zul-trace -h|--help|--version
 
 DESCRIPTION
     Reads a ray file ("ZUL-raytracer 1.0") and traces it: ambient light plus the
