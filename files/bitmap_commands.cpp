@@ -10,7 +10,7 @@
 #include "viewing/view_frame.h"
 
 void UserInterface::ExportViewBitmap() {
-    std::string path = AskForFile(bitmapChooser, "Save BMP File", "*.bmp");
+    std::string path = AskForFile(bitmapChooser, "Save BMP File", "*.bmp", true);
     if (!path.empty()) {
         ExportViewBitmapTo(path.c_str());
     }

@@ -8,7 +8,7 @@
 #include "viewing/modeler_view.h"
 
 void UserInterface::SavePositions() {
-    std::string path = AskForFile(fileChooser, "Save .pos File", "*.pos");
+    std::string path = AskForFile(fileChooser, "Save .pos File", "*.pos", true);
     if (!path.empty()) {
         SavePositionsTo(path.c_str());
     }
@@ -27,7 +27,7 @@ void UserInterface::SavePositionsTo(const char* path) {
 }
 
 void UserInterface::LoadPositions() {
-    std::string path = AskForFile(fileChooser, "Open .pos File", "*.pos");
+    std::string path = AskForFile(fileChooser, "Open .pos File", "*.pos", false);
     if (!path.empty()) {
         LoadPositionsFrom(path.c_str());
     }

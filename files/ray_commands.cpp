@@ -6,7 +6,7 @@
 #include "viewing/modeler_view.h"
 
 void UserInterface::ExportRayScene() {
-    std::string path = AskForFile(fileChooser, "Save RAY File", "*.ray");
+    std::string path = AskForFile(fileChooser, "Save RAY File", "*.ray", true);
     if (!path.empty()) {
         ExportRaySceneTo(path.c_str());
     }

@@ -66,7 +66,9 @@ FileChooser::FileChooser()
       nameField(FindNameField(chooser->newButton->window())),
       chooserCallback(nameField->callback()),
       chooserData(nameField->user_data()),
-      lastFolder(chooser->directory()) {
+      asked{"", chooser->directory()},
+      saved{"", chooser->directory()},
+      workingFolder(chooser->directory()) {
     nameField->callback(OnNameField, this);
 }
 
@@ -74,9 +76,9 @@ FileChooser::~FileChooser() {
     delete chooser;
 }
 
-std::string FileChooser::Ask(const char* title, const char* pattern) {
+std::string FileChooser::Ask(const char* title, const char* pattern, bool saving) {
     chooser->label(title);
-    Open(pattern);
+    Open(pattern, saving ? &saved : &asked, saving);
     // The preview would try to read every file the user clicks; a name is all that is asked.
     chooser->preview(0);
     chooser->show();
@@ -92,21 +94,30 @@ std::string FileChooser::Ask(const char* title, const char* pattern) {
     if (!answer) {
         return "";
     }
-    lastAnswer = ResolveTypedName(answer, base, HomeFolder());
-    return lastAnswer;
+    asked.answer = ResolveTypedName(answer, base, HomeFolder());
+    if (saving) {
+        saved.answer = asked.answer;
+    }
+    return asked.answer;
 }
 
-void FileChooser::Open(const char* pattern) {
+void FileChooser::Open(const char* pattern, Place* place, bool saving) {
+    const std::string& lastAnswer = place->answer;
     std::string folder = FolderOf(lastAnswer);
     if (lastAnswer.empty() || !IsFolder(folder)) {
-        folder = NearestExistingFolder(lastFolder);
+        folder = NearestExistingFolder(place->folder);
     }
-    lastFolder = folder;
+    // A save goes nowhere the user cannot write.
+    bool writable = access(folder.c_str(), W_OK) == 0;
+    if (saving && !writable) {
+        folder = workingFolder;
+    }
+    place->folder = folder;
     // Shown with an empty name, the chooser fills its field with the folder and a slash.
     nameField->value("");
     chooser->filter(pattern);
     chooser->directory(folder.c_str());
-    bool showName = !lastAnswer.empty() && !IsFolder(lastAnswer) &&
+    bool showName = !lastAnswer.empty() && (writable || !saving) && !IsFolder(lastAnswer) &&
                     access(lastAnswer.c_str(), F_OK) == 0 &&
                     fl_filename_match(lastAnswer.c_str(), pattern);
     if (showName) {

@@ -18,8 +18,11 @@ class FileChooser {
     // Shows the chooser titled title, listing the files that match pattern, until the user
     // answers: the absolute path of the file named, or empty when the user cancels. It opens
     // in the folder of the last answer, showing that name when it is a file of the pattern;
-    // where that folder is gone, in the last folder that existed.
-    std::string Ask(const char* title, const char* pattern);
+    // where that folder is gone, in the nearest folder that still exists. A chooser for a
+    // save goes by the last save alone, so that no file opened sends a save where the user
+    // did not save, and opens in the working folder before the first save and where the last
+    // save's folder cannot be written now.
+    std::string Ask(const char* title, const char* pattern, bool saving);
 
   private:
     static void OnNameField(Fl_Widget* field, void* self);
@@ -27,7 +30,11 @@ class FileChooser {
     void NameChanged();
     void NameEntered();
     std::string Typed() const;
-    void Open(const char* pattern);
+    // An answer, and the folder the chooser opened in for it.
+    struct Place {
+        std::string answer, folder;
+    };
+    void Open(const char* pattern, Place* place, bool saving);
 
     Fl_File_Chooser* chooser;
     Fl_File_Input* nameField;
@@ -38,6 +45,7 @@ class FileChooser {
     // after it was last handed a name: a change from that is the user's own move.
     std::string base;
     std::string handedFolder;
-    std::string lastAnswer;
-    std::string lastFolder;
+    // Where the last answer of any kind was, and the last save's.
+    Place asked, saved;
+    std::string workingFolder;
 };

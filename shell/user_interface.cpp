@@ -69,12 +69,12 @@ void UserInterface::SayNotSaved(const char* kind, const char* path) {
     fl_alert("Error opening file.");
 }
 
-std::string UserInterface::AskForFile(FileChooser*& chooser, const char* title,
-                                      const char* pattern) {
+std::string UserInterface::AskForFile(FileChooser*& chooser, const char* title, const char* pattern,
+                                      bool saving) {
     if (!chooser) {
         chooser = new FileChooser;
     }
-    return chooser->Ask(title, pattern);
+    return chooser->Ask(title, pattern, saving);
 }
 
 void UserInterface::ShowAll() {

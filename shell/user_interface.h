@@ -42,8 +42,10 @@ class UserInterface {
     // errno tells, and shows the alert.
     static void SayNotSaved(const char* kind, const char* path);
 
-    // Asks through chooser, made on first use, for a file's path; empty when cancelled.
-    static std::string AskForFile(FileChooser*& chooser, const char* title, const char* pattern);
+    // Asks through chooser, made on first use, for the path of a file to save or to open;
+    // empty when cancelled.
+    static std::string AskForFile(FileChooser*& chooser, const char* title, const char* pattern,
+                                  bool saving);
 
     Fl_Window* mainWindow;
     // Made when first asked for: the bitmap's own chooser, and the one the ray and position

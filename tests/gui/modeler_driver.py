@@ -5,6 +5,7 @@ status. Needs Xvfb, xdotool, xclip, ImageMagick, python3-xlib and python3-pil.""
 import ctypes
 import io
 import os
+import pwd
 import signal
 import subprocess
 import tempfile
@@ -13,6 +14,9 @@ import time
 from PIL import Image
 from Xlib import X, display as xdisplay, protocol
 from Xlib.ext import damage
+
+# The user an ordinary user's run of the program is made as, when the tests run as root.
+NOBODY = pwd.getpwnam("nobody")
 
 # The title of the main window, which the alerts carry too.
 PROGRAM_TITLE = "Zarvek Modeler (Ostra)"
@@ -62,9 +66,11 @@ class VirtualDisplay:
 class Modeler:
     """The program started in workdir; with capture_stderr its standard error goes to
     stderr.txt there, otherwise to ours. program_env is added to the program's environment
-    alone."""
+    alone. With as_ordinary_user, a test run as root runs the program as nobody, owner of
+    workdir, as an ordinary user runs it."""
 
-    def __init__(self, program, workdir=None, capture_stderr=True, program_env=None):
+    def __init__(self, program, workdir=None, capture_stderr=True, program_env=None,
+                 as_ordinary_user=False):
         self.display = VirtualDisplay()
         self.env = dict(os.environ, DISPLAY=self.display.name)
         self.workdir = workdir or tempfile.mkdtemp(prefix="modeler-gui-")
@@ -72,9 +78,16 @@ class Modeler:
         self.stderr_file = open(self.stderr_path, "w") if capture_stderr else None
         self.process = None
         self.x = None
+        command = [os.path.abspath(program)]
+        if as_ordinary_user and os.geteuid() == 0:
+            for folder, _, names in os.walk(self.workdir):
+                for name in [folder] + [os.path.join(folder, n) for n in names]:
+                    os.chown(name, NOBODY.pw_uid, NOBODY.pw_gid)
+            command = ["setpriv", f"--reuid={NOBODY.pw_uid}", f"--regid={NOBODY.pw_gid}",
+                       "--clear-groups", "--"] + command
         try:
             self.process = subprocess.Popen(
-                [os.path.abspath(program)], cwd=self.workdir, env=dict(self.env, **(program_env or {})),
+                command, cwd=self.workdir, env=dict(self.env, **(program_env or {})),
                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self.stderr_file,
                 start_new_session=True, preexec_fn=end_with_parent)
             self.x = xdisplay.Display(self.display.name)

@@ -433,6 +433,40 @@ class ChooserTest(unittest.TestCase):
                         self.assertEqual(set(os.listdir(w)), made, "no other file appears")
                         self.assertEqual(m.chooser_field_after(item, title), next_opening)
 
+    def test_saves_go_only_where_the_user_can_write(self):
+        """A file opened in a folder the user cannot write to, as the package's home.pos,
+        sends no save there; a save chooser opens where the user last saved, and in the
+        working folder before that and once that folder can no longer be written. As an
+        ordinary user."""
+        self.workdir = os.path.realpath(tempfile.mkdtemp(prefix="modeler-chooser-"))
+        w = self.workdir
+        shipped = self.path("shipped")
+        os.mkdir(shipped)
+        os.mkdir(self.path("deep"))
+        with open(os.path.join(shipped, "home.pos"), "w") as pose:
+            pose.write("0.3 2 -15 0 0 0 0\n")
+        os.chmod(shipped, 0o555)
+        m = Modeler(PROGRAM, w, as_ordinary_user=True, program_env={"HOME": w})
+        self.addCleanup(m.close)
+        m.pick_menu("File", "Open Position File")
+        m.answer_chooser("Open .pos File", os.path.join(shipped, "home.pos"))
+        self.assertEqual(m.chooser_field_after("Open Position File", "Open .pos File"),
+                         os.path.join(shipped, "home.pos"))
+        for item, title in (("Save Position File", "Save .pos File"),
+                            ("Save Raytracer File", "Save RAY File")):
+            self.assertEqual(m.chooser_field_after(item, title), f"{w}/", item)
+        # Saved in a folder of the user's, then made so that it cannot be written.
+        saved = self.path("deep", "mine.pos")
+        m.pick_menu("File", "Save Position File")
+        m.answer_chooser("Save .pos File", saved)
+        m.wait_for_file(saved)
+        self.assertEqual(m.chooser_field_after("Save Position File", "Save .pos File"), saved)
+        os.chmod(self.path("deep"), 0o555)
+        self.assertEqual(m.chooser_field_after("Save Position File", "Save .pos File"), f"{w}/")
+        self.assertEqual(m.chooser_field_after("Open Position File", "Open .pos File"), saved)
+        os.chmod(self.path("deep"), 0o755)
+        os.chmod(shipped, 0o755)
+
     def test_open_position_file_loads_the_file_typed(self):
         m = self.start()
         w = self.workdir
