@@ -550,6 +550,13 @@ TEST(Saving, KeepsWhatWritingInPlaceKeeps) {
              EXPECT_TRUE(S_ISCHR(PlacedAt("/dev/full").mode));
          }},
     };
+    // The saves made as nobody need folders that nobody can reach, which the build's folder
+    // of test files, below a checkout of any owner and mode, need not be: a folder of this
+    // run's own in the system's, open to all.
+    char made[] = "/tmp/zarvek-saving-XXXXXX";
+    ASSERT_NE(mkdtemp(made), nullptr);
+    const std::string reachable = made;
+    ASSERT_EQ(chmod(made, 0755), 0);
     int run = 0;
     for (const SaveKind& kind : kSaveKinds) {
         std::string reference = TestFilePath(std::string("reference-") + kind.name);
@@ -562,7 +569,7 @@ TEST(Saving, KeepsWhatWritingInPlaceKeeps) {
                           << ": needs root, and this test is not run as root\n";
                 continue;
             }
-            std::string folder = TestFilePath("in-place-" + std::to_string(run++));
+            std::string folder = reachable + "/in-place-" + std::to_string(run++);
             std::filesystem::remove_all(folder);
             ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
             if (geteuid() == 0) {
@@ -575,6 +582,7 @@ TEST(Saving, KeepsWhatWritingInPlaceKeeps) {
             std::filesystem::remove_all(folder);
         }
     }
+    std::filesystem::remove_all(reachable);
 }
 
 }  // namespace
