@@ -109,6 +109,8 @@ GLint ModelviewDepth() {
 class FailedAllocations : public testing::TestWithParam<Kind> {};
 
 TEST_P(FailedAllocations, FailAFrameAloneAndLeaveNothingOpen) {
+    // Thousands of saves, each synced: in a folder in memory.
+    UseTestFolder(MEMORY_TEST_FILES);
     const Kind& kind = GetParam();
     bool withGL = kind.output != Output::Mesh;
     std::string error;

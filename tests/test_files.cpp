@@ -13,15 +13,28 @@
 #include <fstream>
 #include <sstream>
 
+namespace {
+
+std::string& TestFolder() {
+    static std::string folder = std::getenv("TEST_TMPDIR") ? testing::TempDir() : TEST_FILES_FOLDER;
+    return folder;
+}
+
+}  // namespace
+
+void UseTestFolder(const std::string& folder) {
+    TestFolder() = folder;
+}
+
 std::string TestFilePath(const std::string& name) {
-    // The folder of this run's test files (TEST_TMPDIR), made by the first test to ask.
-    static bool made = mkdir(testing::TempDir().c_str(), 0755) == 0 || errno == EEXIST;
-    EXPECT_TRUE(made) << "cannot make " << testing::TempDir();
+    // The folder, made by the first test to ask for it.
+    const std::string& folder = TestFolder();
+    EXPECT_TRUE(mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST) << "cannot make " << folder;
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
     // Parameterised tests have slashes in their names.
     std::string own = std::string(test->test_suite_name()) + "." + test->name();
     std::replace(own.begin(), own.end(), '/', '.');
-    return testing::TempDir() + own + "." + name;
+    return folder + own + "." + name;
 }
 
 std::vector<std::pair<std::string, long long>> FolderListing(const std::string& folder) {

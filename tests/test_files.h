@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
-// A path in the temporary folder that belongs to the running test alone.
+// A path in the folder of this build's test files (or TEST_TMPDIR's, when it is set) that
+// belongs to the running test alone.
 std::string TestFilePath(const std::string& name);
+// Makes folder, ending in a slash, the one TestFilePath's paths are in.
+void UseTestFolder(const std::string& folder);
 
 // The little-endian 32-bit number at byte at of a file's bytes, as BMP, glTF and STL keep it.
 uint32_t LittleEndian32(const std::string& bytes, size_t at);
