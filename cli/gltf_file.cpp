@@ -208,6 +208,8 @@ struct BufferLayout {
     size_t Bytes() const { return IndicesAt() + indices * sizeof(uint32_t); }
 };
 
+// Opens an accessor of count elements at byte at of the buffer view; the caller adds what
+// else it holds and closes it.
 void Accessor(size_t view, size_t at, size_t count, int components, const char* type,
               JsonText* json) {
     json->Open('{').Key("bufferView").Whole(view);

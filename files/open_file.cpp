@@ -66,7 +66,7 @@ std::string WhyNotAFile(const char* path, int descriptor) {
     return S_ISDIR(info.st_mode) ? "is a folder" : "";
 }
 
-std::string WhyNotSaved(const char* path) {
+std::string WhyNotUsable(const char* path) {
     int error = errno;
     if (error == ENXIO) {
         std::string what = WhyNotAFile(path, -1);

@@ -16,9 +16,10 @@ int OpenWithoutWaiting(const char* path, int flags);
 // cannot be looked at.
 std::string WhyNotAFile(const char* path, int descriptor);
 
-// ": " and why the file at path could not be saved, as errno says: a named pipe, which the
-// saves refuse rather than wait on, by what it is; "" when errno says nothing.
-std::string WhyNotSaved(const char* path);
+// ": " and why the file at path could not be opened, read or saved, as errno says: a named
+// pipe, which loads and saves refuse rather than wait on, by what it is; "" when errno says
+// nothing.
+std::string WhyNotUsable(const char* path);
 
 // The same as a C file with the given fopen mode, or null.
 FILE* OpenFileWithoutWaiting(const char* path, int flags, const char* mode);

@@ -4,8 +4,6 @@
 #include <fcntl.h>
 
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <istream>
 #include <string>
 
@@ -87,24 +85,25 @@ bool ReadPositions(std::istream& in, int controlCount, CameraPlacement* camera,
 bool ReadPositionFile(const char* path, int controlCount, CameraPlacement* camera,
                       std::vector<std::optional<double>>* controls) {
     FILE* file = OpenFileWithoutWaiting(path, O_RDONLY, "r");
+    bool read = false;
     std::string why;
     if (file) {
         FileReadBuffer buffer(file);
         std::istream in(&buffer);
-        if (!ReadPositions(in, controlCount, camera, controls)) {
+        read = ReadPositions(in, controlCount, camera, controls);
+        if (!read) {
             // What cannot be read at all is no file; a file is told where its camera failed.
             std::string notAFile = WhyNotAFile(path, fileno(file));
-            why = notAFile.empty() ? "the camera's seven numbers are not there (line " +
+            why = notAFile.empty() ? ": the camera's seven numbers are not there (line " +
                                          std::to_string(buffer.Line()) + ")"
-                                   : "it " + notAFile;
+                                   : ": it " + notAFile;
         }
         std::fclose(file);
     } else {
-        std::string notAFile = errno == ENXIO ? WhyNotAFile(path, -1) : "";
-        why = notAFile.empty() ? std::strerror(errno) : "it " + notAFile;
+        why = WhyNotUsable(path);
     }
-    if (!why.empty()) {
-        std::fprintf(stderr, "Error: couldn't read position file %s: %s\n", path, why.c_str());
+    if (!read) {
+        std::fprintf(stderr, "Error: couldn't read position file %s%s\n", path, why.c_str());
     }
-    return why.empty();
+    return read;
 }

@@ -427,6 +427,15 @@ bool LastFinishChangedItsTarget() {
     return targetChanged;
 }
 
+void SayNotSaved(const char* kind, const std::string& path) {
+    int error = errno;
+    std::string why = WhyNotUsable(path.c_str());
+    const char* lost = targetChanged ? "; the old file could not be kept" : "";
+    std::fprintf(stderr, "Error: couldn't write %s %s%s%s\n", kind, path.c_str(), why.c_str(),
+                 lost);
+    errno = error;
+}
+
 Replacement BeginReplacement(const char* path, const char* mode) {
     targetChanged = false;
     Replacement replacement;

@@ -61,6 +61,10 @@ bool FinishReplacements(std::initializer_list<Replacement*> saves, std::string* 
 // the room reserved for it.
 bool LastFinishChangedItsTarget();
 
+// Says on standard error that the file of a kind ("ray file") at path could not be saved,
+// and why, as errno tells and as LastFinishChangedItsTarget adds; errno stays as it was.
+void SayNotSaved(const char* kind, const std::string& path);
+
 // Closes a save that is not to be finished: the file written so far goes, and the target
 // stays as it was.
 void AbandonReplacement(Replacement& replacement);

@@ -4,14 +4,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 
 #include "cli/command_line.h"
 #include "cli/mesh_file.h"
 #include "cli/picture_file.h"
 #include "drawing/draw_settings.h"
 #include "drawing/ray_file.h"
-#include "files/open_file.h"
 #include "files/replace_file.h"
 #include "model/pencil_drawing.h"
 #include "viewing/view_frame.h"
@@ -77,15 +75,9 @@ std::vector<unsigned char> FrameRenderer::DrawPicture(const FramePose& pose) {
 
 namespace {
 
-// Says on standard error that the file of a kind could not be written, and why: a named
-// pipe, which the saves refuse rather than wait on, by what it is.
+// Says which file of a kind could not be written and why; false, for the frame's answer.
 bool NotWritten(const char* kind, const std::string& path) {
-    int error = errno;
-    std::string why = WhyNotSaved(path.c_str());
-    const char* lost = LastFinishChangedItsTarget() ? "; the old file could not be kept" : "";
-    std::fprintf(stderr, "Error: couldn't write %s %s%s%s\n", kind, path.c_str(), why.c_str(),
-                 lost);
-    errno = error;
+    SayNotSaved(kind, path);
     return false;
 }
 

@@ -10,9 +10,7 @@
 #include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
 
-#include <cstdio>
-
-#include "files/open_file.h"
+#include "files/replace_file.h"
 
 #include "shell/file_chooser.h"
 #include "shell/menu_commands.h"
@@ -65,7 +63,7 @@ UserInterface::~UserInterface() {
 }
 
 void UserInterface::SayNotSaved(const char* kind, const char* path) {
-    std::fprintf(stderr, "Error: couldn't write %s %s%s\n", kind, path, WhyNotSaved(path).c_str());
+    ::SayNotSaved(kind, path);
     fl_alert("Error opening file.");
 }
 

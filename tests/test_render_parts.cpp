@@ -15,6 +15,7 @@
 #include "pencil_render/render_options.h"
 #include "tests/run_program.h"
 #include "tests/test_files.h"
+#include "tests/usage_check.h"
 
 namespace {
 
@@ -31,39 +32,24 @@ Parsed Parse(std::vector<const char*> args) {
     return parsed;
 }
 
-// A usage line without its optional, bracketed, parts.
-std::string Required(std::string line) {
-    for (size_t open; (open = line.find('[')) != std::string::npos;) {
-        line.erase(open, line.find(']', open) - open + 1);
-    }
-    return line;
-}
-
 TEST(RenderCommandLine, TheUsageAgreesWithTheOptionTable) {
     // Every option of the table, by each of its names, and none of the outputs required.
     RenderCommand command;
     const std::string usage = kRenderUsage;
-    for (const Option& option : RenderOptionTable(&command)) {
-        EXPECT_NE(usage.find(option.name), std::string::npos) << option.name;
-        if (!option.alias.empty()) {
-            EXPECT_NE(usage.find(option.alias + "|"), std::string::npos) << option.alias;
-        }
-    }
+    ExpectUsageNamesEveryOption(usage, RenderOptionTable(&command));
     std::istringstream lines(usage);
     // The forms of the command, each without its optional parts; the last line says what
     // the brackets cannot.
     for (std::string line;
          std::getline(lines, line) && line.find("(at least") == std::string::npos;) {
         for (const char* output : {" -o", "--ray", "--mesh"}) {
-            EXPECT_EQ(Required(line).find(output), std::string::npos) << line;
+            EXPECT_EQ(WithoutOptionalParts(line).find(output), std::string::npos) << line;
         }
     }
     EXPECT_NE(usage.find("(at least one of -o, --ray and --mesh)"), std::string::npos);
     // As the parser has it: any one of them alone is a call, none is none.
-    for (const char* output : {"-o", "--ray", "--mesh"}) {
-        const char* name = std::string(output) == "-o"      ? "x.png"
-                           : std::string(output) == "--ray" ? "x.ray"
-                                                            : "x.glb";
+    for (const auto& [output, name] :
+         {std::pair{"-o", "x.png"}, std::pair{"--ray", "x.ray"}, std::pair{"--mesh", "x.glb"}}) {
         EXPECT_EQ(Parse({output, name}).outcome, ParseOutcome::Run) << output;
     }
     EXPECT_EQ(Parse({}).outcome, ParseOutcome::Usage);

@@ -9,6 +9,7 @@
 
 #include "tests/run_program.h"
 #include "tests/test_files.h"
+#include "tests/usage_check.h"
 #include "zul_trace/trace_options.h"
 
 namespace {
@@ -72,17 +73,8 @@ TEST(TraceCommandLine, TheUsageAgreesWithTheOptionTable) {
     // parser requires them.
     TraceCommand command;
     const std::string usage = kTraceUsage;
-    for (const Option& option : TraceOptionTable(&command)) {
-        EXPECT_NE(usage.find(option.name), std::string::npos) << option.name;
-        if (!option.alias.empty()) {
-            EXPECT_NE(usage.find(option.alias + "|"), std::string::npos) << option.alias;
-        }
-    }
-    std::string first = usage.substr(0, usage.find('\n'));
-    std::string required = first;
-    for (size_t open; (open = required.find('[')) != std::string::npos;) {
-        required.erase(open, required.find(']', open) - open + 1);
-    }
+    ExpectUsageNamesEveryOption(usage, TraceOptionTable(&command));
+    std::string required = WithoutOptionalParts(usage.substr(0, usage.find('\n')));
     EXPECT_EQ(required.substr(0, 47), "usage: zul-trace SCENE.ray -o OUT.png|OUT.bmp  ");
     std::string error;
     const char* noPicture[] = {"a.ray"};
