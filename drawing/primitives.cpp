@@ -30,40 +30,6 @@ FigureMesh* OpenMesh() {
     return DrawSettings::Singleton()->mesh;
 }
 
-// Whether GL draws a primitive whose own numbers are finite as floats or not
-// (numbersFinite). A primitive whose numbers or transform are not finite is left out of the
-// picture, the ray file and the mesh alike, so that no such number reaches GL or a file.
-// While a ray file is open, writeBlock writes the primitive's block, from the modelview and
-// the current colour, instead of drawing; while a mesh is open, triangles gives the
-// primitive's triangles in its own frame, added to the mesh as the part named part, and GL
-// is not called at all. Otherwise the render mode is applied.
-template <typename WriteBlock, typename MakeTriangles>
-bool DrawnByGL(bool numbersFinite, const std::string& part, WriteBlock writeBlock,
-               MakeTriangles triangles) {
-    DrawSettings* settings = DrawSettings::Singleton();
-    if (FigureMesh* mesh = settings->mesh) {
-        const float* placement = mesh->CurrentTransform().m;
-        if (numbersFinite && std::all_of(placement, placement + 16, FiniteAsFloat)) {
-            mesh->AddPart(part, MaterialOf(*settings), triangles());
-        }
-        return false;
-    }
-    ApplyRenderMode();
-    if (!numbersFinite) {
-        return false;
-    }
-    GLdouble modelview[16];
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
-    if (!std::all_of(modelview, modelview + 16, FiniteAsFloat)) {
-        return false;
-    }
-    if (!settings->rayFile) {
-        return true;
-    }
-    writeBlock(modelview, settings->diffuse);
-    return false;
-}
-
 // Each curved surface makes and releases a quadric of its own.
 template <typename Draw>
 void WithQuadric(GLenum orientation, Draw draw) {
@@ -95,6 +61,51 @@ void OnPushedModelview(Draw draw) {
     draw();
 }
 
+// One primitive in every back end. A primitive whose numbers (numbersFinite) or transform
+// are not finite is left out of the picture, the ray file and the mesh alike, so that no
+// such number reaches GL or a file. While a mesh is open, triangles gives the primitive's
+// triangles in its own frame, added to the mesh as the part named part, and GL is not
+// called at all; while a ray file is open, writeBlock writes the primitive's block from the
+// modelview and the current colour; otherwise drawWithGL draws it in the render mode. A
+// local scale, where given, places the triangles and the GL drawing, not the block, which
+// carries the primitive's own sizes.
+template <typename WriteBlock, typename MakeTriangles, typename DrawWithGL>
+void DrawPrimitive(bool numbersFinite, const std::string& part, WriteBlock writeBlock,
+                   MakeTriangles triangles, DrawWithGL drawWithGL,
+                   const double* localScale = nullptr) {
+    DrawSettings* settings = DrawSettings::Singleton();
+    if (FigureMesh* mesh = settings->mesh) {
+        PushedTransform pushed;
+        if (localScale) {
+            Scale(localScale[0], localScale[1], localScale[2]);
+        }
+        const float* placement = mesh->CurrentTransform().m;
+        if (numbersFinite && std::all_of(placement, placement + 16, FiniteAsFloat)) {
+            mesh->AddPart(part, MaterialOf(*settings), triangles());
+        }
+        return;
+    }
+    ApplyRenderMode();
+    if (!numbersFinite) {
+        return;
+    }
+    GLdouble modelview[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    if (!std::all_of(modelview, modelview + 16, FiniteAsFloat)) {
+        return;
+    }
+    if (settings->rayFile) {
+        writeBlock(modelview, settings->diffuse);
+    } else if (localScale) {
+        OnPushedModelview([&] {
+            glScaled(localScale[0], localScale[1], localScale[2]);
+            drawWithGL();
+        });
+    } else {
+        drawWithGL();
+    }
+}
+
 void SetFourColour(float* colour, float r, float g, float b) {
     colour[0] = r;
     colour[1] = g;
@@ -119,16 +130,16 @@ void TrackColourAsDiffuse(bool track) {
     }
 }
 
-// Both kinds of cylinder write the same cone record.
-template <typename MakeTriangles>
-bool ConeDrawnByGL(double height, double bottomRadius, double topRadius, const std::string& part,
-                   MakeTriangles triangles) {
-    return DrawnByGL(
+// Both kinds of cylinder write the same cone record, and are finite by the same numbers.
+template <typename MakeTriangles, typename DrawWithGL>
+void DrawCone(double height, double bottomRadius, double topRadius, const std::string& part,
+              MakeTriangles triangles, DrawWithGL drawWithGL) {
+    DrawPrimitive(
         AllFiniteAsFloat({height, bottomRadius, topRadius}), part,
         [&](const double* modelview, const float* diffuse) {
             WriteRayCone(modelview, diffuse, height, bottomRadius, topRadius);
         },
-        triangles);
+        triangles, drawWithGL);
 }
 
 // The slices and stacks of the curved surfaces at the quality level set.
@@ -252,67 +263,61 @@ void SetMaterialShininess(float s) {
 
 void RenderSphere(double radius, const std::string& part) {
     int slices = SlicesAtQuality();
-    auto block = [&](const double* modelview, const float* diffuse) {
-        WriteRaySphere(modelview, diffuse, radius);
-    };
-    auto triangles = [&] {
-        Triangles sphere;
-        AddSphere(radius, slices, slices, &sphere);
-        return sphere;
-    };
-    if (!DrawnByGL(AllFiniteAsFloat({radius}), part, block, triangles)) {
-        return;
-    }
-    WithQuadric(GLU_OUTSIDE, [&](GLUquadric* q) { gluSphere(q, radius, slices, slices); });
+    DrawPrimitive(
+        AllFiniteAsFloat({radius}), part,
+        [&](const double* modelview, const float* diffuse) {
+            WriteRaySphere(modelview, diffuse, radius);
+        },
+        [&] {
+            Triangles sphere;
+            AddSphere(radius, slices, slices, &sphere);
+            return sphere;
+        },
+        [&] {
+            WithQuadric(GLU_OUTSIDE, [&](GLUquadric* q) { gluSphere(q, radius, slices, slices); });
+        });
 }
 
+// The unit cube, scaled to the box where it is drawn; the block is the box itself.
 void RenderBox(double sx, double sy, double sz, const std::string& part) {
-    auto block = [&](const double* modelview, const float* diffuse) {
-        WriteRayBox(modelview, diffuse, sx, sy, sz);
-    };
-    auto triangles = [&] {
-        Triangles box;
-        AddUnitBox(&box);
-        return box;
-    };
-    // A mesh places the unit cube scaled, as GL draws it below.
-    FigureMesh* mesh = OpenMesh();
-    if (mesh) {
-        mesh->PushTransform();
-        mesh->Transform(ScalingMatrix(float(sx), float(sy), float(sz)));
-    }
-    bool drawn = DrawnByGL(AllFiniteAsFloat({sx, sy, sz}), part, block, triangles);
-    if (mesh) {
-        mesh->PopTransform();
-    }
-    if (!drawn) {
-        return;
-    }
-    OnPushedModelview([&] {
-        glScaled(sx, sy, sz);
-        glBegin(GL_QUADS);
-        for (const BoxFace& face : kBoxFaces) {
-            glNormal3dv(face.normal);
-            for (const double* corner : face.corners) {
-                glVertex3dv(corner);
+    const double scale[3] = {sx, sy, sz};
+    DrawPrimitive(
+        AllFiniteAsFloat({sx, sy, sz}), part,
+        [&](const double* modelview, const float* diffuse) {
+            WriteRayBox(modelview, diffuse, sx, sy, sz);
+        },
+        [] {
+            Triangles box;
+            AddUnitBox(&box);
+            return box;
+        },
+        [] {
+            glBegin(GL_QUADS);
+            for (const BoxFace& face : kBoxFaces) {
+                glNormal3dv(face.normal);
+                for (const double* corner : face.corners) {
+                    glVertex3dv(corner);
+                }
             }
-        }
-        glEnd();
-    });
+            glEnd();
+        },
+        scale);
 }
 
 void RenderHexCylinder(double height, double bottomRadius, double topRadius,
                        const std::string& part) {
-    auto triangles = [&] {
-        Triangles tube;
-        AddCylinder(bottomRadius, topRadius, height, 6, 6, &tube);
-        return tube;
-    };
-    if (!ConeDrawnByGL(height, bottomRadius, topRadius, part, triangles)) {
-        return;
-    }
-    WithQuadric(GLU_OUTSIDE,
-                [&](GLUquadric* q) { gluCylinder(q, bottomRadius, topRadius, height, 6, 6); });
+    DrawCone(
+        height, bottomRadius, topRadius, part,
+        [&] {
+            Triangles tube;
+            AddCylinder(bottomRadius, topRadius, height, 6, 6, &tube);
+            return tube;
+        },
+        [&] {
+            WithQuadric(GLU_OUTSIDE, [&](GLUquadric* q) {
+                gluCylinder(q, bottomRadius, topRadius, height, 6, 6);
+            });
+        });
 }
 
 void RenderCylinder(double height, double bottomRadius, double topRadius, const std::string& part) {
@@ -332,20 +337,20 @@ void RenderCylinder(double height, double bottomRadius, double topRadius, const 
         }
         return closed;
     };
-    if (!ConeDrawnByGL(height, bottomRadius, topRadius, part, triangles)) {
-        return;
-    }
-    WithQuadric(GLU_OUTSIDE,
-                [&](GLUquadric* q) { gluCylinder(q, bottomRadius, topRadius, height, n, n); });
-    if (bottomRadius > 0) {
-        WithQuadric(GLU_INSIDE, [&](GLUquadric* q) { gluDisk(q, 0, bottomRadius, n, n); });
-    }
-    if (topRadius > 0) {
-        OnPushedModelview([&] {
-            glTranslated(0, 0, height);
-            WithQuadric(GLU_OUTSIDE, [&](GLUquadric* q) { gluDisk(q, 0, topRadius, n, n); });
-        });
-    }
+    auto drawWithGL = [&] {
+        WithQuadric(GLU_OUTSIDE,
+                    [&](GLUquadric* q) { gluCylinder(q, bottomRadius, topRadius, height, n, n); });
+        if (bottomRadius > 0) {
+            WithQuadric(GLU_INSIDE, [&](GLUquadric* q) { gluDisk(q, 0, bottomRadius, n, n); });
+        }
+        if (topRadius > 0) {
+            OnPushedModelview([&] {
+                glTranslated(0, 0, height);
+                WithQuadric(GLU_OUTSIDE, [&](GLUquadric* q) { gluDisk(q, 0, topRadius, n, n); });
+            });
+        }
+    };
+    DrawCone(height, bottomRadius, topRadius, part, triangles, drawWithGL);
 }
 
 void RenderTriangle(double x1, double y1, double z1, double x2, double y2, double z2, double x3,
@@ -354,51 +359,53 @@ void RenderTriangle(double x1, double y1, double z1, double x2, double y2, doubl
     double ux = x2 - x1, uy = y2 - y1, uz = z2 - z1;
     double wx = x3 - x1, wy = y3 - y1, wz = z3 - z1;
     double normal[3] = {uy * wz - uz * wy, uz * wx - ux * wz, ux * wy - uy * wx};
-    auto block = [&](const double* modelview, const float* diffuse) {
-        WriteRayTriangle(modelview, diffuse, corners);
-    };
-    auto triangles = [&] {
-        Vector3 points[3] = {Vector3(float(x1), float(y1), float(z1)),
-                             Vector3(float(x2), float(y2), float(z2)),
-                             Vector3(float(x3), float(y3), float(z3))};
-        Triangles one;
-        AddTriangle(points, Vector3(float(normal[0]), float(normal[1]), float(normal[2])), &one);
-        return one;
-    };
-    if (!DrawnByGL(AllFiniteAsFloat({x1, y1, z1, x2, y2, z2, x3, y3, z3}), part, block,
-                   triangles)) {
-        return;
-    }
-    glBegin(GL_TRIANGLES);
-    glNormal3dv(normal);
-    glVertex3d(x1, y1, z1);
-    glVertex3d(x2, y2, z2);
-    glVertex3d(x3, y3, z3);
-    glEnd();
+    DrawPrimitive(
+        AllFiniteAsFloat({x1, y1, z1, x2, y2, z2, x3, y3, z3}), part,
+        [&](const double* modelview, const float* diffuse) {
+            WriteRayTriangle(modelview, diffuse, corners);
+        },
+        [&] {
+            Vector3 points[3] = {Vector3(float(x1), float(y1), float(z1)),
+                                 Vector3(float(x2), float(y2), float(z2)),
+                                 Vector3(float(x3), float(y3), float(z3))};
+            Triangles one;
+            AddTriangle(points, Vector3(float(normal[0]), float(normal[1]), float(normal[2])),
+                        &one);
+            return one;
+        },
+        [&] {
+            glBegin(GL_TRIANGLES);
+            glNormal3dv(normal);
+            glVertex3dv(corners);
+            glVertex3dv(corners + 3);
+            glVertex3dv(corners + 6);
+            glEnd();
+        });
 }
 
 void RenderTriangleStrip(const Vector3* lower, const Vector3* upper, const Vector3* normals,
                          int pairs, const std::string& part) {
-    auto block = [&](const double* modelview, const float* diffuse) {
-        WriteRayStrip(modelview, diffuse, lower, upper, pairs);
-    };
-    auto triangles = [&] {
-        Triangles strip;
-        AddTriangleStrip(lower, upper, normals, pairs, &strip);
-        return strip;
-    };
     bool finite = true;
     for (int i = 0; i < pairs; ++i) {
         finite = finite && lower[i].IsFinite() && upper[i].IsFinite() && normals[i].IsFinite();
     }
-    if (!DrawnByGL(finite, part, block, triangles)) {
-        return;
-    }
-    glBegin(GL_TRIANGLE_STRIP);
-    for (int i = 0; i < pairs; ++i) {
-        glNormal3d(normals[i].x, normals[i].y, normals[i].z);
-        glVertex3d(lower[i].x, lower[i].y, lower[i].z);
-        glVertex3d(upper[i].x, upper[i].y, upper[i].z);
-    }
-    glEnd();
+    DrawPrimitive(
+        finite, part,
+        [&](const double* modelview, const float* diffuse) {
+            WriteRayStrip(modelview, diffuse, lower, upper, pairs);
+        },
+        [&] {
+            Triangles strip;
+            AddTriangleStrip(lower, upper, normals, pairs, &strip);
+            return strip;
+        },
+        [&] {
+            glBegin(GL_TRIANGLE_STRIP);
+            for (int i = 0; i < pairs; ++i) {
+                glNormal3d(normals[i].x, normals[i].y, normals[i].z);
+                glVertex3d(lower[i].x, lower[i].y, lower[i].z);
+                glVertex3d(upper[i].x, upper[i].y, upper[i].z);
+            }
+            glEnd();
+        });
 }
