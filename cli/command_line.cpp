@@ -1,7 +1,6 @@
 // Option values by strtol, refusing anything strtol would pass over or cut short.
 #include "cli/command_line.h"
 
-#include <strings.h>
 #include <sys/stat.h>
 
 #include <climits>
@@ -12,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "files/path_text.h"
 #include "files/replace_file.h"
 
 bool ParseWholeNumber(const std::string& text, int low, int high, int* value) {
@@ -28,16 +28,19 @@ bool ParseWholeNumber(const std::string& text, int low, int high, int* value) {
     return true;
 }
 
-bool ParsePictureSize(const std::string& text, int maxSide, int* width, int* height) {
+bool ParsePictureSize(const std::string& text, int* width, int* height) {
     size_t x = text.find('x');
-    return x != std::string::npos && ParseWholeNumber(text.substr(0, x), 1, maxSide, width) &&
-           ParseWholeNumber(text.substr(x + 1), 1, maxSide, height);
+    return x != std::string::npos &&
+           ParseWholeNumber(text.substr(0, x), 1, kMaxPictureSide, width) &&
+           ParseWholeNumber(text.substr(x + 1), 1, kMaxPictureSide, height);
 }
 
-bool EndsWithIgnoringCase(const std::string& text, const char* ending) {
-    size_t n = std::strlen(ending), slash = text.rfind('/');
-    size_t name = slash == std::string::npos ? text.size() : text.size() - slash - 1;
-    return name > n && strcasecmp(text.c_str() + text.size() - n, ending) == 0;
+std::string SaidAsList(const std::vector<std::string>& words) {
+    std::string said;
+    for (size_t i = 0; i < words.size(); ++i) {
+        said += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
+    }
+    return said;
 }
 
 bool HoldsControlCharacter(const std::string& text) {
@@ -65,44 +68,13 @@ NamedFile::NamedFile(const std::string& path) : name(FinalTarget(path)) {
         device = info.st_dev;
         inode = info.st_ino;
     }
-    size_t slash = name.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : name.substr(0, slash + 1);
     char real[PATH_MAX];
-    if (realpath(folder.c_str(), real)) {
-        name = std::string(real) + "/" + name.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (realpath(FolderOf(name).c_str(), real)) {
+        name = std::string(real) + "/" + LastNameOf(name);
     }
 }
 
 bool NamedFile::operator==(const NamedFile& other) const {
     return name == other.name ||
            (exists && other.exists && device == other.device && inode == other.inode);
-}
-
-const char kPictureNameRule[] = "the picture's name must end in .png or .bmp";
-
-bool IsBitmapName(const std::string& path) {
-    return EndsWithIgnoringCase(path, ".bmp");
-}
-
-bool IsPictureName(const std::string& path) {
-    return IsBitmapName(path) || EndsWithIgnoringCase(path, ".png");
-}
-
-const char kMeshNameRule[] = "the mesh's name must end in .glb, .gltf, .obj or .stl";
-
-bool IsObjName(const std::string& path) {
-    return EndsWithIgnoringCase(path, ".obj");
-}
-
-bool IsMeshName(const std::string& path) {
-    for (const char* ending : {".glb", ".gltf", ".obj", ".stl"}) {
-        if (EndsWithIgnoringCase(path, ending)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-std::string MaterialLibraryOf(const std::string& objPath) {
-    return objPath.substr(0, objPath.size() - 4) + ".mtl";
 }

@@ -2,12 +2,17 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // A decimal whole number from low to high, with no sign or anything after it.
 bool ParseWholeNumber(const std::string& text, int low, int high, int* value);
 
-// A picture size "WxH", each side from 1 to maxSide.
-bool ParsePictureSize(const std::string& text, int maxSide, int* width, int* height);
+// The largest side of a picture either program draws: a 16384 x 16384 picture's pixels
+// already take 768 MB.
+constexpr int kMaxPictureSide = 16384;
+
+// A picture size "WxH", each side from 1 to kMaxPictureSide.
+bool ParsePictureSize(const std::string& text, int* width, int* height);
 
 // ": " and what errno says, for the end of a message about a failed call; "" when errno
 // says nothing.
@@ -16,28 +21,14 @@ std::string BecauseOfErrno();
 // A number as %g writes it: 30 as "30".
 std::string FormatNumber(double number);
 
-// Whether the name that the path text ends in is longer than ending and ends with it, in
-// either case: "pose.glb", not ".glb" nor "./.glb".
-bool EndsWithIgnoringCase(const std::string& text, const char* ending);
+// Words joined as a list is said: "a", "a or b", "a, b or c".
+std::string SaidAsList(const std::vector<std::string>& words);
 
 // Whether text holds a control character, a newline among them, which no output's name may
 // hold: an OBJ names its .mtl on a line of its own, and a name that breaks over lines breaks
 // what reads it.
 bool HoldsControlCharacter(const std::string& text);
 extern const char kControlCharacterRule[];
-
-// The pictures the programs write, by the name's ending in either case: ".png" or ".bmp".
-bool IsPictureName(const std::string& path);
-bool IsBitmapName(const std::string& path);
-// What is said of a picture's name that is neither.
-extern const char kPictureNameRule[];
-
-// The meshes they write, likewise: ".glb", ".gltf", ".obj" (with the material library of
-// the same name ending in ".mtl" beside it) or ".stl".
-bool IsMeshName(const std::string& path);
-bool IsObjName(const std::string& path);
-std::string MaterialLibraryOf(const std::string& objPath);
-extern const char kMeshNameRule[];
 
 // A file as a command names it: by the file that the end of any chain of links names,
 // whether it exists or not, and by its device and inode when it exists, so that two names of

@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 
-#include "cli/command_line.h"
 #include "cli/gltf_file.h"
+#include "cli/output_kinds.h"
 #include "drawing/figure_mesh.h"
+#include "files/path_text.h"
 #include "files/replace_file.h"
 
 namespace {
@@ -28,15 +30,11 @@ void Print(std::string* text, const char* format, ...) {
     text->append(line, size_t(std::min<int>(length, sizeof line - 1)));
 }
 
-std::string BaseName(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The OBJ text and its material library: each part an object, each colour a material.
 void ObjTexts(const std::string& library, const FigureMesh& mesh, std::string* obj,
               std::string* mtl) {
-    *obj = "# the pencil figure, written by pencil-render\nmtllib " + BaseName(library) + "\n";
+    *obj = std::string("# the pencil figure, written by pencil-render\nmtllib ") +
+           LastNameOf(library) + "\n";
     *mtl = "# the pencil figure's colours, written by pencil-render\n";
     std::map<std::string, bool> written;
     size_t first = 1;  // OBJ counts vertices from 1, across the whole file
@@ -119,11 +117,24 @@ bool WriteStl(const std::string& path, const FigureMesh& mesh) {
 
 bool WriteMeshFile(const std::string& path, const MeshScene& scene, std::string* failed) {
     *failed = path;
-    if (IsObjName(path)) {
-        return WriteObj(path, *scene.mesh, failed);
+    std::optional<OutputKind> kind = OutputKindOf(path, OutputFamily::Mesh);
+    if (!kind) {
+        errno = EINVAL;
+        return false;
     }
-    if (EndsWithIgnoringCase(path, ".stl")) {
-        return WriteStl(path, *scene.mesh);
+    switch (*kind) {
+        case OutputKind::Obj:
+            return WriteObj(path, *scene.mesh, failed);
+        case OutputKind::Stl:
+            return WriteStl(path, *scene.mesh);
+        case OutputKind::Glb:
+        case OutputKind::Gltf:
+            return WriteGltfFile(path, scene, *kind == OutputKind::Glb);
+        case OutputKind::Png:
+        case OutputKind::Bmp:
+        case OutputKind::Ray:
+            break;
     }
-    return WriteGltfFile(path, scene, EndsWithIgnoringCase(path, ".glb"));
+    errno = EINVAL;
+    return false;
 }

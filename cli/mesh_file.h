@@ -1,6 +1,6 @@
 // The figure's mesh as the files other 3-D tools open: glTF 2.0 (binary .glb, or .gltf with
 // its buffer inside), OBJ with its .mtl beside it, and binary STL, chosen by the name's
-// ending (IsMeshName). Each is written whole or not at all.
+// ending (OutputKindOf). Each is written whole or not at all.
 #pragma once
 
 #include <string>

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "cli/command_line.h"
+#include "cli/output_kinds.h"
 
 const char kOptionsSection[] = "OPTIONS";
 const char kVersion[] = PROJECT_VERSION;
@@ -26,16 +27,6 @@ Option Described(const char* name, const char* value, std::string help, std::str
     option.fallback = std::move(fallback);
     option.section = section;
     return option;
-}
-
-// "a, b or c".
-std::string Alternatives(const std::vector<const char*>& names) {
-    std::string text;
-    for (size_t i = 0; i < names.size(); ++i) {
-        text += i == 0 ? "" : i + 1 == names.size() ? " or " : ", ";
-        text += names[i];
-    }
-    return text;
 }
 
 const Option* Find(const std::vector<Option>& options, const std::string& name) {
@@ -121,18 +112,23 @@ Option WholeNumberOption(const char* name, const char* value, int low, int high,
     return option;
 }
 
-Option SizeOption(const char* name, int maxSide, const std::string& help, int* width, int* height,
-                  const char* note) {
-    std::string expects = "WxH, at most " + std::to_string(maxSide) + " a side";
+Option PictureOption(std::string* path) {
+    return TextOption("-o", "OUT",
+                      "the picture, a " + EndingsInWords(OutputFamily::Picture) + " file", path);
+}
+
+Option PictureSizeOption(int* width, int* height, const char* note) {
+    std::string expects = "WxH, at most " + std::to_string(kMaxPictureSide) + " a side";
     std::string fallback = std::to_string(*width) + "x" + std::to_string(*height);
     if (*note) {
         fallback += std::string(", ") + note;
     }
     Option option = Described(
-        name, "WxH", std::string(help) + ", at most " + std::to_string(maxSide) + " a side",
+        "--size", "WxH",
+        "the picture's size in pixels, at most " + std::to_string(kMaxPictureSide) + " a side",
         expects, fallback, kOptionsSection);
-    option.take = [maxSide, width, height](const std::string& text) {
-        return ParsePictureSize(text, maxSide, width, height);
+    option.take = [width, height](const std::string& text) {
+        return ParsePictureSize(text, width, height);
     };
     return option;
 }
@@ -140,7 +136,7 @@ Option SizeOption(const char* name, int maxSide, const std::string& help, int* w
 Option ChoiceOfNames(const char* name, const char* value, const std::string& help,
                      const std::vector<const char*>& names, size_t current,
                      std::function<void(size_t)> choose) {
-    std::string expects = Alternatives(names);
+    std::string expects = SaidAsList({names.begin(), names.end()});
     Option option =
         Described(name, value, expects + ": " + help, expects, names[current], kOptionsSection);
     option.take = [names, choose](const std::string& text) {
@@ -163,7 +159,9 @@ ParseOutcome ReadOptions(int argc, const char* const* argv, const std::vector<Op
             if (!operand->empty()) {
                 // A picture's name in an operand's place is the picture to write.
                 *error = std::string("more than one ") + operandName +
-                         (IsPictureName(word) ? ": for the picture, give -o " + word : "");
+                         (OutputKindOf(word, OutputFamily::Picture)
+                              ? ": for the picture, give -o " + word
+                              : "");
                 return ParseOutcome::Usage;
             }
             *operand = word;

@@ -44,9 +44,11 @@ extern const char kVersion[];
 Option WholeNumberOption(const char* name, const char* value, int low, int high,
                          const std::string& help, int* target, const char* fallback = nullptr,
                          const char* section = kOptionsSection);
-// "WxH", each side from 1 to maxSide; the help shows the default size, then note if any.
-Option SizeOption(const char* name, int maxSide, const std::string& help, int* width, int* height,
-                  const char* note);
+// The options both programs have: -o, the picture to write, a .png or .bmp file; --size
+// WxH, each side from 1 to kMaxPictureSide, whose help shows the default size, then note if
+// any.
+Option PictureOption(std::string* path);
+Option PictureSizeOption(int* width, int* height, const char* note);
 // One of names; choose is given the index of the one named. The help shows names[current].
 Option ChoiceOfNames(const char* name, const char* value, const std::string& help,
                      const std::vector<const char*>& names, size_t current,

@@ -6,7 +6,7 @@
 #include <csetjmp>
 #include <new>
 
-#include "cli/command_line.h"
+#include "cli/output_kinds.h"
 #include "files/bitmap_file.h"
 #include "files/replace_file.h"
 
@@ -62,7 +62,7 @@ bool EncodePng(int width, int height, const unsigned char* pixels,
 
 bool WritePictureFile(const std::string& path, int width, int height,
                       const std::vector<unsigned char>& pixels) {
-    if (IsBitmapName(path)) {
+    if (OutputKindOf(path, OutputFamily::Picture) == OutputKind::Bmp) {
         return WriteBitmapFile(path.c_str(), width, height, pixels.data());
     }
     std::vector<unsigned char> bytes;

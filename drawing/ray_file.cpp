@@ -44,7 +44,7 @@ bool BeginRayFile(const char* path, bool notice) {
     if (!file) {
         return false;
     }
-    std::fputs("ZUL-raytracer 1.0\n\n", file);
+    std::fprintf(file, "%s %s\n\n", kRayFormatName, kRayFormatVersion);
     std::fprintf(file, "camera { fov=%g; position=(0,0.8,5); direction=(0,-0.8,-5); }\n\n",
                  kFieldOfViewDegrees);
     std::fputs("directional_light { direction=(-1,-2,-1); color=(0.7,0.7,0.7); }\n\n", file);

@@ -5,6 +5,10 @@
 
 #include "viewing/vector_math.h"
 
+// The file's first line is the format's name and its version: "ZUL-raytracer 1.0".
+constexpr char kRayFormatName[] = "ZUL-raytracer";
+constexpr char kRayFormatVersion[] = "1.0";
+
 // Opens the file and writes the preamble; a file already open is closed first.
 bool BeginRayFile(const char* path, bool notice = true);
 

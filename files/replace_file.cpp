@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "files/open_file.h"
+#include "files/path_text.h"
 
 namespace {
 
@@ -27,18 +28,6 @@ const int kMaxLinkHops = 40;
 // Names tried for a temporary before a save gives up: the first is the same for every save
 // of a target, the others add random letters.
 const int kNameAttempts = 100;
-
-// The folder part of path with its slash, or "" for a bare name.
-std::string FolderOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
-}
-
-// The last part of path, without an allocation, which could fail between two renames.
-const char* NameOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
-}
 
 // The named temporaries of this process that a signal must not leave behind, each by its
 // folder's descriptor and its name there, which a handler can remove. A save has one at a
@@ -195,7 +184,7 @@ int OpenNewFile(Replacement* replacement) {
         return -1;
     }
     replacement->temporary =
-        TakeTemporaryName(replacement->folder, NameOf(replacement->target), [&](auto& name) {
+        TakeTemporaryName(replacement->folder, LastNameOf(replacement->target), [&](auto& name) {
             descriptor = openat(replacement->folder, name.c_str(),
                                 O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
             if (descriptor < 0) {
@@ -227,7 +216,7 @@ void Discard(Replacement* replacement) {
 // A new file for writing with the mode and owner of existing (null for a new file). Null,
 // with errno set, when it cannot be made so.
 FILE* OpenTemporary(Replacement* replacement, const struct stat* existing, const char* mode) {
-    std::string folder = FolderOf(replacement->target);
+    std::string folder = FolderPartOf(replacement->target);
     replacement->folder =
         open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     int descriptor = replacement->folder >= 0 ? OpenNewFile(replacement) : -1;
@@ -261,7 +250,7 @@ FILE* OpenTemporary(Replacement* replacement, const struct stat* existing, const
 // name could be given.
 std::string NameUnnamed(int descriptor, Replacement* replacement) {
     std::string self = "/proc/self/fd/" + std::to_string(descriptor);
-    return TakeTemporaryName(replacement->folder, NameOf(replacement->target), [&](auto& name) {
+    return TakeTemporaryName(replacement->folder, LastNameOf(replacement->target), [&](auto& name) {
         return linkat(AT_FDCWD, self.c_str(), replacement->folder, name.c_str(),
                       AT_SYMLINK_FOLLOW) == 0;
     });
@@ -372,7 +361,7 @@ bool SettleInPlace(Replacement* replacement, FirstFailure& step) {
 // Puts a settled new file in its target's place.
 bool Place(Replacement* replacement, FirstFailure& step) {
     bool placed = step(renameat(replacement->folder, replacement->temporary.c_str(),
-                                replacement->folder, NameOf(replacement->target)) == 0);
+                                replacement->folder, LastNameOf(replacement->target)) == 0);
     if (placed) {
         Forget(replacement->folder, replacement->temporary);
         replacement->temporary.clear();
@@ -393,7 +382,7 @@ std::string FinalTarget(std::string path) {
             break;
         }
         link[length] = '\0';
-        path = link[0] == '/' ? std::string(link) : FolderOf(path) + link;
+        path = link[0] == '/' ? std::string(link) : FolderPartOf(path) + link;
     }
     return path;
 }

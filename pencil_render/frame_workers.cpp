@@ -21,6 +21,7 @@
 #include <new>
 #include <string>
 
+#include "cli/program_main.h"
 #include "cli/progress_bar.h"
 
 namespace {
@@ -145,8 +146,8 @@ void Account::Tell() const {
     }
     for (const auto& [why, runs] : told) {
         bool one = runs.find_first_of(",-") == std::string::npos;
-        std::fprintf(stderr, "pencil-render: %s %s %s not written: %s\n", one ? "frame" : "frames",
-                     runs.c_str(), one ? "was" : "were", why.c_str());
+        Say(std::string(one ? "frame " : "frames ") + runs + (one ? " was" : " were") +
+            " not written: " + why);
     }
 }
 
@@ -182,7 +183,7 @@ FrameReport DrawOne(const FrameDrawer& draw, int frame) {
         FrameOutcome outcome = draw(frame);
         return {frame, int32_t(outcome), outcome == FrameOutcome::NotWritten ? errno : 0};
     } catch (const std::bad_alloc&) {
-        std::fputs("pencil-render: out of memory\n", stderr);
+        Say("out of memory");
         return {frame, int32_t(FrameOutcome::OutOfMemory), 0};
     }
 }
@@ -254,7 +255,7 @@ class Dispatcher {
 bool Dispatcher::StartWorker() {
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-        std::perror("pencil-render: socketpair");
+        Say(std::string("socketpair: ") + std::strerror(errno));
         return false;
     }
     std::fflush(nullptr);
@@ -269,7 +270,7 @@ bool Dispatcher::StartWorker() {
     }
     close(ends[1]);
     if (pid < 0) {
-        std::perror("pencil-render: fork");
+        Say(std::string("fork: ") + std::strerror(errno));
         close(ends[0]);
         return false;
     }
@@ -370,7 +371,7 @@ bool Dispatcher::Run(int jobs) {
             break;
         }
         if (poll(watched.data(), watched.size(), -1) < 0 && errno != EINTR) {
-            std::perror("pencil-render: poll");
+            Say(std::string("poll: ") + std::strerror(errno));
             break;
         }
         for (const pollfd& ready : watched) {

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <optional>
 #include <string>
 
 #include "cli/command_line.h"
 #include "cli/cores.h"
+#include "cli/program_main.h"
 #include "drawing/ray_file.h"
 #include "pencil_render/frame_renderer.h"
 #include "pencil_render/frame_workers.h"
@@ -54,10 +54,7 @@ std::optional<FramePose> ReadPose(const std::string& path) {
     OrbitCamera placed;
     PlaceCamera(camera, &placed);
     if (!placed.CanShowItsView()) {
-        std::fprintf(stderr,
-                     "pencil-render: the camera of %s cannot be used; the start-up camera "
-                     "stands in for it\n",
-                     path.c_str());
+        Say("the camera of " + path + " cannot be used; the start-up camera stands in for it");
     }
     return PoseWithPositions(camera, controls);
 }
@@ -114,7 +111,7 @@ bool DrawSequence(const PoseSequence& sequence, const RenderCommand& options) {
             FrameRenderer::Create(options.width, options.height, options.renderMode,
                                   options.qualityLevel, TileSideAsked(), options.NeedsGL(), &error);
         if (!renderer) {
-            std::fprintf(stderr, "pencil-render: %s\n", error.c_str());
+            Say(error);
             return nullptr;
         }
         return [renderer, &sequence, &options](int frame) {
@@ -132,30 +129,22 @@ bool DrawSequence(const PoseSequence& sequence, const RenderCommand& options) {
     return DrawFramesInProcesses(frames, jobs, start);
 }
 
+// The run: the driver's threads fitted to the address space, the poses read, the frames
+// drawn.
+int Render(const RenderCommand& options) {
+    FitDriverThreadsToAddressSpace(options.width, options.height);
+    std::optional<PoseSequence> sequence = ReadSequence(options);
+    return sequence && DrawSequence(*sequence, options) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     RenderCommand options;
-    std::string error;
-    switch (ParseRenderCommand(argc - 1, argv + 1, &options, &error)) {
-        case ParseOutcome::Help:
-            std::fputs(RenderHelp().c_str(), stdout);
-            return 0;
-        case ParseOutcome::Version:
-            std::printf("pencil-render %s\n", kVersion);
-            return 0;
-        case ParseOutcome::Usage:
-            std::fprintf(stderr, "pencil-render: %s\n%s", error.c_str(), kRenderUsage);
-            return 2;
-        case ParseOutcome::Run:
-            break;
-    }
-    FitDriverThreadsToAddressSpace(options.width, options.height);
-    try {
-        std::optional<PoseSequence> sequence = ReadSequence(options);
-        return sequence && DrawSequence(*sequence, options) ? 0 : 1;
-    } catch (const std::bad_alloc&) {
-        std::fputs("pencil-render: out of memory\n", stderr);
-        return 1;
-    }
+    return RunProgram({"pencil-render",
+                       [&options](int count, const char* const* words, std::string* error) {
+                           return ParseRenderCommand(count, words, &options, error);
+                       },
+                       RenderHelp, RenderUsage(), [&options] { return Render(options); }},
+                      argc, argv);
 }

@@ -14,20 +14,27 @@
 
 #include "cli/command_line.h"
 #include "cli/cores.h"
+#include "cli/output_kinds.h"
+#include "files/path_text.h"
 #include "pencil_render/frame_sequence.h"
 
 // What is required and what is optional: at least one of -o, --ray and --mesh, each a name
 // or, in a sequence, a pattern.
-const char kRenderUsage[] =
-    "usage: pencil-render [POSE.pos] [-o OUT.png|OUT.bmp] [--ray OUT.ray]\n"
-    "                     [--mesh OUT.glb|OUT.gltf|OUT.obj|OUT.stl] [--size WxH]\n"
-    "                     [--mode normal|flat|wireframe] [--quality high|medium|low|poor]\n"
-    "       pencil-render --from A.pos --to B.pos --frames N [-o|--ray|--mesh PATTERN]...\n"
-    "                     [--frame K] [--jobs N] [options]\n"
-    "       pencil-render [POSE.pos] --sweep-animation1 FROM:TO --frames N\n"
-    "                     [-o|--ray|--mesh PATTERN]... [--frame K] [--jobs N] [options]\n"
-    "       pencil-render -h|--help|--version\n"
-    "       (at least one of -o, --ray and --mesh)\n";
+std::string RenderUsage() {
+    return "usage: pencil-render [POSE.pos] [-o " + EndingsInUsage(OutputFamily::Picture) +
+           "] [--ray " + EndingsInUsage(OutputFamily::RayFile) +
+           "]\n"
+           "                     [--mesh " +
+           EndingsInUsage(OutputFamily::Mesh) +
+           "] [--size WxH]\n"
+           "                     [--mode normal|flat|wireframe] [--quality high|medium|low|poor]\n"
+           "       pencil-render --from A.pos --to B.pos --frames N [-o|--ray|--mesh PATTERN]...\n"
+           "                     [--frame K] [--jobs N] [options]\n"
+           "       pencil-render [POSE.pos] --sweep-animation1 FROM:TO --frames N\n"
+           "                     [-o|--ray|--mesh PATTERN]... [--frame K] [--jobs N] [options]\n"
+           "       pencil-render -h|--help|--version\n"
+           "       (at least one of -o, --ray and --mesh)\n";
+}
 
 namespace {
 
@@ -64,7 +71,8 @@ std::vector<std::pair<std::string, std::string>> OutputPatterns(const RenderComm
           {"--mesh", o.meshPath}}) {
         if (!pattern.empty()) {
             patterns.emplace_back(what, pattern);
-            if (&pattern == &o.meshPath && IsObjName(pattern)) {
+            if (&pattern == &o.meshPath &&
+                OutputKindOf(pattern, OutputFamily::Mesh) == OutputKind::Obj) {
                 patterns.emplace_back("--mesh's", MaterialLibraryOf(pattern));
             }
         }
@@ -96,11 +104,6 @@ bool FrameOverwritesNothing(const RenderCommand& o, const NamedFiles& inputs, in
         }
     }
     return true;
-}
-
-std::string FolderPart(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
 // A folder's entries, each by its name, inode and kind, as a listing of it tells them.
@@ -147,7 +150,7 @@ std::set<int> FramesToCheck(const RenderCommand& o, const NamedFiles& inputs, in
         return inode * 1000003 + device;
     };
     for (const auto& [what, pattern] : OutputPatterns(o)) {
-        std::string given = FolderPart(pattern), path = given.empty() ? "." : given;
+        std::string given = FolderPartOf(pattern), path = given.empty() ? "." : given;
         struct stat info;
         char real[PATH_MAX];
         if (folders.count(given) || stat(path.c_str(), &info) != 0 ||
@@ -161,7 +164,7 @@ std::set<int> FramesToCheck(const RenderCommand& o, const NamedFiles& inputs, in
         }
     }
     for (const auto& [what, pattern] : OutputPatterns(o)) {
-        auto found = folders.find(FolderPart(pattern));
+        auto found = folders.find(FolderPartOf(pattern));
         if (found == folders.end()) {
             continue;
         }
@@ -179,7 +182,7 @@ std::set<int> FramesToCheck(const RenderCommand& o, const NamedFiles& inputs, in
         }
         for (const auto& input : inputs) {
             const std::string& name = input.second.Name();
-            if (FolderPart(name) == folder.real) {
+            if (FolderPartOf(name) == folder.real) {
                 mark(pattern, given + name.substr(folder.real.size()));
             }
         }
@@ -205,7 +208,7 @@ bool NoOutputOverwrites(const RenderCommand& o, std::string* error) {
     // and each is checked.
     bool foldersNumbered = false;
     for (const auto& [what, pattern] : OutputPatterns(o)) {
-        foldersNumbered = foldersNumbered || FolderPart(pattern).find('%') != std::string::npos;
+        foldersNumbered = foldersNumbered || FolderPartOf(pattern).find('%') != std::string::npos;
     }
     if (!o.IsSequence() || foldersNumbered) {
         for (int frame = first; frame <= last; ++frame) {
@@ -223,6 +226,16 @@ bool NoOutputOverwrites(const RenderCommand& o, std::string* error) {
     return true;
 }
 
+// Whether an output's name, where there is one, ends as one of its family's kinds: false
+// with error saying how it must end.
+bool NamedAsItsKind(OutputFamily family, const std::string& path, std::string* error) {
+    if (!path.empty() && !OutputKindOf(path, family)) {
+        *error = NameRule(family);
+        return false;
+    }
+    return true;
+}
+
 // The checks of the options taken together.
 bool Consistent(const RenderCommand& o, std::string* error) {
     bool fromTo = !o.fromPath.empty() || !o.toPath.empty();
@@ -234,8 +247,8 @@ bool Consistent(const RenderCommand& o, std::string* error) {
     if (o.picturePath.empty() && o.rayPath.empty() && o.meshPath.empty()) {
         return fail("nothing to write: give -o, --ray, --mesh or more than one");
     }
-    if (!o.picturePath.empty() && !IsPictureName(o.picturePath)) {
-        return fail(kPictureNameRule);
+    if (!NamedAsItsKind(OutputFamily::Picture, o.picturePath, error)) {
+        return false;
     }
     if (fromTo && (o.fromPath.empty() || o.toPath.empty())) {
         return fail("--from and --to go together");
@@ -249,11 +262,9 @@ bool Consistent(const RenderCommand& o, std::string* error) {
     if (o.onlyFrame >= 0 && !(sequence && o.onlyFrame < o.frames)) {
         return fail("--frame K needs a sequence of more than K frames");
     }
-    if (!o.rayPath.empty() && !EndsWithIgnoringCase(o.rayPath, ".ray")) {
-        return fail("the ray file's name must end in .ray");
-    }
-    if (!o.meshPath.empty() && !IsMeshName(o.meshPath)) {
-        return fail(kMeshNameRule);
+    if (!NamedAsItsKind(OutputFamily::RayFile, o.rayPath, error) ||
+        !NamedAsItsKind(OutputFamily::Mesh, o.meshPath, error)) {
+        return false;
     }
     for (const std::string* pattern : {&o.picturePath, &o.rayPath, &o.meshPath}) {
         if (HoldsControlCharacter(*pattern)) {
@@ -274,15 +285,14 @@ std::vector<Option> RenderOptionTable(RenderCommand* c) {
     const std::vector<std::pair<const char*, int>> qualities = {
         {"high", High}, {"medium", Medium}, {"low", Low}, {"poor", Poor}};
     return {
-        TextOption("-o", "OUT", "the picture, a .png or .bmp file", &c->picturePath),
+        PictureOption(&c->picturePath),
         TextOption("--ray", "OUT.ray", "the ray-tracer scene of the same pose and camera",
                    &c->rayPath),
         TextOption("--mesh", "OUT",
-                   "the posed figure as a mesh for other 3-D tools, with its camera: .glb or "
-                   ".gltf (glTF 2.0), .obj (with its .mtl beside it) or .stl",
+                   "the posed figure as a mesh for other 3-D tools, with its camera: " +
+                       EndingsInWords(OutputFamily::Mesh, true),
                    &c->meshPath),
-        SizeOption("--size", kMaxPictureSide, "the picture's size in pixels", &c->width, &c->height,
-                   "the model window"),
+        PictureSizeOption(&c->width, &c->height, "the model window"),
         ChoiceOption("--mode", "M", "the draw mode", modes, &c->renderMode),
         ChoiceOption("--quality", "Q", "the tessellation of the curved parts", qualities,
                      &c->qualityLevel),
@@ -370,7 +380,8 @@ PICTURES LARGER THAN THE DRIVER DRAWS
     drawn in tiles of that size, each with its own part of the projection, and may differ
     from one drawn whole only along the tiles' edges. With the variable
     )" + std::string(kTileSideVariable) +
-           R"(=N, tiles are at most N pixels a side. A 16384 x 16384
+           R"(=N, tiles are at most N pixels a side. A )" + std::to_string(kMaxPictureSide) +
+           " x " + std::to_string(kMaxPictureSide) + R"(
     picture takes about 1.8 GB of memory as BMP and 1.1 GB as PNG, in 9 seconds here.
 
 EXIT STATUS

@@ -8,9 +8,6 @@
 #include "drawing/draw_modes.h"
 #include "viewing/view_projection.h"
 
-// The largest picture side pencil-render draws: a 16384 x 16384 picture's pixels already
-// take 768 MB.
-constexpr int kMaxPictureSide = 16384;
 // The most frames of one sequence: over an hour of film at 24 frames a second.
 constexpr int kMaxFrames = 1000000;
 
@@ -49,5 +46,5 @@ ParseOutcome ParseRenderCommand(int argc, const char* const* argv, RenderCommand
 constexpr char kTileSideVariable[] = "PENCIL_RENDER_TILE_SIDE";
 
 // The short usage lines, and the full description --help prints.
-extern const char kRenderUsage[];
+std::string RenderUsage();
 std::string RenderHelp();

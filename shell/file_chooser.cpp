@@ -18,6 +18,7 @@
 
 #include <cstdlib>
 
+#include "files/path_text.h"
 #include "shell/typed_name.h"
 
 namespace {
@@ -47,15 +48,6 @@ std::string HomeFolder() {
 
 bool IsFolder(const std::string& path) {
     return !path.empty() && fl_filename_isdir(path.c_str());
-}
-
-bool EndsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() &&
-           text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-bool StartsWith(const std::string& text, const std::string& start) {
-    return text.compare(0, start.size(), start) == 0;
 }
 
 }  // namespace
@@ -158,7 +150,7 @@ void FileChooser::NameChanged() {
     handedFolder = chooser->directory();
 
     std::string shown = nameField->value();
-    std::string leaf = path.substr(path.rfind('/') + 1);
+    std::string leaf = LastNameOf(path);
     bool typingAtTheEnd = position == int(typed.size()) && mark == position;
     if (typingAtTheEnd && !leaf.empty() && EndsWith(typed, leaf) && StartsWith(shown, path) &&
         shown.size() > path.size()) {

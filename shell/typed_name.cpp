@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "files/path_text.h"
+
 namespace {
 
 // The path of an absolute name with its "." and ".." steps taken and no empty step.
@@ -32,7 +34,7 @@ std::string Normalized(const std::string& absolute) {
         path += "/" + step;
     }
     // A name whose last step is empty, "." or ".." names a folder.
-    std::string last = absolute.substr(absolute.rfind('/') + 1);
+    std::string last = LastNameOf(absolute);
     if (path.empty() || last.empty() || last == "." || last == "..") {
         path += "/";
     }
@@ -62,12 +64,4 @@ std::string NearestExistingFolder(std::string path) {
         path = FolderOf(path);
     }
     return path;
-}
-
-std::string FolderOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
 }

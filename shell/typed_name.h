@@ -11,8 +11,5 @@
 std::string ResolveTypedName(const std::string& name, const std::string& folder,
                              const std::string& home);
 
-// The folder that holds path: everything before its last slash, or "/" at the root.
-std::string FolderOf(const std::string& path);
-
 // path when it is a folder, else the nearest folder above it that exists: "/" at the last.
 std::string NearestExistingFolder(std::string path);

@@ -35,7 +35,7 @@ Parsed Parse(std::vector<const char*> args) {
 TEST(RenderCommandLine, TheUsageAgreesWithTheOptionTable) {
     // Every option of the table, by each of its names, and none of the outputs required.
     RenderCommand command;
-    const std::string usage = kRenderUsage;
+    const std::string usage = RenderUsage();
     ExpectUsageNamesEveryOption(usage, RenderOptionTable(&command));
     std::istringstream lines(usage);
     // The forms of the command, each without its optional parts; the last line says what

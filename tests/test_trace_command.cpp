@@ -72,7 +72,7 @@ TEST(TraceCommandLine, TheUsageAgreesWithTheOptionTable) {
     // Every option of the table, by each of its names; the scene and -o required, as the
     // parser requires them.
     TraceCommand command;
-    const std::string usage = kTraceUsage;
+    const std::string usage = TraceUsage();
     ExpectUsageNamesEveryOption(usage, TraceOptionTable(&command));
     std::string required = WithoutOptionalParts(usage.substr(0, usage.find('\n')));
     EXPECT_EQ(required.substr(0, 47), "usage: zul-trace SCENE.ray -o OUT.png|OUT.bmp  ");

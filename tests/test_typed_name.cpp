@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 
+#include "files/path_text.h"
 #include "shell/typed_name.h"
 #include "tests/test_files.h"
 
@@ -67,12 +69,45 @@ TEST(TypedName, TheNearestFolderThatStillExists) {
     std::filesystem::remove_all(kept);
 }
 
-TEST(TypedName, FolderOfAPath) {
-    EXPECT_EQ(FolderOf("/w/here/first.bmp"), "/w/here");
-    EXPECT_EQ(FolderOf("/w/here/"), "/w/here");
-    EXPECT_EQ(FolderOf("/first.bmp"), "/");
-    EXPECT_EQ(FolderOf("/"), "/");
-    EXPECT_EQ(FolderOf("first.bmp"), ".");
+// What a path's text says, for each way a path can end.
+TEST(PathText, FolderAndNameOfAPath) {
+    struct Case {
+        const char* path;
+        const char* folder;      // FolderOf
+        const char* folderPart;  // FolderPartOf
+        const char* name;        // LastNameOf
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"/w/here/first.bmp", "/w/here", "/w/here/", "first.bmp"},
+             {"/w/here/", "/w/here", "/w/here/", ""},
+             {"/first.bmp", "/", "/", "first.bmp"},
+             {"/", "/", "/", ""},
+             {"first.bmp", ".", "", "first.bmp"},
+             {"a/b", "a", "a/", "b"},
+             {"", ".", "", ""},
+         }) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(FolderOf(c.path), c.folder);
+        EXPECT_EQ(FolderPartOf(c.path), c.folderPart);
+        EXPECT_STREQ(LastNameOf(c.path), c.name);
+    }
+}
+
+TEST(PathText, EndingsOfTheLastName) {
+    EXPECT_TRUE(NameEndsWithIgnoringCase("pose.glb", ".glb"));
+    EXPECT_TRUE(NameEndsWithIgnoringCase("a/POSE.GLB", ".glb"));
+    EXPECT_TRUE(NameEndsWithIgnoringCase("x.glb", ".glb"));
+    EXPECT_FALSE(NameEndsWithIgnoringCase(".glb", ".glb"));
+    EXPECT_FALSE(NameEndsWithIgnoringCase("./.glb", ".glb"));
+    EXPECT_FALSE(NameEndsWithIgnoringCase("a.glb/", ".glb"));
+    EXPECT_FALSE(NameEndsWithIgnoringCase("a.gltf", ".glb"));
+    EXPECT_TRUE(EndsWith("name.png", ".png"));
+    EXPECT_TRUE(EndsWith("png", "png"));
+    EXPECT_FALSE(EndsWith("png", ".png"));
+    EXPECT_FALSE(EndsWith("name.PNG", ".png"));
+    EXPECT_TRUE(StartsWith("/w/here", "/w/"));
+    EXPECT_TRUE(StartsWith("/w", ""));
+    EXPECT_FALSE(StartsWith("/w", "/w/"));
 }
 
 }  // namespace

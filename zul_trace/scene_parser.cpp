@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "drawing/ray_file.h"
 #include "files/open_file.h"
 #include "zul_trace/scene_lexer.h"
 
@@ -49,14 +50,14 @@ class SceneReader : private SceneLexer {
 
 void SceneReader::Read(Scene* scene) {
     SkipSpace();
-    const char header[] = "ZUL-raytracer";
-    if (text.compare(pos, std::strlen(header), header) != 0) {
-        Fail("expected the header \"ZUL-raytracer 1.0\"");
+    const std::string name = kRayFormatName, version = kRayFormatVersion;
+    if (text.compare(pos, name.size(), name) != 0) {
+        Fail("expected the header \"" + name + " " + version + "\"");
     }
-    pos += std::strlen(header);
+    pos += name.size();
     size_t versionAt = pos;
-    if (!SpaceFollows() || Number("the version") != 1.0) {
-        FailAt(versionAt, "expected the version 1.0 after \"ZUL-raytracer\"");
+    if (!SpaceFollows() || Number("the version") != std::strtod(kRayFormatVersion, nullptr)) {
+        FailAt(versionAt, "expected the version " + version + " after \"" + name + "\"");
     }
     while (!AtEnd()) {
         size_t at = pos;

@@ -3,20 +3,23 @@
 
 #include "cli/command_line.h"
 #include "cli/cores.h"
+#include "cli/output_kinds.h"
+#include "drawing/ray_file.h"
 #include "viewing/view_projection.h"
 #include "zul_trace/scene_parser.h"
 
-const char kTraceUsage[] =
-    "usage: zul-trace SCENE.ray -o OUT.png|OUT.bmp [--size WxH] [--samples N]\n"
-    "                 [--camera file|eye] [--threads N] [--stats]\n"
-    "       zul-trace -h|--help|--version\n";
+std::string TraceUsage() {
+    return "usage: zul-trace SCENE.ray -o " + EndingsInUsage(OutputFamily::Picture) +
+           " [--size WxH] [--samples N]\n"
+           "                 [--camera file|eye] [--threads N] [--stats]\n"
+           "       zul-trace -h|--help|--version\n";
+}
 
 std::vector<Option> TraceOptionTable(TraceCommand* c) {
     const std::vector<std::pair<const char*, bool>> cameras = {{"file", false}, {"eye", true}};
     return {
-        TextOption("-o", "OUT", "the picture, a .png or .bmp file", &c->picturePath),
-        SizeOption("--size", kMaxTraceSide, "the picture's size in pixels", &c->trace.width,
-                   &c->trace.height, ""),
+        PictureOption(&c->picturePath),
+        PictureSizeOption(&c->trace.width, &c->trace.height, ""),
         WholeNumberOption("--samples", "N", 1, kMaxSamples,
                           "an N x N grid of samples in each pixel", &c->trace.samples),
         ChoiceOption("--camera", "C",
@@ -44,9 +47,10 @@ ParseOutcome ParseTraceCommand(int argc, const char* const* argv, TraceCommand* 
     if (c.scenePath.empty()) {
         *error = "no SCENE.ray to trace";
     } else if (c.picturePath.empty()) {
-        *error = "no picture to write: give -o OUT.png or -o OUT.bmp";
-    } else if (!IsPictureName(c.picturePath)) {
-        *error = kPictureNameRule;
+        *error = "no picture to write: give " +
+                 SaidAsList(ExampleNames(OutputFamily::Picture, "-o OUT"));
+    } else if (!OutputKindOf(c.picturePath, OutputFamily::Picture)) {
+        *error = NameRule(OutputFamily::Picture);
     } else if (HoldsControlCharacter(c.picturePath)) {
         *error = kControlCharacterRule;
     } else if (NamedFile(c.picturePath) == NamedFile(c.scenePath)) {
@@ -72,7 +76,9 @@ SYNOPSIS
     zul-trace -h|--help|--version
 
 DESCRIPTION
-    Reads a ray file ("ZUL-raytracer 1.0") and traces it: ambient light plus the
+    Reads a ray file (")" +
+           std::string(kRayFormatName) + " " + kRayFormatVersion +
+           R"(") and traces it: ambient light plus the
     Lambert light of each directional light times the material's diffuse colour, hard
     shadows, and a black background. The picture is PNG or BMP by the name's ending.
     The modeler writes every transform in the eye coordinates of its view, so
@@ -103,7 +109,8 @@ EXIT STATUS
     option or value.
 
 EXAMPLES
-    zul-trace scene.ray -o scene.png --camera eye --size 340x296
+    zul-trace scene.ray -o scene.png --camera eye --size )" +
+           std::to_string(kViewWidth) + "x" + std::to_string(kViewHeight) + R"(
     zul-trace scene.ray -o big.png --size 1920x1080 --samples 4
 
 SEE ALSO

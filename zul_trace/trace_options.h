@@ -7,8 +7,6 @@
 #include "cli/option_table.h"
 #include "zul_trace/trace_settings.h"
 
-// The largest picture side zul-trace takes: a 16384 x 16384 picture's pixels take 768 MB.
-constexpr int kMaxTraceSide = 16384;
 // The largest grid of samples in a pixel: 256 camera rays a pixel, past which a picture no
 // longer looks smoother.
 constexpr int kMaxSamples = 16;
@@ -28,5 +26,5 @@ ParseOutcome ParseTraceCommand(int argc, const char* const* argv, TraceCommand* 
                                std::string* error);
 
 // The short usage lines, and the full description --help prints.
-extern const char kTraceUsage[];
+std::string TraceUsage();
 std::string TraceHelp();
