@@ -133,7 +133,7 @@ long ResidentKilobytes() {
 // Resident size after 100 and after 10,000 pictures at Poor quality (the same code path as
 // every level, only fewer triangles).
 void MeasureMemory(PencilView* view) {
-    SetQualityLevel(Poor);
+    SetQualityLevel(QualityLevel::Poor);
     long after100 = 0;
     for (int picture = 1; picture <= 10000; ++picture) {
         view->draw();
@@ -146,7 +146,7 @@ void MeasureMemory(PencilView* view) {
     long after10000 = ResidentKilobytes();
     std::printf("memory: resident %ld KiB after 100 pictures, %ld KiB after 10000 (%+ld KiB)\n",
                 after100, after10000, after10000 - after100);
-    SetQualityLevel(Medium);
+    SetQualityLevel(QualityLevel::Medium);
 }
 
 long FileBytes(const char* path) {
@@ -209,13 +209,18 @@ int main(int argc, char** argv) {
 
     const struct { int w, h, runs; } sizes[] = {{340, 296, 60 * scale}, {1280, 960, 15 * scale}};
     const struct {
-        int level;
+        QualityLevel level;
         const char* name;
-    } qualities[] = {{High, "High"}, {Medium, "Medium"}, {Low, "Low"}, {Poor, "Poor"}};
+    } qualities[] = {{QualityLevel::High, "High"},
+                     {QualityLevel::Medium, "Medium"},
+                     {QualityLevel::Low, "Low"},
+                     {QualityLevel::Poor, "Poor"}};
     const struct {
-        int mode;
+        RenderMode mode;
         const char* name;
-    } modes[] = {{Normal, "Normal"}, {FlatShaded, "Flat Shaded"}, {Wireframe, "Wireframe"}};
+    } modes[] = {{RenderMode::Normal, "Normal"},
+                 {RenderMode::FlatShaded, "Flat Shaded"},
+                 {RenderMode::Wireframe, "Wireframe"}};
 
     double ownMs = MedianMilliseconds(2000, FigureGeometry);
     std::printf("own geometry per picture: %.4f ms\n", ownMs);
@@ -225,7 +230,7 @@ int main(int argc, char** argv) {
         for (const auto& quality : qualities) {
             // Every mode draws the same geometry; counted where GL receives it as polygons.
             SetQualityLevel(quality.level);
-            SetRenderMode(Normal);
+            SetRenderMode(RenderMode::Normal);
             long triangles = Triangles(view);
             for (const auto& mode : modes) {
                 SetRenderMode(mode.mode);
@@ -239,8 +244,8 @@ int main(int argc, char** argv) {
             }
         }
     }
-    SetQualityLevel(Medium);
-    SetRenderMode(Normal);
+    SetQualityLevel(QualityLevel::Medium);
+    SetRenderMode(RenderMode::Normal);
     Resize(ui, 340, 296);
     view->make_current();
     MeasureExports(ui, 20 * scale);

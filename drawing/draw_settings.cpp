@@ -6,23 +6,24 @@ DrawSettings* DrawSettings::Singleton() {
     return instance;
 }
 
-int SliceCount(int qualityLevel) {
-    switch (qualityLevel) {
-        case High:
+int SliceCount(QualityLevel level) {
+    switch (level) {
+        case QualityLevel::High:
             return 32;
-        case Low:
+        case QualityLevel::Medium:
+            break;
+        case QualityLevel::Low:
             return 12;
-        case Poor:
+        case QualityLevel::Poor:
             return 8;
-        default:
-            return 20;
     }
+    return 20;
 }
 
-void SetRenderMode(int mode) {
+void SetRenderMode(RenderMode mode) {
     DrawSettings::Singleton()->renderMode = mode;
 }
 
-void SetQualityLevel(int level) {
+void SetQualityLevel(QualityLevel level) {
     DrawSettings::Singleton()->qualityLevel = level;
 }

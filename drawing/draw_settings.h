@@ -14,8 +14,8 @@ class DrawSettings {
 
     FILE* rayFile = nullptr;
     FigureMesh* mesh = nullptr;
-    int renderMode = Normal;
-    int qualityLevel = Medium;
+    RenderMode renderMode = RenderMode::Normal;
+    QualityLevel qualityLevel = QualityLevel::Medium;
     float ambient[4] = {0, 0, 0, 1};
     float diffuse[4] = {0.5f, 0.5f, 0.5f, 1};
     float specular[4] = {1, 1, 1, 1};
@@ -27,8 +27,8 @@ class DrawSettings {
     DrawSettings() = default;
 };
 
-// The slice count of a quality level; a level the View menu never sets counts as Medium.
-int SliceCount(int qualityLevel);
+// The slice and stack count of a quality level's curved surfaces.
+int SliceCount(QualityLevel level);
 
-void SetRenderMode(int mode);
-void SetQualityLevel(int level);
+void SetRenderMode(RenderMode mode);
+void SetQualityLevel(QualityLevel level);

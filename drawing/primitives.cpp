@@ -116,7 +116,7 @@ void SetFourColour(float* colour, float r, float g, float b) {
 // GL takes materials in Normal mode, and only a colour in the others; a mesh keeps them
 // itself.
 bool GLTakesMaterials() {
-    return !OpenMesh() && DrawSettings::Singleton()->renderMode == Normal;
+    return !OpenMesh() && DrawSettings::Singleton()->renderMode == RenderMode::Normal;
 }
 
 // Outside Normal mode the setters give GL only a colour; the diffuse material tracks it, so
@@ -199,22 +199,20 @@ void Scale(double x, double y, double z) {
 
 void ApplyRenderMode() {
     switch (DrawSettings::Singleton()->renderMode) {
-        case Normal:
+        case RenderMode::Normal:
             glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
             glShadeModel(GL_SMOOTH);
             TrackColourAsDiffuse(false);
             break;
-        case Wireframe:
+        case RenderMode::Wireframe:
             glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
             glShadeModel(GL_FLAT);
             TrackColourAsDiffuse(true);
             break;
-        case FlatShaded:
+        case RenderMode::FlatShaded:
             glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
             glShadeModel(GL_FLAT);
             TrackColourAsDiffuse(true);
-            break;
-        default:
             break;
     }
 }

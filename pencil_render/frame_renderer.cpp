@@ -14,9 +14,9 @@
 #include "model/pencil_drawing.h"
 #include "viewing/view_frame.h"
 
-std::unique_ptr<FrameRenderer> FrameRenderer::Create(int width, int height, int renderMode,
-                                                     int qualityLevel, int tileSide, bool withGL,
-                                                     std::string* error) {
+std::unique_ptr<FrameRenderer> FrameRenderer::Create(int width, int height, RenderMode renderMode,
+                                                     QualityLevel qualityLevel, int tileSide,
+                                                     bool withGL, std::string* error) {
     std::unique_ptr<FrameRenderer> renderer(new FrameRenderer);
     renderer->width = width;
     renderer->height = height;
@@ -31,7 +31,7 @@ std::unique_ptr<FrameRenderer> FrameRenderer::Create(int width, int height, int 
     SetUpViewContext();
     // The modeler starts in Normal mode, and the other modes draw with the ambient colour
     // that its last Normal frame left in GL. A Normal frame drawn first leaves the same.
-    SetRenderMode(Normal);
+    SetRenderMode(RenderMode::Normal);
     renderer->BeginFrame(StartUpPose(), nullptr);
     DrawPencilFigure(StartUpPose().controls);
     SetRenderMode(renderMode);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "drawing/draw_modes.h"
 #include "pencil_render/frame_sequence.h"
 #include "pencil_render/offscreen_context.h"
 #include "viewing/view_frame.h"
@@ -22,9 +23,9 @@ class FrameRenderer {
     // with error set when GL cannot draw them. A picture larger than the driver's largest
     // pbuffer, or than tileSide a side when that is above 0, is drawn in tiles. Without
     // withGL it makes no GL context, and writes meshes only.
-    static std::unique_ptr<FrameRenderer> Create(int width, int height, int renderMode,
-                                                 int qualityLevel, int tileSide, bool withGL,
-                                                 std::string* error);
+    static std::unique_ptr<FrameRenderer> Create(int width, int height, RenderMode renderMode,
+                                                 QualityLevel qualityLevel, int tileSide,
+                                                 bool withGL, std::string* error);
 
     // Draws the pose and writes each of its files; false, having said on standard error
     // which file could not be written and why, with errno the first failure's, when any

@@ -280,10 +280,15 @@ bool Consistent(const RenderCommand& o, std::string* error) {
 }  // namespace
 
 std::vector<Option> RenderOptionTable(RenderCommand* c) {
-    const std::vector<std::pair<const char*, int>> modes = {
-        {"normal", Normal}, {"flat", FlatShaded}, {"wireframe", Wireframe}};
-    const std::vector<std::pair<const char*, int>> qualities = {
-        {"high", High}, {"medium", Medium}, {"low", Low}, {"poor", Poor}};
+    const std::vector<std::pair<const char*, RenderMode>> modes = {
+        {"normal", RenderMode::Normal},
+        {"flat", RenderMode::FlatShaded},
+        {"wireframe", RenderMode::Wireframe}};
+    const std::vector<std::pair<const char*, QualityLevel>> qualities = {
+        {"high", QualityLevel::High},
+        {"medium", QualityLevel::Medium},
+        {"low", QualityLevel::Low},
+        {"poor", QualityLevel::Poor}};
     return {
         PictureOption(&c->picturePath),
         TextOption("--ray", "OUT.ray", "the ray-tracer scene of the same pose and camera",

@@ -18,8 +18,8 @@ struct RenderCommand {
     std::string meshPath;     // .glb, .gltf, .obj or .stl; likewise
     int width = kViewWidth;
     int height = kViewHeight;
-    int renderMode = Normal;
-    int qualityLevel = Medium;
+    RenderMode renderMode = RenderMode::Normal;
+    QualityLevel qualityLevel = QualityLevel::Medium;
 
     // A sequence goes from one position file to another, or sweeps "Animation1".
     std::string fromPath, toPath;

@@ -2,6 +2,10 @@
 // into two independent radio groups: the draw modes and the qualities.
 #include "shell/menu_commands.h"
 
+#include <FL/Fl_Menu_.H>
+
+#include <cstdint>
+
 #include "drawing/draw_settings.h"
 #include "shell/modeler_application.h"
 #include "shell/user_interface.h"
@@ -14,14 +18,37 @@ void RunFileCommand(Fl_Widget* menuBar, void*) {
     (UserInterfaceOf(menuBar)->*command)();
 }
 
-void SetModeAndRedraw(Fl_Widget* menuBar, int mode) {
-    SetRenderMode(mode);
+// A radio item's value, kept in the item's user data as a whole number.
+template <typename Value>
+void* ItemValue(Value value) {
+    return reinterpret_cast<void*>(static_cast<intptr_t>(value));
+}
+
+template <typename Value>
+Value ValueOfItem(void* data) {
+    return static_cast<Value>(reinterpret_cast<intptr_t>(data));
+}
+
+// The draw modes' radio group: the picked item holds its mode.
+void SelectRenderMode(Fl_Widget* menuBar, void* mode) {
+    SetRenderMode(ValueOfItem<RenderMode>(mode));
     UserInterfaceOf(menuBar)->view->redraw();
 }
 
-void SetQualityAndRedraw(Fl_Widget* menuBar, int level) {
-    SetQualityLevel(level);
+// The qualities' radio group, likewise.
+void SelectQualityLevel(Fl_Widget* menuBar, void* level) {
+    SetQualityLevel(ValueOfItem<QualityLevel>(level));
     UserInterfaceOf(menuBar)->view->redraw();
+}
+
+// The toggle's mark is the item's own, in the table: the menu bar's picked item.
+void ToggleAnimate(Fl_Widget* menuBar, void*) {
+    const Fl_Menu_Item* item = static_cast<Fl_Menu_*>(menuBar)->mvalue();
+    ModelerApplication::Singleton()->animateEnabled = item && item->value() != 0;
+}
+
+void ExitModeler(Fl_Widget* menuBar, void*) {
+    UserInterfaceOf(menuBar)->HideAll();
 }
 
 }  // namespace
@@ -39,50 +66,23 @@ Fl_Menu_Item MainMenuItems[] = {
     {"Exit", 0, ExitModeler, nullptr, 0, FL_NORMAL_LABEL, 0, 14, 0},
     {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0},
     {"View", 0, nullptr, nullptr, FL_SUBMENU, FL_NORMAL_LABEL, 0, 14, 0},
-    {"Normal", 0, SelectNormal, nullptr, FL_MENU_RADIO | FL_MENU_VALUE, FL_NORMAL_LABEL, 0, 14, 0},
-    {"Flat Shaded", 0, SelectFlatShaded, nullptr, FL_MENU_RADIO, FL_NORMAL_LABEL, 0, 14, 0},
-    {"Wireframe", 0, SelectWireframe, nullptr, FL_MENU_RADIO | FL_MENU_DIVIDER, FL_NORMAL_LABEL, 0,
-     14, 0},
-    {"High Quality", 0, SelectHighQuality, nullptr, FL_MENU_RADIO, FL_NORMAL_LABEL, 0, 14, 0},
-    {"Medium Quality", 0, SelectMediumQuality, nullptr, FL_MENU_RADIO | FL_MENU_VALUE,
+    {"Normal", 0, SelectRenderMode, ItemValue(RenderMode::Normal), FL_MENU_RADIO | FL_MENU_VALUE,
      FL_NORMAL_LABEL, 0, 14, 0},
-    {"Low Quality", 0, SelectLowQuality, nullptr, FL_MENU_RADIO, FL_NORMAL_LABEL, 0, 14, 0},
-    {"Poor Quality", 0, SelectPoorQuality, nullptr, FL_MENU_RADIO, FL_NORMAL_LABEL, 0, 14, 0},
+    {"Flat Shaded", 0, SelectRenderMode, ItemValue(RenderMode::FlatShaded), FL_MENU_RADIO,
+     FL_NORMAL_LABEL, 0, 14, 0},
+    {"Wireframe", 0, SelectRenderMode, ItemValue(RenderMode::Wireframe),
+     FL_MENU_RADIO | FL_MENU_DIVIDER, FL_NORMAL_LABEL, 0, 14, 0},
+    {"High Quality", 0, SelectQualityLevel, ItemValue(QualityLevel::High), FL_MENU_RADIO,
+     FL_NORMAL_LABEL, 0, 14, 0},
+    {"Medium Quality", 0, SelectQualityLevel, ItemValue(QualityLevel::Medium),
+     FL_MENU_RADIO | FL_MENU_VALUE, FL_NORMAL_LABEL, 0, 14, 0},
+    {"Low Quality", 0, SelectQualityLevel, ItemValue(QualityLevel::Low), FL_MENU_RADIO,
+     FL_NORMAL_LABEL, 0, 14, 0},
+    {"Poor Quality", 0, SelectQualityLevel, ItemValue(QualityLevel::Poor), FL_MENU_RADIO,
+     FL_NORMAL_LABEL, 0, 14, 0},
     {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0},
     {"Animate", 0, nullptr, nullptr, FL_SUBMENU, FL_NORMAL_LABEL, 0, 14, 0},
     {"Enable", 0, ToggleAnimate, nullptr, FL_MENU_TOGGLE, FL_NORMAL_LABEL, 0, 14, 0},
     {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0},
     {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0},
 };
-
-Fl_Menu_Item* const animateEnableItem = &MainMenuItems[17];
-
-void SelectNormal(Fl_Widget* menuBar, void*) {
-    SetModeAndRedraw(menuBar, Normal);
-}
-void SelectFlatShaded(Fl_Widget* menuBar, void*) {
-    SetModeAndRedraw(menuBar, FlatShaded);
-}
-void SelectWireframe(Fl_Widget* menuBar, void*) {
-    SetModeAndRedraw(menuBar, Wireframe);
-}
-void SelectHighQuality(Fl_Widget* menuBar, void*) {
-    SetQualityAndRedraw(menuBar, High);
-}
-void SelectMediumQuality(Fl_Widget* menuBar, void*) {
-    SetQualityAndRedraw(menuBar, Medium);
-}
-void SelectLowQuality(Fl_Widget* menuBar, void*) {
-    SetQualityAndRedraw(menuBar, Low);
-}
-void SelectPoorQuality(Fl_Widget* menuBar, void*) {
-    SetQualityAndRedraw(menuBar, Poor);
-}
-
-void ToggleAnimate(Fl_Widget*, void*) {
-    ModelerApplication::Singleton()->animateEnabled = animateEnableItem->value() != 0;
-}
-
-void ExitModeler(Fl_Widget* menuBar, void*) {
-    UserInterfaceOf(menuBar)->HideAll();
-}

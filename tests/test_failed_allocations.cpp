@@ -115,7 +115,7 @@ TEST_P(FailedAllocations, FailAFrameAloneAndLeaveNothingOpen) {
     bool withGL = kind.output != Output::Mesh;
     std::string error;
     std::unique_ptr<FrameRenderer> renderer =
-        FrameRenderer::Create(kWidth, kHeight, Normal, kind.quality, 0, withGL, &error);
+        FrameRenderer::Create(kWidth, kHeight, RenderMode::Normal, kind.quality, 0, withGL, &error);
     ASSERT_TRUE(renderer) << error;
     FramePose failing = StartUpPose(), next = AnimationPose(StartUpPose().camera, 0.7);
     // The next frame goes to one name, where a fresh run writes it first: an .obj names its
@@ -141,7 +141,7 @@ TEST_P(FailedAllocations, FailAFrameAloneAndLeaveNothingOpen) {
     }
     const std::string old = "an older file of that name\n";
     // Every failure point of a Poor frame, and some 400 spread over a High one.
-    long stride = kind.quality == Poor ? 1 : std::max(1L, allocations / 400);
+    long stride = kind.quality == QualityLevel::Poor ? 1 : std::max(1L, allocations / 400);
     long checked = 0;
     for (long n = 0; n < allocations; n += stride) {
         SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(allocations));
@@ -199,17 +199,23 @@ TEST_P(FailedAllocations, FailAFrameAloneAndLeaveNothingOpen) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EachOutputAtPoorAndHigh, FailedAllocations,
-    testing::Values(Kind{"png", Output::Picture, Poor}, Kind{"bmp", Output::Picture, Poor},
-                    Kind{"ray", Output::Ray, Poor}, Kind{"glb", Output::Mesh, Poor},
-                    Kind{"gltf", Output::Mesh, Poor}, Kind{"obj", Output::Mesh, Poor},
-                    Kind{"stl", Output::Mesh, Poor}, Kind{"png", Output::Picture, High},
-                    Kind{"ray", Output::Ray, High}, Kind{"glb", Output::Mesh, High},
-                    Kind{"gltf", Output::Mesh, High}, Kind{"obj", Output::Mesh, High},
-                    Kind{"stl", Output::Mesh, High}),
-    [](const testing::TestParamInfo<Kind>& info) {
-        return std::string(info.param.name) + (info.param.quality == High ? "_High" : "_Poor");
-    });
+INSTANTIATE_TEST_SUITE_P(EachOutputAtPoorAndHigh, FailedAllocations,
+                         testing::Values(Kind{"png", Output::Picture, QualityLevel::Poor},
+                                         Kind{"bmp", Output::Picture, QualityLevel::Poor},
+                                         Kind{"ray", Output::Ray, QualityLevel::Poor},
+                                         Kind{"glb", Output::Mesh, QualityLevel::Poor},
+                                         Kind{"gltf", Output::Mesh, QualityLevel::Poor},
+                                         Kind{"obj", Output::Mesh, QualityLevel::Poor},
+                                         Kind{"stl", Output::Mesh, QualityLevel::Poor},
+                                         Kind{"png", Output::Picture, QualityLevel::High},
+                                         Kind{"ray", Output::Ray, QualityLevel::High},
+                                         Kind{"glb", Output::Mesh, QualityLevel::High},
+                                         Kind{"gltf", Output::Mesh, QualityLevel::High},
+                                         Kind{"obj", Output::Mesh, QualityLevel::High},
+                                         Kind{"stl", Output::Mesh, QualityLevel::High}),
+                         [](const testing::TestParamInfo<Kind>& info) {
+                             return std::string(info.param.name) +
+                                    (info.param.quality == QualityLevel::High ? "_High" : "_Poor");
+                         });
 
 }  // namespace

@@ -176,7 +176,8 @@ void ExpectSameTriangles(const std::vector<SeenTriangle>& drawn,
     }
 }
 
-const QualityLevel kQualities[] = {High, Medium, Low, Poor};
+const QualityLevel kQualities[] = {QualityLevel::High, QualityLevel::Medium, QualityLevel::Low,
+                                   QualityLevel::Poor};
 
 struct Primitive {
     const char* kind;
@@ -197,7 +198,8 @@ TEST_F(MeshMatchesGlTest, EachQuadricsMeshIsWhatGluGivesGlVertexForVertex) {
     LookAtBox(2);
     for (const Primitive& primitive : kPrimitives) {
         for (QualityLevel quality : kQualities) {
-            SCOPED_TRACE(std::string(primitive.kind) + " at quality " + std::to_string(quality));
+            SCOPED_TRACE(std::string(primitive.kind) + " at quality " +
+                         std::to_string(int(quality)));
             SetQualityLevel(quality);
             FigureMesh mesh;
             {
@@ -256,7 +258,7 @@ TEST_F(MeshMatchesGlTest, TheFiguresMeshHoldsTheTrianglesTheWindowDrawsInEveryPo
     for (const GoldenPose& pose : kGoldenPoses) {
         PencilControlValues controls = ControlsOf(pose);
         for (QualityLevel quality : kQualities) {
-            SCOPED_TRACE(std::string(pose.name) + " at quality " + std::to_string(quality));
+            SCOPED_TRACE(std::string(pose.name) + " at quality " + std::to_string(int(quality)));
             SetQualityLevel(quality);
             FigureMesh mesh = MeshOfPencilFigure(controls);
             LookAtBox(Reach(mesh) + 1);
@@ -299,7 +301,7 @@ TEST_F(MeshMatchesGlTest, TheMeshTurnsAsTheWindowAtHugeAngles) {
     const int turned[] = {Tilt,       TiltAzimuth,  RArmInOut,  RShoulderRotate,
                           RElbow,     RWristRotate, RWristUp,   RFingerCurl,
                           LArmUpDown, LElbow,       LFingerCurl};
-    SetQualityLevel(Poor);
+    SetQualityLevel(QualityLevel::Poor);
     for (double angle : kAngles) {
         SCOPED_TRACE(std::to_string(angle) + " degrees");
         PencilControlValues controls = StartUpPose().controls;
@@ -321,7 +323,7 @@ double Dot(Vector3 a, Vector3 b) {
 TEST(FigureMeshTest, PartsAreNamedLitAndWoundAsOtherToolsReadThem) {
     for (const GoldenPose& pose : kGoldenPoses) {
         SCOPED_TRACE(pose.name);
-        SetQualityLevel(Medium);
+        SetQualityLevel(QualityLevel::Medium);
         FigureMesh mesh = MeshOfPencilFigure(ControlsOf(pose));
         const std::vector<MeshPart>& parts = mesh.Parts();
         ASSERT_EQ(parts.size(), 169u);
@@ -345,7 +347,7 @@ TEST(FigureMeshTest, PartsAreNamedLitAndWoundAsOtherToolsReadThem) {
 }
 
 TEST(FigureMeshTest, PartsKeepTheirColoursPlaceAndSharedVertices) {
-    SetQualityLevel(Medium);
+    SetQualityLevel(QualityLevel::Medium);
     FigureMesh mesh = MeshOfPencilFigure(StartUpPose().controls);
     const std::vector<MeshPart>& parts = mesh.Parts();
     ASSERT_EQ(parts.size(), 169u);

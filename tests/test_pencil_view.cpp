@@ -203,14 +203,14 @@ TEST_F(PencilViewTest, DegenerateShapesDrawFiniteGeometry) {
         for (auto [control, value] : c.controls) {
             app->SetSliderValue(control, value);
         }
-        for (int mode : {Normal, Wireframe}) {
+        for (RenderMode mode : {RenderMode::Normal, RenderMode::Wireframe}) {
             SetRenderMode(mode);
             view->make_current();
             Feedback drawn = RecordFeedback([&] { DrawNow(); });
             EXPECT_TRUE(drawn.allFinite) << c.name;
             EXPECT_FALSE(drawn.polygons.empty() && drawn.lines == 0) << c.name;
         }
-        SetRenderMode(Normal);
+        SetRenderMode(RenderMode::Normal);
         RayScene scene = Export();
         EXPECT_TRUE(scene.allFinite) << c.name;
         EXPECT_GE(scene.blocks.size(), 2u + 101u) << c.name;
@@ -269,27 +269,28 @@ TEST_F(PencilViewTest, PartsKeepTheirColoursInEveryMode) {
         } else {
             view->camera->AssignDolly(-25);
         }
-        for (int mode : {Normal, FlatShaded, Wireframe}) {
+        for (RenderMode mode :
+             {RenderMode::Normal, RenderMode::FlatShaded, RenderMode::Wireframe}) {
             SetRenderMode(mode);
             std::string path = TestFilePath(std::string(scene.poseFile ? scene.poseFile : "start") +
-                                            "-" + std::to_string(mode) + ".bmp");
+                                            "-" + std::to_string(int(mode)) + ".bmp");
             ui->ExportViewBitmapTo(path.c_str());
             int width = 0, height = 0;
             std::unique_ptr<unsigned char[]> pixels(ReadBitmapFile(path.c_str(), &width, &height));
             ASSERT_TRUE(pixels);
             ASSERT_EQ(width, 340);
             for (const Probe& probe : scene.probes) {
-                unsigned expected = mode == Normal       ? probe.normal
-                                    : mode == FlatShaded ? probe.flat
-                                                         : probe.wireframe;
+                unsigned expected = mode == RenderMode::Normal       ? probe.normal
+                                    : mode == RenderMode::FlatShaded ? probe.flat
+                                                                     : probe.wireframe;
                 const unsigned char* pixel =
                     &pixels[3 * (size_t(height - 1 - probe.y) * width + probe.x)];
                 for (int channel = 0; channel < 3; ++channel) {
                     int wanted = int(expected >> (16 - 8 * channel)) & 0xff;
                     // Close enough for rounding, not for the pupils' 5 against the black.
                     EXPECT_NEAR(pixel[channel], wanted, 3)
-                        << scene.name << ", " << probe.part << " in mode " << mode << ", channel "
-                        << channel;
+                        << scene.name << ", " << probe.part << " in mode " << int(mode)
+                        << ", channel " << channel;
                 }
             }
         }

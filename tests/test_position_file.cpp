@@ -299,14 +299,14 @@ TEST_F(PositionCommandsTest, HostileFilesLeaveTheProgramSound) {
 // byte, in every draw mode.
 TEST_F(PositionCommandsTest, HomeFileIsTheStartUpViewExactly) {
     const std::vector<double> startUp = Controls();
-    const RenderMode modes[] = {Normal, FlatShaded, Wireframe};
+    const RenderMode modes[] = {RenderMode::Normal, RenderMode::FlatShaded, RenderMode::Wireframe};
     std::vector<std::string> pictures, scenes;
     auto exportView = [&](const std::string& name) {
         std::vector<std::string> written;
         for (RenderMode mode : modes) {
             SetRenderMode(mode);
-            std::string picture = TestFilePath(name + std::to_string(mode) + ".bmp");
-            std::string scene = TestFilePath(name + std::to_string(mode) + ".ray");
+            std::string picture = TestFilePath(name + std::to_string(int(mode)) + ".bmp");
+            std::string scene = TestFilePath(name + std::to_string(int(mode)) + ".ray");
             ui->ExportViewBitmapTo(picture.c_str());
             testing::internal::CaptureStderr();
             ui->ExportRaySceneTo(scene.c_str());
@@ -314,7 +314,7 @@ TEST_F(PositionCommandsTest, HomeFileIsTheStartUpViewExactly) {
             written.push_back(ReadWholeFile(picture));
             written.push_back(ReadWholeFile(scene));
         }
-        SetRenderMode(Normal);
+        SetRenderMode(RenderMode::Normal);
         return written;
     };
     const std::vector<std::string> expected = exportView("start-up-");
@@ -336,7 +336,7 @@ TEST_F(PositionCommandsTest, HomeFileIsTheStartUpViewExactly) {
     ASSERT_EQ(home.size(), expected.size());
     for (size_t k = 0; k < home.size(); ++k) {
         EXPECT_TRUE(home[k] == expected[k])
-            << (k % 2 ? "scene" : "picture") << " in mode " << modes[k / 2];
+            << (k % 2 ? "scene" : "picture") << " in mode " << int(modes[k / 2]);
     }
 }
 

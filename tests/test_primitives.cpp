@@ -61,12 +61,16 @@ TEST_F(PrimitivesTest, DefaultsAreMediumFilledAndSmooth) {
 
 TEST_F(PrimitivesTest, QualityLevelSetsSlicesAndStacks) {
     struct Case {
-        int level, slices;
-    } cases[] = {{High, 32}, {Medium, 20}, {Low, 12}, {Poor, 8}, {7, 20}};
+        QualityLevel level;
+        int slices;
+    } cases[] = {{QualityLevel::High, 32},
+                 {QualityLevel::Medium, 20},
+                 {QualityLevel::Low, 12},
+                 {QualityLevel::Poor, 8}};
     for (const Case& c : cases) {
         SetQualityLevel(c.level);
         int n = c.slices;
-        EXPECT_EQ(Triangles([] { RenderSphere(1); }), SphereTriangles(n)) << c.level;
+        EXPECT_EQ(Triangles([] { RenderSphere(1); }), SphereTriangles(n)) << n;
         EXPECT_EQ(Triangles([] { RenderHexCylinder(1, 1, 0.5); }), CylinderTriangles(6));
         EXPECT_EQ(Triangles([] { RenderCylinder(1, 1, 0.5); }),
                   CylinderTriangles(n) + 2 * DiskTriangles(n));
@@ -74,7 +78,7 @@ TEST_F(PrimitivesTest, QualityLevelSetsSlicesAndStacks) {
 }
 
 TEST_F(PrimitivesTest, CylinderClosesOnlyEndsWithRadius) {
-    SetQualityLevel(Poor);
+    SetQualityLevel(QualityLevel::Poor);
     int body = CylinderTriangles(8), disk = DiskTriangles(8);
     EXPECT_EQ(Triangles([] { RenderCylinder(1, 0, 0.5); }), body + disk);
     EXPECT_EQ(Triangles([] { RenderCylinder(1, 0.5, 0); }), body + disk);
@@ -193,11 +197,11 @@ TEST_F(PrimitivesTest, TriangleStripEmitsItsPairs) {
 
 TEST_F(PrimitivesTest, RenderModesSetPolygonModeAndShading) {
     struct Case {
-        int mode;
+        RenderMode mode;
         GLint polygon, shade;
-    } cases[] = {{Wireframe, GL_LINE, GL_FLAT},
-                 {FlatShaded, GL_FILL, GL_FLAT},
-                 {Normal, GL_FILL, GL_SMOOTH}};
+    } cases[] = {{RenderMode::Wireframe, GL_LINE, GL_FLAT},
+                 {RenderMode::FlatShaded, GL_FILL, GL_FLAT},
+                 {RenderMode::Normal, GL_FILL, GL_SMOOTH}};
     for (const Case& c : cases) {
         SetRenderMode(c.mode);
         RenderSphere(1);
@@ -209,17 +213,11 @@ TEST_F(PrimitivesTest, RenderModesSetPolygonModeAndShading) {
         EXPECT_EQ(shade, c.shade);
     }
 
-    SetRenderMode(Wireframe);
+    SetRenderMode(RenderMode::Wireframe);
     GLint polygon[2];
     glGetIntegerv(GL_POLYGON_MODE, polygon);
     EXPECT_EQ(polygon[0], GL_FILL) << "storing the mode makes no GL call";
     EXPECT_GT(RecordFeedback([] { RenderBox(1, 1, 1); }).lines, 0);
-
-    glPolygonMode(GL_FRONT_AND_BACK, GL_POINT);
-    SetRenderMode(7);
-    RenderBox(1, 1, 1);
-    glGetIntegerv(GL_POLYGON_MODE, polygon);
-    EXPECT_EQ(polygon[0], GL_POINT) << "an unknown mode changes nothing";
 }
 
 struct GlColours {
@@ -260,7 +258,7 @@ TEST_F(PrimitivesTest, SettersInNormalModeSetMaterials) {
 }
 
 TEST_F(PrimitivesTest, SettersInOtherModesOnlySetTheColour) {
-    for (int mode : {Wireframe, FlatShaded}) {
+    for (RenderMode mode : {RenderMode::Wireframe, RenderMode::FlatShaded}) {
         GlColours before = ReadColours();
         SetRenderMode(mode);
         SetEveryMaterial();
@@ -295,7 +293,7 @@ TEST_F(PrimitivesTest, SettersInOtherModesOnlySetTheColour) {
         }
 
         // Back in Normal mode the first material set holds, before any primitive is drawn.
-        SetRenderMode(Normal);
+        SetRenderMode(RenderMode::Normal);
         SetMaterialDiffuse(0.3f, 0.6f, 0.9f);
         EXPECT_FLOAT_EQ(ReadColours().frontDiffuse[2], 0.9f);
         EXPECT_FALSE(glIsEnabled(GL_COLOR_MATERIAL)) << "Normal mode sets materials itself";
@@ -340,7 +338,7 @@ TEST_F(PrimitivesTest, PrimitivesLeaveMatrixAndModeAsTheyFoundThem) {
 
 TEST_F(PrimitivesTest, RayModeDrawsNothingButStillAppliesTheMode) {
     std::string path = TestFilePath("primitives.ray");
-    SetRenderMode(Wireframe);
+    SetRenderMode(RenderMode::Wireframe);
     testing::internal::CaptureStderr();
     ASSERT_TRUE(BeginRayFile(path.c_str()));
     testing::internal::GetCapturedStderr();

@@ -117,7 +117,8 @@ TEST_F(RayFileTest, MaterialIsTheDiffuseColourTwice) {
 }
 
 TEST_F(RayFileTest, BothCylinderKindsWriteTheSameConeAtEveryQuality) {
-    for (int level : {High, Medium, Low, Poor}) {
+    for (QualityLevel level :
+         {QualityLevel::High, QualityLevel::Medium, QualityLevel::Low, QualityLevel::Poor}) {
         SetQualityLevel(level);
         std::string hex = Written([] { RenderHexCylinder(1, 0.5, 0.25); });
         std::string smooth = Written([] { RenderCylinder(1, 0.5, 0.25); });

@@ -22,9 +22,11 @@ struct Look {
 };
 
 const Look kLooks[] = {
-    {Normal, Medium, "normal", "medium"},       {FlatShaded, Medium, "flat", "medium"},
-    {Wireframe, Medium, "wireframe", "medium"}, {Normal, High, "normal", "high"},
-    {Normal, Poor, "normal", "poor"},
+    {RenderMode::Normal, QualityLevel::Medium, "normal", "medium"},
+    {RenderMode::FlatShaded, QualityLevel::Medium, "flat", "medium"},
+    {RenderMode::Wireframe, QualityLevel::Medium, "wireframe", "medium"},
+    {RenderMode::Normal, QualityLevel::High, "normal", "high"},
+    {RenderMode::Normal, QualityLevel::Poor, "normal", "poor"},
 };
 
 // Each pose is shown in a modeler just started, as its position file is meant to be loaded.

@@ -62,8 +62,8 @@ TEST(RenderCommandLine, DefaultsAreTheModelWindowsStartUp) {
     EXPECT_EQ(p.options.posePath, "");
     EXPECT_EQ(p.options.width, 340);
     EXPECT_EQ(p.options.height, 296);
-    EXPECT_EQ(p.options.renderMode, Normal);
-    EXPECT_EQ(p.options.qualityLevel, Medium);
+    EXPECT_EQ(p.options.renderMode, RenderMode::Normal);
+    EXPECT_EQ(p.options.qualityLevel, QualityLevel::Medium);
     EXPECT_FALSE(p.options.IsSequence());
     EXPECT_EQ(p.options.onlyFrame, -1);
     EXPECT_EQ(p.options.jobs, 0);
@@ -78,16 +78,19 @@ TEST(RenderCommandLine, ReadsEveryOptionInEitherSpelling) {
     EXPECT_EQ(p.options.rayPath, "a.ray");
     EXPECT_EQ(p.options.width, 1920);
     EXPECT_EQ(p.options.height, 1080);
-    EXPECT_EQ(p.options.renderMode, Wireframe);
-    EXPECT_EQ(p.options.qualityLevel, Poor);
+    EXPECT_EQ(p.options.renderMode, RenderMode::Wireframe);
+    EXPECT_EQ(p.options.qualityLevel, QualityLevel::Poor);
 
-    const std::pair<const char*, int> modes[] = {
-        {"normal", Normal}, {"flat", FlatShaded}, {"wireframe", Wireframe}};
+    const std::pair<const char*, RenderMode> modes[] = {{"normal", RenderMode::Normal},
+                                                        {"flat", RenderMode::FlatShaded},
+                                                        {"wireframe", RenderMode::Wireframe}};
     for (auto [name, mode] : modes) {
         EXPECT_EQ(Parse({"-o", "a.png", "--mode", name}).options.renderMode, mode) << name;
     }
-    const std::pair<const char*, int> qualities[] = {
-        {"high", High}, {"medium", Medium}, {"low", Low}, {"poor", Poor}};
+    const std::pair<const char*, QualityLevel> qualities[] = {{"high", QualityLevel::High},
+                                                              {"medium", QualityLevel::Medium},
+                                                              {"low", QualityLevel::Low},
+                                                              {"poor", QualityLevel::Poor}};
     for (auto [name, quality] : qualities) {
         EXPECT_EQ(Parse({"-o", "a.png", "--quality", name}).options.qualityLevel, quality) << name;
     }

@@ -275,42 +275,65 @@ TEST_F(ShellTest, MenuTableHasTheItemsMarksAndDividers) {
         }
         EXPECT_EQ(item.flags, items[i].flags) << "entry " << i;
     }
-    EXPECT_EQ(animateEnableItem, &MainMenuItems[17]);
+}
+
+// The menu bar's item at a path of labels, as a person finds it.
+const Fl_Menu_Item* MenuItem(Fl_Menu_Bar* menuBar, const char* path) {
+    const Fl_Menu_Item* item = menuBar->find_item(path);
+    EXPECT_NE(item, nullptr) << path;
+    return item;
 }
 
 TEST_F(ShellTest, ViewItemsSetModeAndQualityInTwoIndependentGroups) {
     ShowAndSettle();
+    const char* modeItems[] = {"View/Normal", "View/Flat Shaded", "View/Wireframe"};
+    const char* qualityItems[] = {"View/High Quality", "View/Medium Quality", "View/Low Quality",
+                                  "View/Poor Quality"};
     struct Pick {
-        int entry;
-        int mode, quality;
-    } picks[] = {{9, FlatShaded, Medium}, {13, FlatShaded, Low}, {10, Wireframe, Low},
-                 {11, Wireframe, High},   {14, Wireframe, Poor}, {8, Normal, Poor},
-                 {8, Normal, Poor},       {12, Normal, Medium}};
+        const char* item;
+        RenderMode mode;
+        QualityLevel quality;
+        int modeItem, qualityItem;  // the items checked after it
+    } picks[] = {
+        {"View/Flat Shaded", RenderMode::FlatShaded, QualityLevel::Medium, 1, 1},
+        {"View/Low Quality", RenderMode::FlatShaded, QualityLevel::Low, 1, 2},
+        {"View/Wireframe", RenderMode::Wireframe, QualityLevel::Low, 2, 2},
+        {"View/High Quality", RenderMode::Wireframe, QualityLevel::High, 2, 0},
+        {"View/Poor Quality", RenderMode::Wireframe, QualityLevel::Poor, 2, 3},
+        {"View/Normal", RenderMode::Normal, QualityLevel::Poor, 0, 3},
+        {"View/Normal", RenderMode::Normal, QualityLevel::Poor, 0, 3},
+        {"View/Medium Quality", RenderMode::Normal, QualityLevel::Medium, 0, 1},
+    };
     for (const Pick& pick : picks) {
+        SCOPED_TRACE(pick.item);
         int draws = view->draws;
-        ui->menuBar->picked(&MainMenuItems[pick.entry]);
+        ui->menuBar->picked(MenuItem(ui->menuBar, pick.item));
         EXPECT_EQ(DrawSettings::Singleton()->renderMode, pick.mode);
         EXPECT_EQ(DrawSettings::Singleton()->qualityLevel, pick.quality);
-        for (int entry = 8; entry <= 14; ++entry) {
-            int modeEntry = pick.mode == Normal ? 8 : pick.mode == FlatShaded ? 9 : 10;
-            bool checked = entry == modeEntry || entry == 11 + pick.quality;
-            EXPECT_EQ(MainMenuItems[entry].value() != 0, checked)
-                << "entry " << entry << " after picking " << pick.entry;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(MenuItem(ui->menuBar, modeItems[i])->value() != 0, i == pick.modeItem)
+                << modeItems[i];
+        }
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(MenuItem(ui->menuBar, qualityItems[i])->value() != 0, i == pick.qualityItem)
+                << qualityItems[i];
         }
         Settle();
-        EXPECT_GT(view->draws, draws) << "picking " << pick.entry << " redraws";
+        EXPECT_GT(view->draws, draws) << "picking it redraws";
     }
 }
 
 TEST_F(ShellTest, AnimateToggleAndExit) {
     ShowAndSettle();
-    ui->menuBar->picked(animateEnableItem);
-    EXPECT_TRUE(animateEnableItem->value());
+    const Fl_Menu_Item* enable = MenuItem(ui->menuBar, "Animate/Enable");
+    ui->menuBar->picked(enable);
+    EXPECT_TRUE(enable->value());
     EXPECT_TRUE(app->animateEnabled);
-    ui->menuBar->picked(animateEnableItem);
+    ui->menuBar->picked(enable);
+    EXPECT_FALSE(enable->value());
     EXPECT_FALSE(app->animateEnabled);
 
-    ui->menuBar->picked(&MainMenuItems[5]);
+    ui->menuBar->picked(MenuItem(ui->menuBar, "File/Exit"));
     EXPECT_FALSE(ui->mainWindow->shown());
     EXPECT_FALSE(ui->modelWindow->shown());
 }
