@@ -110,7 +110,7 @@ TEST_F(ModelerViewTest, FirstFrameSetsViewportProjectionCameraAndLights) {
     ExpectMatrixNear(view->projection, perspective);
     view->make_current();
 
-    Vector3 eye = view->camera->eye;
+    Vector3 eye = view->camera->Eye();
     std::vector<double> lookAt =
         GluMatrix(GL_MODELVIEW_MATRIX, [&] { gluLookAt(eye.x, eye.y, eye.z, 0, 0, 0, 0, 1, 0); });
     ExpectMatrixNear(view->modelview, lookAt.data());
@@ -191,17 +191,17 @@ TEST_F(ModelerViewTest, DegenerateCameraKeepsTheLastViewpoint) {
 TEST_F(ModelerViewTest, ButtonsDriveOrbitPanAndDolly) {
     OrbitCamera& camera = *view->camera;
     EXPECT_EQ(Mouse(FL_PUSH, 1, 100, 50), 1);
-    EXPECT_EQ(camera.dragMode, DragOrbit);
+    EXPECT_EQ(camera.Dragging(), DragMode::Orbit);
     EXPECT_TRUE(view->damage());
     EXPECT_EQ(Mouse(FL_DRAG, 1, 110, 45), 1);
     EXPECT_TRUE(view->damage());
     EXPECT_NEAR(camera.Azimuth(), 3.1415927 - 10 / 90.0, 1e-5);
     EXPECT_NEAR(camera.Elevation(), 0.2 - 5 / 90.0, 1e-5);
     EXPECT_EQ(Mouse(FL_RELEASE, 1, 110, 45), 1);
-    EXPECT_EQ(camera.dragMode, DragNone);
+    EXPECT_EQ(camera.Dragging(), DragMode::None);
 
     Mouse(FL_PUSH, 2, 0, 0);
-    EXPECT_EQ(camera.dragMode, DragPan);
+    EXPECT_EQ(camera.Dragging(), DragMode::Pan);
     Mouse(FL_DRAG, 2, 10, 0);
     Vector3 panned = camera.Target();
     EXPECT_NEAR(panned.LengthSquared(), 0.3 * 0.3, 1e-6);
@@ -210,7 +210,7 @@ TEST_F(ModelerViewTest, ButtonsDriveOrbitPanAndDolly) {
     Mouse(FL_RELEASE, 2, 10, 0);
 
     Mouse(FL_PUSH, 3, 0, 0);
-    EXPECT_EQ(camera.dragMode, DragDolly);
+    EXPECT_EQ(camera.Dragging(), DragMode::Dolly);
     Mouse(FL_DRAG, 3, 50, 10);
     EXPECT_NEAR(camera.Dolly(), -20.8, 1e-5);
     EXPECT_EQ(camera.Target(), panned);
@@ -221,7 +221,7 @@ TEST_F(ModelerViewTest, OtherButtonsAreHandledButMoveNothing) {
     OrbitCamera& camera = *view->camera;
     EXPECT_EQ(Mouse(FL_PUSH, 4, 10, 10), 1);
     EXPECT_TRUE(view->damage());
-    EXPECT_EQ(camera.dragMode, DragNone);
+    EXPECT_EQ(camera.Dragging(), DragMode::None);
     EXPECT_EQ(Mouse(FL_RELEASE, 5, 10, 10), 1);
     EXPECT_TRUE(view->damage());
     EXPECT_FLOAT_EQ(camera.Azimuth(), 3.1415927f);
@@ -231,11 +231,11 @@ TEST_F(ModelerViewTest, ReleaseOfAnyButtonEndsTheDrag) {
     OrbitCamera& camera = *view->camera;
     Mouse(FL_PUSH, 1, 0, 0);
     Mouse(FL_RELEASE, 2, 0, 0);
-    EXPECT_EQ(camera.dragMode, DragNone);
+    EXPECT_EQ(camera.Dragging(), DragMode::None);
     float azimuth = camera.Azimuth();
     Mouse(FL_DRAG, 1, 40, 40);
     EXPECT_EQ(camera.Azimuth(), azimuth);
-    EXPECT_EQ(camera.lastPointerX, 40);
+    EXPECT_EQ(camera.LastPointerX(), 40);
 }
 
 TEST_F(ModelerViewTest, OtherEventsAreNotHandled) {

@@ -14,12 +14,12 @@ TEST(OrbitCamera, NewCameraLooksFromBehindAndAbove) {
     EXPECT_FLOAT_EQ(camera.Dolly(), -20);
     EXPECT_EQ(camera.Twist(), 0);
     EXPECT_TRUE(camera.Target().IsZero());
-    EXPECT_NEAR(camera.eye.x, 0.0000017, 1e-6);
-    EXPECT_NEAR(camera.eye.y, 3.9733868, 1e-5);
-    EXPECT_NEAR(camera.eye.z, 19.601332, 1e-5);
-    EXPECT_EQ(camera.up, Vector3(0, 1, 0));
-    EXPECT_FALSE(camera.stale);
-    EXPECT_EQ(camera.dragMode, DragNone);
+    EXPECT_NEAR(camera.Eye().x, 0.0000017, 1e-6);
+    EXPECT_NEAR(camera.Eye().y, 3.9733868, 1e-5);
+    EXPECT_NEAR(camera.Eye().z, 19.601332, 1e-5);
+    EXPECT_EQ(camera.Up(), Vector3(0, 1, 0));
+    EXPECT_FALSE(camera.IsStale());
+    EXPECT_EQ(camera.Dragging(), DragMode::None);
 }
 
 TEST(OrbitCamera, UpFollowsTheReducedElevation) {
@@ -30,9 +30,11 @@ TEST(OrbitCamera, UpFollowsTheReducedElevation) {
                  {-1.6f, 1},      {-3.0f, 1}, {0, 1},         {12.0f, 1}};
     for (const Case& c : cases) {
         OrbitCamera camera;
-        camera.elevation = c.elevation;
+        // A negative elevation is reached as a drag or a file reaches it: a whole turn below,
+        // with a turn added once.
+        camera.AssignElevation(c.elevation < 0 ? c.elevation - 6.2831855f : c.elevation);
         camera.RecomputeEyeAndUp();
-        EXPECT_EQ(camera.up, Vector3(0, c.upY, 0)) << "elevation " << c.elevation;
+        EXPECT_EQ(camera.Up(), Vector3(0, c.upY, 0)) << "elevation " << c.elevation;
     }
 }
 
@@ -44,30 +46,30 @@ TEST(OrbitCamera, AssignElevationAddsTwoPiOnceToNegatives) {
         OrbitCamera camera;
         camera.AssignElevation(c.assigned);
         EXPECT_NEAR(camera.Elevation(), c.stored, 1e-6);
-        EXPECT_TRUE(camera.stale);
+        EXPECT_TRUE(camera.IsStale());
     }
     OrbitCamera camera;
     camera.AssignElevation(-7);
     camera.RecomputeEyeAndUp();
-    EXPECT_EQ(camera.up, Vector3(0, 1, 0));
+    EXPECT_EQ(camera.Up(), Vector3(0, 1, 0));
 }
 
 TEST(OrbitCamera, WritersStoreAndLeaveEyeUntilRecompute) {
     OrbitCamera camera;
-    Vector3 eye = camera.eye;
+    Vector3 eye = camera.Eye();
     camera.AssignDolly(-5);
     EXPECT_EQ(camera.Dolly(), -5);
-    EXPECT_EQ(camera.eye, eye);
+    EXPECT_EQ(camera.Eye(), eye);
     camera.AssignAzimuth(1);
     camera.AssignTwist(2);
     camera.AssignTarget({1, 2, 3});
     EXPECT_EQ(camera.Azimuth(), 1);
     EXPECT_EQ(camera.Twist(), 2);
     EXPECT_EQ(camera.Target(), Vector3(1, 2, 3));
-    EXPECT_TRUE(camera.stale);
+    EXPECT_TRUE(camera.IsStale());
     camera.RecomputeEyeAndUp();
-    EXPECT_FALSE(camera.stale);
-    EXPECT_NEAR(camera.eye.y, 2 + 5 * std::sin(0.2f), 1e-5);
+    EXPECT_FALSE(camera.IsStale());
+    EXPECT_NEAR(camera.Eye().y, 2 + 5 * std::sin(0.2f), 1e-5);
 }
 
 struct DragCase {
@@ -95,45 +97,51 @@ TEST_P(OrbitCameraDrag, OneStepFromTheNewCamera) {
     EXPECT_NEAR(camera.Target().x, c.target.x, 1e-5);
     EXPECT_NEAR(camera.Target().y, c.target.y, 1e-5);
     EXPECT_NEAR(camera.Target().z, c.target.z, 1e-5);
-    EXPECT_EQ(camera.lastPointerX, 100 + c.dx);
-    EXPECT_EQ(camera.lastPointerY, 50 + c.dy);
-    EXPECT_EQ(camera.stale, c.mode != DragNone);
+    EXPECT_EQ(camera.LastPointerX(), 100 + c.dx);
+    EXPECT_EQ(camera.LastPointerY(), 50 + c.dy);
+    EXPECT_EQ(camera.IsStale(), c.mode != DragMode::None);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, OrbitCameraDrag,
     testing::Values(
-        DragCase{"orbitUp", DragOrbit, 0, -30, 6.1498523f, 3.1415927f, -20, {}},
-        DragCase{"orbitRight", DragOrbit, 10, 0, 0.2f, 3.0304816f, -20, {}},
-        DragCase{
-            "orbitBoth", DragOrbit, 10, -5, 0.2f - 5 / 90.0f, 3.1415927f - 10 / 90.0f, -20, {}},
-        DragCase{"dollyDown", DragDolly, 0, 10, 0.2f, 3.1415927f, -20.8f, {}},
-        DragCase{"dollySideways", DragDolly, 100, 0, 0.2f, 3.1415927f, -20, {}},
-        DragCase{"panRight", DragPan, 10, 0, 0.2f, 3.1415927f, -20, {-0.3f, 0, 0}},
-        DragCase{"panDown", DragPan, 0, 10, 0.2f, 3.1415927f, -20, {0, 0.29402f, -0.05960f}},
-        DragCase{"none", DragNone, 30, 40, 0.2f, 3.1415927f, -20, {}}),
+        DragCase{"orbitUp", DragMode::Orbit, 0, -30, 6.1498523f, 3.1415927f, -20, {}},
+        DragCase{"orbitRight", DragMode::Orbit, 10, 0, 0.2f, 3.0304816f, -20, {}},
+        DragCase{"orbitBoth",
+                 DragMode::Orbit,
+                 10,
+                 -5,
+                 0.2f - 5 / 90.0f,
+                 3.1415927f - 10 / 90.0f,
+                 -20,
+                 {}},
+        DragCase{"dollyDown", DragMode::Dolly, 0, 10, 0.2f, 3.1415927f, -20.8f, {}},
+        DragCase{"dollySideways", DragMode::Dolly, 100, 0, 0.2f, 3.1415927f, -20, {}},
+        DragCase{"panRight", DragMode::Pan, 10, 0, 0.2f, 3.1415927f, -20, {-0.3f, 0, 0}},
+        DragCase{"panDown", DragMode::Pan, 0, 10, 0.2f, 3.1415927f, -20, {0, 0.29402f, -0.05960f}},
+        DragCase{"none", DragMode::None, 30, 40, 0.2f, 3.1415927f, -20, {}}),
     [](const testing::TestParamInfo<DragCase>& info) { return info.param.name; });
 
 TEST(OrbitCamera, PanMovesTheEyeWithTheTarget) {
     OrbitCamera camera;
-    Vector3 eye = camera.eye;
-    camera.BeginDrag(DragPan, 0, 0);
+    Vector3 eye = camera.Eye();
+    camera.BeginDrag(DragMode::Pan, 0, 0);
     camera.DragTo(10, 0);
     camera.RecomputeEyeAndUp();
-    EXPECT_NEAR(camera.eye.x - eye.x, -0.3, 1e-5);
-    EXPECT_NEAR(camera.eye.y, eye.y, 1e-5);
+    EXPECT_NEAR(camera.Eye().x - eye.x, -0.3, 1e-5);
+    EXPECT_NEAR(camera.Eye().y, eye.y, 1e-5);
 }
 
 TEST(OrbitCamera, EndDragStopsTheDrag) {
     OrbitCamera camera;
-    camera.BeginDrag(DragOrbit, 0, 0);
+    camera.BeginDrag(DragMode::Orbit, 0, 0);
     camera.EndDrag(5, 5);
-    camera.stale = false;
+    camera.RecomputeEyeAndUp();
     camera.DragTo(50, 50);
-    EXPECT_EQ(camera.dragMode, DragNone);
-    EXPECT_FALSE(camera.stale);
+    EXPECT_EQ(camera.Dragging(), DragMode::None);
+    EXPECT_FALSE(camera.IsStale());
     EXPECT_FLOAT_EQ(camera.Azimuth(), 3.1415927f);
-    EXPECT_EQ(camera.lastPointerX, 50);
+    EXPECT_EQ(camera.LastPointerX(), 50);
 }
 
 // From any finite camera a file may give, including the eye on the target and numbers
@@ -151,7 +159,7 @@ TEST(OrbitCamera, DragsFromAnyFiniteCameraStayFinite) {
         {"huge angles", 3e38f, -3e38f, -20, {}},
     };
     for (const Start& start : starts) {
-        for (DragMode mode : {DragPan, DragOrbit, DragDolly}) {
+        for (DragMode mode : {DragMode::Pan, DragMode::Orbit, DragMode::Dolly}) {
             OrbitCamera camera;
             camera.AssignElevation(start.elevation);
             camera.AssignAzimuth(start.azimuth);
@@ -163,13 +171,13 @@ TEST(OrbitCamera, DragsFromAnyFiniteCameraStayFinite) {
             camera.EndDrag(2000, -2000);
             EXPECT_TRUE(std::isfinite(camera.Elevation()) && std::isfinite(camera.Azimuth()) &&
                         std::isfinite(camera.Dolly()) && camera.Target().IsFinite())
-                << start.name << ", drag mode " << mode;
+                << start.name << ", drag mode " << int(mode);
         }
     }
     OrbitCamera onTarget;
     onTarget.AssignDolly(0);
     onTarget.AssignTarget({1, 2, 3});
-    onTarget.BeginDrag(DragPan, 0, 0);
+    onTarget.BeginDrag(DragMode::Pan, 0, 0);
     onTarget.DragTo(25, -7);
     EXPECT_EQ(onTarget.Target(), Vector3(1, 2, 3)) << "no plane to pan in";
 }

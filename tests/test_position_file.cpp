@@ -367,7 +367,7 @@ TEST_F(PositionCommandsTest, PanWithTheEyeOnTheTargetMovesNothing) {
     std::getline(std::ifstream(saved), line);
     EXPECT_EQ(line, "0.500000 1.000000 -4.000000 0.000000 1.000000 2.000000 3.000000");
     view->camera->RecomputeEyeAndUp();
-    Vector3 eye = view->camera->eye;
+    Vector3 eye = view->camera->Eye();
     EXPECT_TRUE(eye.IsFinite());
     EXPECT_NEAR((eye - Vector3(1, 2, 3)).LengthSquared(), 16, 1e-4) << "four from the target";
 }

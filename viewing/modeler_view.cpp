@@ -10,13 +10,13 @@ namespace {
 DragMode DragModeOfButton(int button) {
     switch (button) {
         case 1:
-            return DragOrbit;
+            return DragMode::Orbit;
         case 2:
-            return DragPan;
+            return DragMode::Pan;
         case 3:
-            return DragDolly;
+            return DragMode::Dolly;
         default:
-            return DragNone;
+            return DragMode::None;
     }
 }
 
@@ -34,12 +34,12 @@ int ModelerView::handle(int event) {
     DragMode button = DragModeOfButton(Fl::event_button());
     switch (event) {
         case FL_PUSH:
-            if (button != DragNone) {
+            if (button != DragMode::None) {
                 camera->BeginDrag(button, x, y);
             }
             break;
         case FL_RELEASE:
-            if (button != DragNone) {
+            if (button != DragMode::None) {
                 camera->EndDrag(x, y);
             }
             break;

@@ -45,7 +45,7 @@ OrbitCamera::OrbitCamera()
       stale(false),
       lastPointerX(0),
       lastPointerY(0),
-      dragMode(DragNone) {
+      dragMode(DragMode::None) {
     RecomputeEyeAndUp();
     shownEye = eye;
     shownTarget = target;
@@ -100,7 +100,7 @@ void OrbitCamera::DragTo(int x, int y) {
     lastPointerY = float(y);
 
     switch (dragMode) {
-        case DragPan: {
+        case DragMode::Pan: {
             RecomputeEyeAndUp();
             Vector3 v = eye - target;
             Vector3 right = Cross(up, v);
@@ -119,22 +119,22 @@ void OrbitCamera::DragTo(int x, int y) {
             stale = true;
             break;
         }
-        case DragOrbit:
+        case DragMode::Orbit:
             azimuth = azimuth + dx * -kOrbitPerPixel;
             elevation = WrapNegativeOnce(elevation + dy * kOrbitPerPixel);
             stale = true;
             break;
-        case DragDolly:
+        case DragMode::Dolly:
             dolly = dolly + dy * -kDollyPerPixel;
             stale = true;
             break;
-        default:
+        case DragMode::None:
             break;
     }
 }
 
 void OrbitCamera::EndDrag(int, int) {
-    dragMode = DragNone;
+    dragMode = DragMode::None;
 }
 
 void OrbitCamera::AssignElevation(float e) {

@@ -3,7 +3,8 @@
 
 #include "viewing/vector_math.h"
 
-enum DragMode { DragNone = 0, DragPan = 1, DragOrbit = 2, DragDolly = 3 };
+// What a drag of the pointer does to the camera, by the button that drags.
+enum class DragMode { None, Pan, Orbit, Dolly };
 
 // The viewing transform: the rotation that turns the view from eye toward target with up
 // upward, applied after moving eye to the origin.
@@ -38,12 +39,24 @@ class OrbitCamera {
     float Twist() const { return twist; }
     Vector3 Target() const { return target; }
 
+    // Each writer leaves the eye and up stale until the next view or RecomputeEyeAndUp.
+    // A negative elevation has a whole turn added once.
     void AssignElevation(float e);
     void AssignAzimuth(float a);
     void AssignDolly(float d);
     void AssignTwist(float t);
     void AssignTarget(Vector3 t);
 
+    // The eye and up of the numbers as they were when last recomputed.
+    Vector3 Eye() const { return eye; }
+    Vector3 Up() const { return up; }
+    // Whether a number changed since then.
+    bool IsStale() const { return stale; }
+    DragMode Dragging() const { return dragMode; }
+    float LastPointerX() const { return lastPointerX; }
+    float LastPointerY() const { return lastPointerY; }
+
+  private:
     float elevation;
     float azimuth;
     float dolly;
@@ -55,8 +68,6 @@ class OrbitCamera {
     float lastPointerX;
     float lastPointerY;
     DragMode dragMode;
-
-  private:
     // The most recent eye, target and up from which a viewing transform could be formed.
     Vector3 shownEye, shownTarget, shownUp;
 };
