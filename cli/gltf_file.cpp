@@ -421,7 +421,7 @@ void WriteBuffer(const std::vector<MeshPart>& parts, BufferWriter* buffer) {
 }
 
 void WriteWord(uint32_t word, FILE* file) {
-    std::fwrite(&word, sizeof word, 1, file);  // little-endian, as here
+    std::fwrite(&word, sizeof word, 1, file);  // little-endian, as the mesh files are
 }
 
 // Rounds a chunk's length up to the four bytes that chunks are aligned to.

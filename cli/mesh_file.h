@@ -8,8 +8,14 @@
 #include <vector>
 
 #include "viewing/orbit_camera.h"
+#include "viewing/vector_math.h"
 
 class FigureMesh;
+
+// The writers copy the parts' arrays and numbers into the files as they lie in memory: three
+// floats a vector with nothing between them, and little-endian, as glTF and STL take them.
+static_assert(sizeof(Vector3) == 3 * sizeof(float), "a Vector3 is three packed floats");
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the files' numbers are little-endian");
 
 // What a mesh file holds beside the mesh: the camera it was seen from, for glTF's camera
 // (the view's eye, its rotation and the picture's aspect) and for the scene's record of

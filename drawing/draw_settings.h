@@ -18,8 +18,6 @@ class DrawSettings {
     QualityLevel qualityLevel = QualityLevel::Medium;
     float ambient[4] = {0, 0, 0, 1};
     float diffuse[4] = {0.5f, 0.5f, 0.5f, 1};
-    float specular[4] = {1, 1, 1, 1};
-    float shininess = 0.5f;
     // What the current material colours ("body", "eraser"), for the meshes' materials.
     const char* material = "";
 

@@ -170,7 +170,7 @@ void FigureMesh::AddPart(const std::string& name, const MeshMaterial& material,
         // side it winds counter-clockwise on for its front. A triangle that winds the other
         // way round its normals (the body's strips, everything a mirror places) is turned.
         Vector3 facing = normal[0] + normal[1] + normal[2];
-        bool turned = faced && face.x * facing.x + face.y * facing.y + face.z * facing.z < 0;
+        bool turned = faced && Dot(face, facing) < 0;
         for (int k : {0, turned ? 2 : 1, turned ? 1 : 2}) {
             uint32_t v = corner[k];
             if (!usable[v]) {

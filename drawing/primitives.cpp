@@ -244,16 +244,17 @@ void SetMaterialDiffuse(float r, float g, float b) {
     }
 }
 
+// The highlights are GL's alone: a ray file and a mesh keep only the ambient and diffuse
+// colours, so nothing keeps them beside GL.
 void SetMaterialSpecular(float r, float g, float b) {
-    DrawSettings* settings = DrawSettings::Singleton();
-    SetFourColour(settings->specular, r, g, b);
     if (GLTakesMaterials()) {
-        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, settings->specular);
+        float specular[4];
+        SetFourColour(specular, r, g, b);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
     }
 }
 
 void SetMaterialShininess(float s) {
-    DrawSettings::Singleton()->shininess = s;
     if (GLTakesMaterials()) {
         glMaterialf(GL_FRONT, GL_SHININESS, s);
     }

@@ -92,6 +92,8 @@ void AddCylinder(double bottomRadius, double topRadius, double height, int slice
     triangles->Reserve(2 * size_t(slices + 1) * stacks, 2 * size_t(slices) * stacks);
     for (int j = 0; j < stacks; ++j) {
         double z[2] = {j * height / stacks, (j + 1) * height / stacks};
+        // GLU takes a stack's share of the narrowing as a float fraction: so must we, for its
+        // vertices to the bit.
         double r[2] = {bottomRadius - narrowing * (float(j) / stacks),
                        bottomRadius - narrowing * (float(j + 1) / stacks)};
         uint32_t strip = uint32_t(triangles->vertices.size());
@@ -115,6 +117,7 @@ void AddDisk(double radius, int slices, int loops, bool facingDown, Triangles* t
     // The innermost loop is a fan about the centre, its rim given in the order that winds
     // it towards the side it faces.
     uint32_t centre = triangles->Add(At(0, 0, 0, normal));
+    // GLU's loops, likewise, step by float fractions of the radius.
     double inner = radius - radius * (float(loops - 1) / loops);
     uint32_t rim = uint32_t(triangles->vertices.size());
     for (int k = 0; k <= slices; ++k) {

@@ -5,11 +5,18 @@
 
 namespace {
 
+// The figure's own pi, cut after eight decimals. Its turns are made with it rather than
+// with M_PI, and the golden pictures and files hold every digit of the difference.
+const double kFiguresPi = 3.14159265;
+// The six sides' angles, the odd multiples of the figure's pi / 6, as the figure gives them:
+// 3.14159265 / 6 and the rest, each rounded to nine decimals, which differ from the
+// quotients in double in their last bits.
 const double kSectionAngles[kBodySides] = {0.523598775, 1.570796325, 2.617993875,
                                            3.665191425, 4.712388975, 5.759586525};
-// Attachments turn 1.65 times the angle between the figure's axis and the tangent:
-// 1.65 x 180 / pi, in degrees per radian.
-const double kRotationFactor = 94.53803630461128;
+// Attachments turn 1.65 times the angle between the figure's axis and the tangent, in
+// degrees per radian by the figure's pi: 94.53803630461128, where M_PI would give
+// 94.53803619658584.
+const double kRotationFactor = 1.65 * 180 / kFiguresPi;
 
 // The samples run from t = 0.01 in steps of 0.01 to 1.01, a step past the curve's end.
 // Summed in double, the last sample's t comes to 1.0100000000000007, just past 1.01: the
@@ -17,8 +24,8 @@ const double kRotationFactor = 94.53803630461128;
 const double kSampleStep = 0.01;
 const double kLastSample = 1.01;
 const double kSampleSlack = 0.000000001;
-// 1 / 1.01, which maps a sample's t onto 0 to 1 for the attachment heights.
-const double kPerLastSample = 0.9900990099009901;
+// Maps a sample's t onto 0 to 1 for the attachment heights.
+const double kPerLastSample = 1 / kLastSample;
 const double kArmsAt = 0.65;
 const double kEyesAt = 0.95;
 // The eraser sits on the sample whose t, with this slack, passes 1.01: the last one. Its

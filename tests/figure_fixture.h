@@ -13,19 +13,13 @@
 #include "model/pencil_view.h"
 #include "shell/modeler_application.h"
 #include "shell/user_interface.h"
+#include "tests/application_fixture.h"
 #include "tests/clean_state.h"
 #include "tests/gl_context.h"
 
-class FigureTest : public testing::Test {
+class FigureTest : public ApplicationTest<PencilView> {
   protected:
-    void SetUp() override {
-        app = ModelerApplication::Singleton();
-        app->Init(CreatePencilView, table.data(), PencilControlCount);
-        ui = app->ui;
-        view = static_cast<PencilView*>(ui->view);
-    }
-
-    void TearDown() override { EndTestCleanly(); }
+    void SetUp() override { Build(CreatePencilView, table.data(), PencilControlCount); }
 
     void ShowAndDraw() {
         ui->ShowAll();
@@ -88,7 +82,4 @@ class FigureTest : public testing::Test {
     }
 
     std::array<ControlSpec, PencilControlCount> table = PencilControls();
-    ModelerApplication* app;
-    UserInterface* ui;
-    PencilView* view;
 };

@@ -7,12 +7,27 @@
 #include <chrono>
 #include <cmath>
 
+#include "tests/clean_state.h"
+
 TestGlWindow* OpenGlContext(int w, int h) {
     TestGlWindow* window = new TestGlWindow(w, h);
     window->show();
     WaitUntilShown(window);
     window->make_current();
     return window;
+}
+
+void GlContextTest::TearDown() {
+    delete window;
+    EndTestCleanly();
+}
+
+void GlContextTest::LookAtBox(double half) {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-half, half, -half, half, -half, half);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
 }
 
 bool WaitFor(const std::function<bool()>& done, const std::string& what, double seconds) {

@@ -4,6 +4,7 @@
 
 #include <FL/Fl_Gl_Window.H>
 #include <GL/gl.h>
+#include <gtest/gtest.h>
 
 #include <array>
 #include <functional>
@@ -18,6 +19,19 @@ class TestGlWindow : public Fl_Gl_Window {
 
 // Shows a window of the model window's size and makes its context current.
 TestGlWindow* OpenGlContext(int w = 340, int h = 296);
+
+// Tests that draw into a real GL context of their own: a window opened before each test and
+// closed after it, with what the test left cleaned up.
+class GlContextTest : public testing::Test {
+  protected:
+    void SetUp() override { window = OpenGlContext(); }
+    void TearDown() override;
+
+    // An orthographic view of the box from -half to half on each axis, the modelview cleared.
+    static void LookAtBox(double half);
+
+    TestGlWindow* window = nullptr;
+};
 
 // Processes events until done() holds, for at most seconds; false, with a failure that
 // names what was awaited, when it does not.

@@ -39,25 +39,17 @@ struct SeenVertex {
 };
 using SeenTriangle = std::array<SeenVertex, 3>;
 
-class MeshMatchesGlTest : public testing::Test {
+class MeshMatchesGlTest : public GlContextTest {
   protected:
     void SetUp() override {
-        window = OpenGlContext();
+        GlContextTest::SetUp();
         glViewport(0, 0, kSide, kSide);
         glEnable(GL_NORMALIZE);
-    }
-    void TearDown() override {
-        delete window;
-        EndTestCleanly();
     }
 
     void LookAtBox(double halfSide) {
         half = halfSide;
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(-half, half, -half, half, -half, half);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        GlContextTest::LookAtBox(half);
     }
 
     // Lights that turn each vertex's colour into its normal's parts along +x, +y and +z
@@ -118,7 +110,6 @@ class MeshMatchesGlTest : public testing::Test {
         return normals;
     }
 
-    TestGlWindow* window = nullptr;
     double half = 1;
 };
 
@@ -314,10 +305,6 @@ TEST_F(MeshMatchesGlTest, TheMeshTurnsAsTheWindowAtHugeAngles) {
         std::vector<SeenTriangle> meshed = Seen([&] { DrawMesh(mesh); });
         ExpectSameTriangles(drawn, meshed);
     }
-}
-
-double Dot(Vector3 a, Vector3 b) {
-    return double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z;
 }
 
 TEST(FigureMeshTest, PartsAreNamedLitAndWoundAsOtherToolsReadThem) {

@@ -13,14 +13,6 @@ namespace {
 const double kSectionAngles[6] = {0.523598775, 1.570796325, 2.617993875,
                                   3.665191425, 4.712388975, 5.759586525};
 
-float Dot(Vector3 a, Vector3 b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-bool Finite(Vector3 v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 void ExpectOrthonormal(const BodyFrame& f) {
     EXPECT_NEAR(Dot(f.n, f.n), 1, 1e-5);
     EXPECT_NEAR(Dot(f.b, f.b), 1, 1e-5);
@@ -142,10 +134,10 @@ TEST(PencilBody, DegenerateCurvesKeepFiniteOrthonormalFrames) {
         for (const BodySample& sample : SweepBody(c.curve)) {
             ExpectOrthonormal(sample.frame);
             for (int k = 0; k < 6; ++k) {
-                ASSERT_TRUE(Finite(sample.ring[k]) && Finite(sample.normals[k])) << c.name;
+                ASSERT_TRUE(sample.ring[k].IsFinite() && sample.normals[k].IsFinite()) << c.name;
             }
             AttachmentPlacement placement = PlaceAttachment(sample);
-            ASSERT_TRUE(Finite(placement.centre) && Finite(placement.axis) &&
+            ASSERT_TRUE(placement.centre.IsFinite() && placement.axis.IsFinite() &&
                         std::isfinite(placement.angle))
                 << c.name;
             if (placement.rotated) {

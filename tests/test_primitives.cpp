@@ -16,26 +16,16 @@
 
 namespace {
 
-class PrimitivesTest : public testing::Test {
+class PrimitivesTest : public GlContextTest {
   protected:
     void SetUp() override {
-        window = OpenGlContext();
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(-4, 4, -4, 4, -4, 4);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-    }
-    void TearDown() override {
-        delete window;
-        EndTestCleanly();
+        GlContextTest::SetUp();
+        LookAtBox(4);
     }
 
     static int Triangles(std::function<void()> draw) {
         return int(RecordFeedback(draw).polygons.size());
     }
-
-    TestGlWindow* window;
 };
 
 // What GLU's quadrics emit, in triangles (a quad is two). With texture coordinates on,
@@ -254,7 +244,6 @@ TEST_F(PrimitivesTest, SettersInNormalModeSetMaterials) {
     EXPECT_FLOAT_EQ(c.frontShininess, 12);
     EXPECT_FLOAT_EQ(c.backShininess, 0) << "shininess goes to front faces only";
     EXPECT_FLOAT_EQ(c.current[0], 1) << "no glColor in normal mode";
-    EXPECT_FLOAT_EQ(DrawSettings::Singleton()->specular[2], 0.9f);
 }
 
 TEST_F(PrimitivesTest, SettersInOtherModesOnlySetTheColour) {
@@ -273,8 +262,6 @@ TEST_F(PrimitivesTest, SettersInOtherModesOnlySetTheColour) {
         const DrawSettings* settings = DrawSettings::Singleton();
         EXPECT_FLOAT_EQ(settings->ambient[0], 0.1f);
         EXPECT_FLOAT_EQ(settings->diffuse[2], 0.6f);
-        EXPECT_FLOAT_EQ(settings->specular[0], 0.7f);
-        EXPECT_FLOAT_EQ(settings->shininess, 12);
         EXPECT_FLOAT_EQ(settings->diffuse[3], 1);
 
         // Drawing in the mode makes the diffuse material follow the colour.

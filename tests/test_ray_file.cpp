@@ -32,17 +32,13 @@ const char kGreyMaterial[] =
     "    ambient=(0.500000,0.500000,0.500000);\n"
     "}\n";
 
-class RayFileTest : public testing::Test {
+class RayFileTest : public GlContextTest {
   protected:
     void SetUp() override {
-        window = OpenGlContext();
+        GlContextTest::SetUp();
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         path = TestFilePath("scene.ray");
-    }
-    void TearDown() override {
-        delete window;
-        EndTestCleanly();
     }
 
     // Writes what draw issues into a fresh ray file and returns the file's text.
@@ -57,7 +53,6 @@ class RayFileTest : public testing::Test {
         return ReadWholeFile(path);
     }
 
-    TestGlWindow* window;
     std::string path;
 };
 

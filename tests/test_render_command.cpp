@@ -155,30 +155,36 @@ TEST(RenderCommand, UnreadablePoseFileWritesNothingAndGivesStatus1) {
     EXPECT_FALSE(Exists(out));
 }
 
-TEST(RenderCommand, OutputThatCannotBeWrittenGivesStatus1AndKeepsTheOldFile) {
-    std::string folder = TestFilePath("no-such-folder/out.png");
-    ProgramRun run = RunPencilRender({"-o", folder});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.errors,
-              "Error: couldn't write picture file " + folder + ": No such file or directory\n");
-
-    std::string full = TestFilePath("full.bmp");
-    std::remove(full.c_str());
-    ASSERT_EQ(symlink("/dev/full", full.c_str()), 0);
-    run = RunPencilRender({"-o", full});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.errors,
-              "Error: couldn't write picture file " + full + ": No space left on device\n");
-
-    std::string ray = TestFilePath("full.ray");
-    std::remove(ray.c_str());
-    ASSERT_EQ(symlink("/dev/full", ray.c_str()), 0);
-    run = RunPencilRender({"--ray", ray});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(
-        run.errors.find("Error: couldn't write ray file " + ray + ": No space left on device\n"),
-        std::string::npos)
-        << run.errors;
+TEST(RenderCommand, OutputThatCannotBeWrittenGivesStatus1AndItsReason) {
+    // Each kind of output into a folder that is not there, and onto a full disk (a link to
+    // /dev/full, which takes a file but none of its bytes).
+    const struct {
+        const char* option;
+        std::string name;
+        bool full;
+        const char* kind;
+        const char* why;
+    } cases[] = {
+        {"-o", "no-such-folder/out.png", false, "picture", "No such file or directory"},
+        {"-o", "full.bmp", true, "picture", "No space left on device"},
+        {"-o", "full.png", true, "picture", "No space left on device"},
+        {"--ray", "full.ray", true, "ray", "No space left on device"},
+        {"--mesh", "full.glb", true, "mesh", "No space left on device"},
+    };
+    for (const auto& c : cases) {
+        std::string path = TestFilePath(c.name);
+        SCOPED_TRACE(path);
+        if (c.full) {
+            std::remove(path.c_str());
+            ASSERT_EQ(symlink("/dev/full", path.c_str()), 0);
+        }
+        ProgramRun run = RunPencilRender({c.option, path});
+        EXPECT_EQ(run.status, 1);
+        std::string notice =
+            c.option == std::string("--ray") ? "Ray file format output is buggy (qiro)\n" : "";
+        EXPECT_EQ(run.errors, notice + "Error: couldn't write " + c.kind + " file " + path + ": " +
+                                  c.why + "\n");
+    }
 }
 
 TEST(RenderCommand, EveryFileThatCanBeWrittenIsAndEachThatCannotIsNamed) {

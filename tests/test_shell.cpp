@@ -16,6 +16,7 @@
 #include "shell/menu_commands.h"
 #include "shell/modeler_application.h"
 #include "shell/user_interface.h"
+#include "tests/application_fixture.h"
 #include "tests/clean_state.h"
 #include "tests/gl_context.h"
 #include "viewing/modeler_view.h"
@@ -44,16 +45,9 @@ const ControlSpec kControls[] = {
 };
 const int kCount = 4;
 
-class ShellTest : public testing::Test {
+class ShellTest : public ApplicationTest<CountingView> {
   protected:
-    void SetUp() override {
-        app = ModelerApplication::Singleton();
-        app->Init(CreateCountingView, kControls, kCount);
-        ui = app->ui;
-        view = static_cast<CountingView*>(ui->view);
-    }
-
-    void TearDown() override { EndTestCleanly(); }
+    void SetUp() override { Build(CreateCountingView, kControls, kCount); }
 
     void ShowAndSettle() {
         ui->ShowAll();
@@ -86,10 +80,6 @@ class ShellTest : public testing::Test {
         }
         return shown;
     }
-
-    ModelerApplication* app;
-    UserInterface* ui;
-    CountingView* view;
 };
 
 // Tests that build the application object themselves.

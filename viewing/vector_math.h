@@ -38,6 +38,10 @@ struct Vector3 {
     void SetZero() { x = y = z = 0; }
 };
 
+inline float Dot(Vector3 a, Vector3 b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
 inline Vector3 operator+(Vector3 a, Vector3 b) {
     return {a.x + b.x, a.y + b.y, a.z + b.z};
 }
