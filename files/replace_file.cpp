@@ -120,9 +120,8 @@ bool LockAsLive(int descriptor) {
 }
 
 // Removes the folder's file name if it is a temporary that no live save holds; true if it
-// did, and errno as it was.
+// did.
 bool RemoveIfLeftBehind(int folder, const std::string& name) {
-    int kept = errno;
     int descriptor = openat(folder, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     bool removed = false;
     if (descriptor >= 0) {
@@ -134,32 +133,33 @@ bool RemoveIfLeftBehind(int folder, const std::string& name) {
                   unlinkat(folder, name.c_str(), 0) == 0;
         close(descriptor);
     }
-    errno = kept;
     return removed;
 }
 
-// A name for a temporary beside target that make (which says, by errno EEXIST, that a name
-// is taken) could give; a signal removes it until it is forgotten. Empty, with errno set,
-// when no name could be had.
+// A name for a temporary beside target that make (false with errno EEXIST where a name is
+// taken) could give; a signal removes it until it is forgotten. Empty, with error saying
+// why, when no name could be had.
 template <typename Make>
-std::string TakeTemporaryName(int folder, const char* target, Make make) {
+std::string TakeTemporaryName(int folder, const char* target, Make make, int* error) {
+    // The name, or why make could not give it.
     auto take = [&](const std::string& name) {
         Remember(folder, name);
         if (make(name)) {
-            return true;
+            return 0;
         }
+        int why = errno;
         Forget(folder, name);
-        return false;
+        return why;
     };
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         std::string name = TemporaryName(target, attempt);
+        *error = take(name);
         // The first name may be taken by what a killed save left, which goes.
-        if (take(name) ||
-            (errno == EEXIST && attempt == 0 && RemoveIfLeftBehind(folder, name) && take(name))) {
-            return name;
+        if (*error == EEXIST && attempt == 0 && RemoveIfLeftBehind(folder, name)) {
+            *error = take(name);
         }
-        if (errno != EEXIST) {
-            return "";
+        if (*error != EEXIST) {
+            return *error ? "" : name;
         }
     }
     return "";
@@ -172,19 +172,22 @@ mode_t NewFileMode() {
 }
 
 // A new file in the target's folder, with no name where the file system allows, or else with
-// a short name of its own, and locked as a live save's.
-int OpenNewFile(Replacement* replacement) {
+// a short name of its own, and locked as a live save's; -1, with error saying why, when
+// there can be none.
+int OpenNewFile(Replacement* replacement, int* error) {
     int descriptor = openat(replacement->folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (descriptor >= 0) {
         replacement->way = Replacement::Way::Unnamed;
         LockAsLive(descriptor);
         return descriptor;
     }
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    *error = errno;
+    if (*error != EOPNOTSUPP && *error != EISDIR && *error != EINVAL) {
         return -1;
     }
-    replacement->temporary =
-        TakeTemporaryName(replacement->folder, LastNameOf(replacement->target), [&](auto& name) {
+    replacement->temporary = TakeTemporaryName(
+        replacement->folder, LastNameOf(replacement->target),
+        [&](auto& name) {
             descriptor = openat(replacement->folder, name.c_str(),
                                 O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
             if (descriptor < 0) {
@@ -192,7 +195,8 @@ int OpenNewFile(Replacement* replacement) {
             }
             LockAsLive(descriptor);
             return true;
-        });
+        },
+        error);
     if (replacement->temporary.empty()) {
         return -1;
     }
@@ -214,17 +218,17 @@ void Discard(Replacement* replacement) {
 }
 
 // A new file for writing with the mode and owner of existing (null for a new file). Null,
-// with errno set, when it cannot be made so.
-FILE* OpenTemporary(Replacement* replacement, const struct stat* existing, const char* mode) {
+// with error saying why, when it cannot be made so.
+FILE* OpenTemporary(Replacement* replacement, const struct stat* existing, const char* mode,
+                    int* error) {
     std::string folder = FolderPartOf(replacement->target);
     replacement->folder =
         open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    int descriptor = replacement->folder >= 0 ? OpenNewFile(replacement) : -1;
+    *error = errno;
+    int descriptor = replacement->folder >= 0 ? OpenNewFile(replacement, error) : -1;
     if (descriptor < 0) {
-        int error = errno;
         Discard(replacement);
         replacement->way = Replacement::Way::InPlace;
-        errno = error;
         return nullptr;
     }
     bool ownerKept = !existing ||
@@ -236,24 +240,26 @@ FILE* OpenTemporary(Replacement* replacement, const struct stat* existing, const
         file = fdopen(descriptor, mode);
     }
     if (!file) {
-        int error = ownerKept ? errno : EPERM;
+        *error = ownerKept ? errno : EPERM;
         close(descriptor);
         Discard(replacement);
         replacement->way = Replacement::Way::InPlace;
-        errno = error;
         return nullptr;
     }
     return file;
 }
 
-// Gives the unnamed file of descriptor a name of its own beside the target; empty when no
-// name could be given.
-std::string NameUnnamed(int descriptor, Replacement* replacement) {
+// Gives the unnamed file of descriptor a name of its own beside the target; empty, with
+// error saying why, when no name could be given.
+std::string NameUnnamed(int descriptor, Replacement* replacement, int* error) {
     std::string self = "/proc/self/fd/" + std::to_string(descriptor);
-    return TakeTemporaryName(replacement->folder, LastNameOf(replacement->target), [&](auto& name) {
-        return linkat(AT_FDCWD, self.c_str(), replacement->folder, name.c_str(),
-                      AT_SYMLINK_FOLLOW) == 0;
-    });
+    return TakeTemporaryName(
+        replacement->folder, LastNameOf(replacement->target),
+        [&](auto& name) {
+            return linkat(AT_FDCWD, self.c_str(), replacement->folder, name.c_str(),
+                          AT_SYMLINK_FOLLOW) == 0;
+        },
+        error);
 }
 
 // The target's own descriptor kept for the finish, and a file in memory that takes what the
@@ -327,6 +333,13 @@ class FirstFailure {
         }
         return done;
     }
+    // Likewise for a step that says why it failed: error, or 0 for none.
+    bool Because(int why) {
+        if (why && !error) {
+            error = why;
+        }
+        return why == 0;
+    }
     int Error() const { return error; }
 
   private:
@@ -340,8 +353,9 @@ bool Settle(Replacement* replacement, FirstFailure& step) {
     bool written =
         step(std::fflush(file) == 0 && !std::ferror(file)) && step(fsync(fileno(file)) == 0);
     if (written && replacement->way == Replacement::Way::Unnamed) {
-        replacement->temporary = NameUnnamed(fileno(file), replacement);
-        written = step(!replacement->temporary.empty());
+        int error = 0;
+        replacement->temporary = NameUnnamed(fileno(file), replacement, &error);
+        written = step.Because(replacement->temporary.empty() ? error : 0);
     }
     return written;
 }
@@ -431,10 +445,12 @@ Replacement BeginReplacement(const char* path, const char* mode) {
     replacement.target = FinalTarget(path);
     // Opening the target first refuses whatever an in-place save would be refused.
     int existing = OpenWithoutWaiting(replacement.target.c_str(), O_WRONLY);
+    int error = errno;
     if (existing < 0) {
-        if (errno == ENOENT) {
-            replacement.file = OpenTemporary(&replacement, nullptr, mode);
+        if (error == ENOENT) {
+            replacement.file = OpenTemporary(&replacement, nullptr, mode, &error);
         }
+        errno = error;
         return replacement;
     }
     struct stat info;
@@ -443,10 +459,11 @@ Replacement BeginReplacement(const char* path, const char* mode) {
         return replacement;
     }
     if (S_ISREG(info.st_mode) && info.st_nlink == 1) {
-        replacement.file = OpenTemporary(&replacement, &info, mode);
-        bool folderOrOwnerRefused = !replacement.file && (errno == EACCES || errno == EPERM);
+        replacement.file = OpenTemporary(&replacement, &info, mode, &error);
+        bool folderOrOwnerRefused = !replacement.file && (error == EACCES || error == EPERM);
         if (!folderOrOwnerRefused) {
             close(existing);
+            errno = error;
             return replacement;
         }
     }
