@@ -167,10 +167,12 @@ std::string WhyNotWritten(const FrameReport& report) {
             return "there was not memory enough to draw it";
         case FrameOutcome::Interrupted:
             return WhyInterrupted();
-        default:
-            return std::string("a file could not be written") +
-                   (report.error ? std::string(" (") + std::strerror(report.error) + ")" : "");
+        case FrameOutcome::Written:  // a written frame is never among the missing
+        case FrameOutcome::NotWritten:
+            break;
     }
+    return std::string("a file could not be written") +
+           (report.error ? std::string(" (") + std::strerror(report.error) + ")" : "");
 }
 
 // One frame drawn; running out of memory costs that frame, and says so.
