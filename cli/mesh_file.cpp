@@ -132,6 +132,9 @@ bool WriteMeshFile(const std::string& path, const MeshScene& scene, std::string*
             return WriteGltfFile(path, scene, *kind == OutputKind::Glb);
         case OutputKind::Png:
         case OutputKind::Bmp:
+        case OutputKind::Mp4:
+        case OutputKind::Webm:
+        case OutputKind::Gif:
         case OutputKind::Ray:
             break;
     }

@@ -76,8 +76,8 @@ Option TextOption(const char* name, const char* value, const std::string& help, 
     });
 }
 
-Option FlagOption(const char* name, const std::string& help, bool* target) {
-    Option option = Described(name, "", help, "", "", kOptionsSection);
+Option FlagOption(const char* name, const std::string& help, bool* target, const char* section) {
+    Option option = Described(name, "", help, "", "", section);
     option.take = [target](const std::string&) {
         *target = true;
         return true;

@@ -32,7 +32,8 @@ Option CustomOption(const char* name, const char* value, std::string help, std::
                     const char* section, std::function<bool(const std::string&)> take);
 Option TextOption(const char* name, const char* value, const std::string& help, std::string* target,
                   const char* section = kOptionsSection);
-Option FlagOption(const char* name, const std::string& help, bool* target);
+Option FlagOption(const char* name, const std::string& help, bool* target,
+                  const char* section = kOptionsSection);
 // "-h" or "--help", and "--version", which prints the program's name and kVersion.
 Option HelpOption();
 Option VersionOption();

@@ -6,9 +6,12 @@
 #include "cli/command_line.h"
 #include "files/path_text.h"
 
-const OutputKindEntry kOutputKinds[7] = {
+const OutputKindEntry kOutputKinds[10] = {
     {OutputKind::Png, OutputFamily::Picture, ".png", ""},
     {OutputKind::Bmp, OutputFamily::Picture, ".bmp", ""},
+    {OutputKind::Mp4, OutputFamily::Video, ".mp4", "H.264"},
+    {OutputKind::Webm, OutputFamily::Video, ".webm", "VP9"},
+    {OutputKind::Gif, OutputFamily::Video, ".gif", "looping"},
     {OutputKind::Ray, OutputFamily::RayFile, ".ray", ""},
     {OutputKind::Glb, OutputFamily::Mesh, ".glb", "glTF 2.0"},
     {OutputKind::Gltf, OutputFamily::Mesh, ".gltf", "glTF 2.0"},
@@ -32,6 +35,8 @@ const char* NounOf(OutputFamily family) {
     switch (family) {
         case OutputFamily::Picture:
             return "picture";
+        case OutputFamily::Video:
+            return "video";
         case OutputFamily::RayFile:
             return "ray file";
         case OutputFamily::Mesh:

@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-// What an output is, as its option names it: -o a picture, --ray a ray file, --mesh a mesh.
-enum class OutputFamily { Picture, RayFile, Mesh };
+// What an output is, as its option names it: -o a picture (or, for a whole sequence, a
+// video), --ray a ray file, --mesh a mesh.
+enum class OutputFamily { Picture, Video, RayFile, Mesh };
 
-enum class OutputKind { Png, Bmp, Ray, Glb, Gltf, Obj, Stl };
+enum class OutputKind { Png, Bmp, Mp4, Webm, Gif, Ray, Glb, Gltf, Obj, Stl };
 
 struct OutputKindEntry {
     OutputKind kind;
@@ -22,7 +23,7 @@ struct OutputKindEntry {
 };
 
 // In the order the help and the messages list them.
-extern const OutputKindEntry kOutputKinds[7];
+extern const OutputKindEntry kOutputKinds[10];
 
 // The kind of family that path's name ends in, in either case; none for a name that is
 // only the ending (".png") or ends in none of them.

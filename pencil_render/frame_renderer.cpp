@@ -92,6 +92,9 @@ bool FrameRenderer::Render(const FramePose& pose, const FrameFiles& files) {
         return written;
     };
     bool written = true;
+    if (files.pixels) {
+        *files.pixels = DrawPicture(pose);
+    }
     if (!files.picture.empty()) {
         written = tried(WritePicture(pose, files.picture)) && written;
     }

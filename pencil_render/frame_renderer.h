@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "drawing/draw_modes.h"
 #include "pencil_render/frame_sequence.h"
@@ -15,6 +16,9 @@ struct FrameFiles {
     std::string picture;
     std::string ray;
     std::string mesh;
+    // Where not null, takes the frame's picture (rows of red, green, blue, bottom row first)
+    // in place of a picture file.
+    std::vector<unsigned char>* pixels = nullptr;
 };
 
 class FrameRenderer {

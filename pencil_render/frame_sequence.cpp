@@ -2,6 +2,7 @@
 #include "pencil_render/frame_sequence.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
 
 #include "cli/command_line.h"
@@ -67,6 +68,11 @@ double FrameFraction(int frame, int frames) {
 }
 
 FramePose PoseSequence::Frame(int frame) const {
+    if (turntable) {
+        FramePose pose = first;
+        pose.camera.azimuth = float(double(first.camera.azimuth) + 2 * M_PI * frame / frames);
+        return pose;
+    }
     double t = FrameFraction(frame, frames);
     return sweep ? AnimationPose(first.camera, Between(sweepFrom, sweepTo, t))
                  : PoseBetween(first, last, t);

@@ -36,6 +36,9 @@ struct PoseSequence {
     // A sweep of "Animation1" takes its camera from first.
     bool sweep = false;
     double sweepFrom = 0, sweepTo = 0;
+    // A turntable turns first's camera once round its target over the frames, frame k at
+    // k / frames of the turn, so that the frame after the last would be the first again.
+    bool turntable = false;
     int frames = 1;
 
     FramePose Frame(int frame) const;

@@ -152,11 +152,13 @@ void Account::Tell() const {
 }
 
 // What a frame came to, as a worker reports it: its outcome and, for a file not written,
-// the system's reason (errno), or 0.
+// the system's reason (errno), or 0; in a collecting run, the size of the picture that
+// follows it on the channel (a 16384 x 16384 picture's 805 MB among them).
 struct FrameReport {
     int32_t frame;
     int32_t outcome;
     int32_t error;
+    uint32_t bytes = 0;
 };
 
 std::string WhyNotWritten(const FrameReport& report) {
@@ -175,15 +177,17 @@ std::string WhyNotWritten(const FrameReport& report) {
            (report.error ? std::string(" (") + std::strerror(report.error) + ")" : "");
 }
 
-// One frame drawn; running out of memory costs that frame, and says so.
-FrameReport DrawOne(const FrameDrawer& draw, int frame) {
+// One frame drawn, its picture into pixels where they are asked for; running out of memory
+// costs that frame, and says so.
+FrameReport DrawOne(const FrameDrawer& draw, int frame, std::vector<unsigned char>* pixels) {
     if (!draw) {
         return {frame, int32_t(FrameOutcome::CannotDraw), 0};
     }
     try {
         errno = 0;
-        FrameOutcome outcome = draw(frame);
-        return {frame, int32_t(outcome), outcome == FrameOutcome::NotWritten ? errno : 0};
+        FrameOutcome outcome = draw(frame, pixels);
+        return {frame, int32_t(outcome), outcome == FrameOutcome::NotWritten ? errno : 0,
+                pixels && outcome == FrameOutcome::Written ? uint32_t(pixels->size()) : 0};
     } catch (const std::bad_alloc&) {
         Say("out of memory");
         return {frame, int32_t(FrameOutcome::OutOfMemory), 0};
@@ -198,9 +202,9 @@ std::string HowWorkerEnded(int status) {
     return "the process drawing it ended with status " + std::to_string(WEXITSTATUS(status));
 }
 
-// In a worker: frames are read from the channel and each one's outcome sent back, until
-// the parent closes it. The worker ends with its parent.
-[[noreturn]] void Work(int channel, pid_t parent, const StartDrawing& start) {
+// In a worker: frames are read from the channel and each one's outcome sent back, with its
+// picture in a collecting run, until the parent closes it. The worker ends with its parent.
+[[noreturn]] void Work(int channel, pid_t parent, const StartDrawing& start, bool collecting) {
     // An interruption ends a worker where it is: its frame's files are whole or not there.
     for (int signal : kInterruptions) {
         std::signal(signal, SIG_DFL);
@@ -211,9 +215,11 @@ std::string HowWorkerEnded(int status) {
     }
     FrameDrawer draw = start();
     int32_t frame;
+    std::vector<unsigned char> pixels;
     while (ReceiveWhole(channel, &frame, sizeof frame)) {
-        FrameReport report = DrawOne(draw, frame);
-        if (!SendWhole(channel, &report, sizeof report)) {
+        FrameReport report = DrawOne(draw, frame, collecting ? &pixels : nullptr);
+        if (!SendWhole(channel, &report, sizeof report) ||
+            !SendWhole(channel, pixels.data(), report.bytes)) {
             break;
         }
     }
@@ -224,14 +230,18 @@ std::string HowWorkerEnded(int status) {
 struct Worker {
     pid_t pid;
     int channel;
-    int frame = -1;  // the frame it draws, or -1
+    int frame = -1;       // the frame it draws, or -1
+    bool closed = false;  // given its last frame
 };
 
 class Dispatcher {
   public:
-    Dispatcher(const std::vector<int>& frames, const StartDrawing& start, ProgressBar* progress)
-        : queue(frames.begin(), frames.end()),
+    Dispatcher(const std::vector<int>& frames, const StartDrawing& start, const FrameSink& sink,
+               ProgressBar* progress)
+        : order(frames),
+          queue(frames.begin(), frames.end()),
           start(start),
+          sink(sink),
           progress(progress),
           account(frames.size()) {}
 
@@ -241,17 +251,31 @@ class Dispatcher {
   private:
     bool StartWorker();
     void GiveNextFrame(Worker& worker);
+    // Gives frames to the workers that wait for one, as far as the window allows.
+    void FeedWaitingWorkers();
     void Finished(Worker& worker, const FrameReport& report);
+    // Hands the sink every picture it can take in order.
+    void TakeInOrder();
+    // Ends a collecting run at a frame that failed: no frame is given out any more.
+    void Stop();
     void Died(Worker& worker);
     void Reap(Worker& worker, int* status);
     void Interrupted();
 
+    const std::vector<int>& order;  // ascending
     std::deque<int> queue;
     std::map<int, int> attempts;
     std::vector<Worker> workers;
     const StartDrawing& start;
+    const FrameSink& sink;
     ProgressBar* progress;
     Account account;
+    // A collecting run's pictures that wait for one before them, and how many were taken.
+    std::map<int, std::vector<unsigned char>> waiting;
+    size_t taken = 0;
+    size_t window = 0;
+    bool stopped = false;  // at a frame that failed, or that the sink refused
+    bool refused = false;
 };
 
 bool Dispatcher::StartWorker() {
@@ -268,7 +292,7 @@ bool Dispatcher::StartWorker() {
         for (const Worker& other : workers) {
             close(other.channel);
         }
-        Work(ends[1], parent, start);
+        Work(ends[1], parent, start, sink != nullptr);
     }
     close(ends[1]);
     if (pid < 0) {
@@ -286,7 +310,12 @@ void Dispatcher::GiveNextFrame(Worker& worker) {
     if (queue.empty()) {
         // No frame is left: the worker ends when its channel closes.
         shutdown(worker.channel, SHUT_WR);
+        worker.closed = true;
         return;
+    }
+    size_t at = std::lower_bound(order.begin(), order.end(), queue.front()) - order.begin();
+    if (sink && !stopped && at >= taken + window) {
+        return;  // it waits until the pictures before catch up
     }
     int32_t frame = queue.front();
     queue.pop_front();
@@ -296,12 +325,62 @@ void Dispatcher::GiveNextFrame(Worker& worker) {
     SendWhole(worker.channel, &frame, sizeof frame);
 }
 
+void Dispatcher::FeedWaitingWorkers() {
+    for (Worker& worker : workers) {
+        if (worker.channel >= 0 && worker.frame < 0 && !worker.closed) {
+            GiveNextFrame(worker);
+        }
+    }
+}
+
 void Dispatcher::Finished(Worker& worker, const FrameReport& report) {
     if (FrameOutcome(report.outcome) != FrameOutcome::Written) {
         account.NotWritten(report.frame, WhyNotWritten(report));
+        if (sink) {
+            Stop();
+        }
+    } else if (sink) {
+        std::vector<unsigned char>& pixels = waiting[report.frame];
+        pixels.resize(report.bytes);
+        if (!ReceiveWhole(worker.channel, pixels.data(), pixels.size())) {
+            waiting.erase(report.frame);
+            Died(worker);
+            return;
+        }
+        if (stopped) {
+            waiting.clear();
+        }
+        TakeInOrder();
     }
-    progress->Step();
+    if (!sink) {
+        progress->Step();
+    }
     GiveNextFrame(worker);
+}
+
+void Dispatcher::TakeInOrder() {
+    while (!stopped && taken < order.size()) {
+        auto next = waiting.find(order[taken]);
+        if (next == waiting.end()) {
+            return;
+        }
+        bool took = sink(next->first, next->second);
+        waiting.erase(next);
+        if (!took) {
+            refused = true;
+            Stop();
+            return;
+        }
+        ++taken;
+        progress->Step();
+    }
+}
+
+void Dispatcher::Stop() {
+    stopped = true;
+    queue.clear();
+    waiting.clear();
+    FeedWaitingWorkers();
 }
 
 void Dispatcher::Reap(Worker& worker, int* status) {
@@ -321,7 +400,11 @@ void Dispatcher::Died(Worker& worker) {
         queue.push_front(worker.frame);
     } else {
         account.NotWritten(worker.frame, HowWorkerEnded(status));
-        progress->Step();
+        if (sink) {
+            Stop();
+        } else {
+            progress->Step();
+        }
     }
 }
 
@@ -353,6 +436,7 @@ void Dispatcher::Interrupted() {
 }
 
 bool Dispatcher::Run(int jobs) {
+    window = size_t(kWaitingPicturesPerProcess) * size_t(jobs);
     for (int i = 0; i < jobs && !queue.empty(); ++i) {
         if (!StartWorker()) {
             break;
@@ -395,6 +479,7 @@ bool Dispatcher::Run(int jobs) {
         if (interruption) {
             continue;
         }
+        FeedWaitingWorkers();
         // Frames left by workers that died go to new ones.
         int busy = 0;
         for (const Worker& worker : workers) {
@@ -411,27 +496,35 @@ bool Dispatcher::Run(int jobs) {
         account.NotWritten(frame, "no process could be started to draw it");
     }
     account.Tell();
-    return account.Complete();
+    return account.Complete() && !refused;
 }
 
 }  // namespace
 
 namespace {
 
-bool DrawAll(const std::vector<int>& frames, int jobs, const StartDrawing& start) {
+bool DrawAll(const std::vector<int>& frames, int jobs, const StartDrawing& start,
+             const FrameSink& sink) {
     ProgressBar progress(frames.size(), "frames");
     int workers = std::min<int>(jobs, frames.size());
     if (workers > 1) {
-        return Dispatcher(frames, start, &progress).Run(workers);
+        return Dispatcher(frames, start, sink, &progress).Run(workers);
     }
     Account account(frames.size());
     FrameDrawer draw = start();
+    std::vector<unsigned char> pixels;
     for (int frame : frames) {
         FrameReport report = interruption
                                  ? FrameReport{frame, int32_t(FrameOutcome::Interrupted), 0}
-                                 : DrawOne(draw, frame);
-        if (FrameOutcome(report.outcome) != FrameOutcome::Written) {
+                                 : DrawOne(draw, frame, sink ? &pixels : nullptr);
+        bool written = FrameOutcome(report.outcome) == FrameOutcome::Written;
+        if (!written) {
             account.NotWritten(frame, WhyNotWritten(report));
+        }
+        // A collecting run ends at the first frame that fails or that the sink cannot take.
+        if (sink && !(written && sink(frame, pixels))) {
+            account.Tell();
+            return false;
         }
         progress.Step();
     }
@@ -441,11 +534,12 @@ bool DrawAll(const std::vector<int>& frames, int jobs, const StartDrawing& start
 
 }  // namespace
 
-bool DrawFramesInProcesses(const std::vector<int>& frames, int jobs, const StartDrawing& start) {
+bool DrawFramesInProcesses(const std::vector<int>& frames, int jobs, const StartDrawing& start,
+                           const FrameSink& sink) {
     bool written;
     {
         InterruptionsCaught caught;
-        written = DrawAll(frames, jobs, start);
+        written = DrawAll(frames, jobs, start, sink);
     }
     if (interruption) {
         std::fflush(nullptr);

@@ -10,14 +10,26 @@
 enum class FrameOutcome { Written, NotWritten, CannotDraw, OutOfMemory, Interrupted };
 
 // Draws one frame and writes its files, having said on standard error why, when it fails.
-using FrameDrawer = std::function<FrameOutcome(int frame)>;
+// In a run that collects the pictures, pixels is not null and takes the frame's picture in
+// place of its picture file.
+using FrameDrawer = std::function<FrameOutcome(int frame, std::vector<unsigned char>* pixels)>;
 // Makes a drawer in the process that will use it: its GL context is made there.
 using StartDrawing = std::function<FrameDrawer()>;
+// Takes a collecting run's pictures, in the frames' order; false when it could not take one,
+// having said why, which ends the run.
+using FrameSink = std::function<bool(int frame, const std::vector<unsigned char>& pixels)>;
+
+// The pictures a collecting run holds while they wait for one before them, for each
+// process drawing: the frames are given out no further ahead than that.
+constexpr int kWaitingPicturesPerProcess = 2;
 
 // Draws frames in up to jobs processes, with a progress bar on a terminal; one job, or one
 // frame, runs in this process. The caller must not have made a GL context yet: a context
 // does not survive a fork. True if every frame was written; otherwise, when more than one
 // was asked for, every frame that was not is named on standard error with the reason. A
 // run interrupted (SIGINT, SIGTERM, SIGHUP) stops drawing, names the frames not written,
-// and then ends by the same signal.
-bool DrawFramesInProcesses(const std::vector<int>& frames, int jobs, const StartDrawing& start);
+// and then ends by the same signal. With a sink, the run collects the pictures and hands
+// them to it in order, holding at most kWaitingPicturesPerProcess a process; the first frame
+// that fails, or that the sink cannot take, ends it, the frames after it not drawn.
+bool DrawFramesInProcesses(const std::vector<int>& frames, int jobs, const StartDrawing& start,
+                           const FrameSink& sink = nullptr);

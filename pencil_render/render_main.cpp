@@ -10,8 +10,11 @@
 
 #include "cli/command_line.h"
 #include "cli/cores.h"
+#include "cli/output_kinds.h"
 #include "cli/program_main.h"
+#include "cli/video_file.h"
 #include "drawing/ray_file.h"
+#include "files/replace_file.h"
 #include "pencil_render/frame_renderer.h"
 #include "pencil_render/frame_workers.h"
 #include "pencil_render/render_options.h"
@@ -78,17 +81,87 @@ std::optional<PoseSequence> ReadSequence(const RenderCommand& options) {
     sequence.sweep = options.sweep;
     sequence.sweepFrom = options.sweepFrom;
     sequence.sweepTo = options.sweepTo;
+    sequence.turntable = options.turntable;
     sequence.frames = options.IsSequence() ? options.frames : 1;
     return sequence;
 }
 
-FrameFiles FilesOf(const RenderCommand& options, int frame) {
+// The files of a frame; a video's pictures go to pixels.
+FrameFiles FilesOf(const RenderCommand& options, int frame, std::vector<unsigned char>* pixels) {
     // A sequence's patterns were checked with the options.
     auto named = [&](const std::string& pattern) {
         return options.IsSequence() && !pattern.empty() ? *FramePath(pattern, frame) : pattern;
     };
+    if (options.IsVideo()) {
+        return {"", named(options.rayPath), named(options.meshPath), pixels};
+    }
     return {named(options.picturePath), named(options.rayPath), named(options.meshPath)};
 }
+
+VideoFormat VideoFormatOf(const std::string& path) {
+    switch (*OutputKindOf(path, OutputFamily::Video)) {
+        case OutputKind::Mp4:
+            return VideoFormat::Mp4;
+        case OutputKind::Webm:
+            return VideoFormat::Webm;
+        case OutputKind::Gif:
+            return VideoFormat::Gif;
+        // The options let no other kind through as a video.
+        case OutputKind::Png:
+        case OutputKind::Bmp:
+        case OutputKind::Ray:
+        case OutputKind::Glb:
+        case OutputKind::Gltf:
+        case OutputKind::Obj:
+        case OutputKind::Stl:
+            break;
+    }
+    return VideoFormat::Gif;
+}
+
+// Says what kept the video from being written.
+bool VideoNotWritten(const std::string& path, const std::string& why) {
+    std::fprintf(stderr, "Error: couldn't write video file %s: %s\n", path.c_str(), why.c_str());
+    return false;
+}
+
+// The video a sequence's pictures go into, made when its first picture comes, in the parent
+// once the processes that draw have started, and saved when the last is in.
+class VideoSink {
+  public:
+    VideoSink(const RenderCommand& options, const VideoEncoders& encoders)
+        : options(options), encoders(encoders) {}
+
+    bool Take(const std::vector<unsigned char>& prepared) {
+        std::string error;
+        if (!video) {
+            int fps = options.fps > 0 ? options.fps : kDefaultFramesPerSecond;
+            video = encoders.video(VideoFormatOf(options.picturePath), options.width,
+                                   options.height, fps, &error);
+        }
+        return (video && video->Add(prepared, &error)) ||
+               VideoNotWritten(options.picturePath, error);
+    }
+
+    bool Finish() {
+        std::string error;
+        std::vector<unsigned char> bytes;
+        if (!video || !video->Finish(&bytes, &error)) {
+            return VideoNotWritten(options.picturePath, error);
+        }
+        errno = 0;
+        if (!ReplaceFileWith(options.picturePath.c_str(), bytes)) {
+            SayNotSaved("video file", options.picturePath);
+            return false;
+        }
+        return true;
+    }
+
+  private:
+    const RenderCommand& options;
+    const VideoEncoders& encoders;
+    std::unique_ptr<VideoFile> video;
+};
 
 // The largest tile side the environment asks for (kTileSideVariable), or 0 for the
 // driver's largest pbuffer.
@@ -98,14 +171,15 @@ int TileSideAsked() {
     return asked && ParseWholeNumber(asked, 1, kMaxPictureSide, &side) ? side : 0;
 }
 
-bool DrawSequence(const PoseSequence& sequence, const RenderCommand& options) {
+bool DrawSequence(const PoseSequence& sequence, const RenderCommand& options,
+                  const VideoEncoders* encoders) {
     std::vector<int> frames;
     for (int k = 0; k < sequence.frames; ++k) {
         if (options.onlyFrame < 0 || k == options.onlyFrame) {
             frames.push_back(k);
         }
     }
-    StartDrawing start = [&sequence, &options]() -> FrameDrawer {
+    StartDrawing start = [&sequence, &options, encoders]() -> FrameDrawer {
         std::string error;
         std::shared_ptr<FrameRenderer> renderer =
             FrameRenderer::Create(options.width, options.height, options.renderMode,
@@ -114,10 +188,21 @@ bool DrawSequence(const PoseSequence& sequence, const RenderCommand& options) {
             Say(error);
             return nullptr;
         }
-        return [renderer, &sequence, &options](int frame) {
-            return renderer->Render(sequence.Frame(frame), FilesOf(options, frame))
-                       ? FrameOutcome::Written
-                       : FrameOutcome::NotWritten;
+        // A video's pictures are made ready for it here, in the process that draws them.
+        std::shared_ptr<VideoPictures> pictures;
+        if (encoders) {
+            pictures = encoders->pictures(VideoFormatOf(options.picturePath), options.width,
+                                          options.height);
+        }
+        auto picture = std::make_shared<std::vector<unsigned char>>();
+        return [renderer, pictures, picture, &sequence, &options](
+                   int frame, std::vector<unsigned char>* pixels) {
+            bool written = renderer->Render(
+                sequence.Frame(frame), FilesOf(options, frame, pixels ? picture.get() : nullptr));
+            if (written && pixels) {
+                pictures->Prepare(*picture, pixels);
+            }
+            return written ? FrameOutcome::Written : FrameOutcome::NotWritten;
         };
     };
     // The ray format's notice, once for the run and before the progress bar.
@@ -126,7 +211,14 @@ bool DrawSequence(const PoseSequence& sequence, const RenderCommand& options) {
     }
     // One process per core when no number is asked for.
     int jobs = options.jobs > 0 ? options.jobs : CoresAvailable();
-    return DrawFramesInProcesses(frames, jobs, start);
+    if (!encoders) {
+        return DrawFramesInProcesses(frames, jobs, start);
+    }
+    VideoSink video(options, *encoders);
+    FrameSink sink = [&video](int, const std::vector<unsigned char>& pixels) {
+        return video.Take(pixels);
+    };
+    return DrawFramesInProcesses(frames, jobs, start, sink) && video.Finish();
 }
 
 // The run: the driver's threads fitted to the address space, the poses read, the frames
@@ -134,7 +226,17 @@ bool DrawSequence(const PoseSequence& sequence, const RenderCommand& options) {
 int Render(const RenderCommand& options) {
     FitDriverThreadsToAddressSpace(options.width, options.height);
     std::optional<PoseSequence> sequence = ReadSequence(options);
-    return sequence && DrawSequence(*sequence, options) ? 0 : 1;
+    if (!sequence) {
+        return 1;
+    }
+    // The video's encoders are loaded before the processes that draw are started, which
+    // then have them too.
+    const VideoEncoders* encoders = nullptr;
+    std::string error;
+    if (options.IsVideo() && !(encoders = LoadVideoEncoders(&error))) {
+        return VideoNotWritten(options.picturePath, error) ? 0 : 1;
+    }
+    return DrawSequence(*sequence, options, encoders) ? 0 : 1;
 }
 
 }  // namespace

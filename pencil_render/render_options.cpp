@@ -17,6 +17,7 @@
 #include "cli/output_kinds.h"
 #include "files/path_text.h"
 #include "pencil_render/frame_sequence.h"
+#include "pencil_render/frame_workers.h"
 
 // What is required and what is optional: at least one of -o, --ray and --mesh, each a name
 // or, in a sequence, a pattern.
@@ -32,6 +33,11 @@ std::string RenderUsage() {
            "                     [--frame K] [--jobs N] [options]\n"
            "       pencil-render [POSE.pos] --sweep-animation1 FROM:TO --frames N\n"
            "                     [-o|--ray|--mesh PATTERN]... [--frame K] [--jobs N] [options]\n"
+           "       pencil-render [POSE.pos] --turntable --frames N [-o|--ray|--mesh PATTERN]...\n"
+           "                     [options]\n"
+           "       pencil-render SEQUENCE [-o " +
+           EndingsInUsage(OutputFamily::Video) +
+           "] [--fps N] [options]\n"
            "       pencil-render -h|--help|--version\n"
            "       (at least one of -o, --ray and --mesh)\n";
 }
@@ -61,19 +67,24 @@ bool ParseRange(const std::string& text, double* from, double* to) {
 
 using NamedFiles = std::vector<std::pair<std::string, NamedFile>>;
 
-// The outputs' names, or patterns, with what names them: -o, --ray, --mesh and an OBJ's
-// library.
-std::vector<std::pair<std::string, std::string>> OutputPatterns(const RenderCommand& o) {
-    std::vector<std::pair<std::string, std::string>> patterns;
+// An output's name, or pattern, with what names it.
+struct OutputPattern {
+    std::string what;  // -o, --ray, --mesh and an OBJ's library
+    std::string pattern;
+    bool whole = false;  // one file of the whole sequence, as a video is: no pattern
+};
+
+std::vector<OutputPattern> OutputPatterns(const RenderCommand& o) {
+    std::vector<OutputPattern> patterns;
     for (const auto& [what, pattern] :
          {std::pair<const char*, const std::string&>{"-o", o.picturePath},
           {"--ray", o.rayPath},
           {"--mesh", o.meshPath}}) {
         if (!pattern.empty()) {
-            patterns.emplace_back(what, pattern);
+            patterns.push_back({what, pattern, &pattern == &o.picturePath && o.IsVideo()});
             if (&pattern == &o.meshPath &&
                 OutputKindOf(pattern, OutputFamily::Mesh) == OutputKind::Obj) {
-                patterns.emplace_back("--mesh's", MaterialLibraryOf(pattern));
+                patterns.push_back({"--mesh's", MaterialLibraryOf(pattern)});
             }
         }
     }
@@ -85,8 +96,8 @@ std::vector<std::pair<std::string, std::string>> OutputPatterns(const RenderComm
 bool FrameOverwritesNothing(const RenderCommand& o, const NamedFiles& inputs, int frame,
                             std::string* error) {
     NamedFiles outputs;
-    for (const auto& [what, pattern] : OutputPatterns(o)) {
-        std::string path = o.IsSequence() ? *FramePath(pattern, frame) : pattern;
+    for (const auto& [what, pattern, whole] : OutputPatterns(o)) {
+        std::string path = o.IsSequence() && !whole ? *FramePath(pattern, frame) : pattern;
         outputs.emplace_back(what + " " + path, NamedFile(path));
     }
     for (size_t i = 0; i < outputs.size(); ++i) {
@@ -149,7 +160,7 @@ std::set<int> FramesToCheck(const RenderCommand& o, const NamedFiles& inputs, in
     auto key = [](unsigned long long device, unsigned long long inode) {
         return inode * 1000003 + device;
     };
-    for (const auto& [what, pattern] : OutputPatterns(o)) {
+    for (const auto& [what, pattern, whole] : OutputPatterns(o)) {
         std::string given = FolderPartOf(pattern), path = given.empty() ? "." : given;
         struct stat info;
         char real[PATH_MAX];
@@ -163,7 +174,7 @@ std::set<int> FramesToCheck(const RenderCommand& o, const NamedFiles& inputs, in
             ++names[key(folder.device, entry.inode)];
         }
     }
-    for (const auto& [what, pattern] : OutputPatterns(o)) {
+    for (const auto& [what, pattern, whole] : OutputPatterns(o)) {
         auto found = folders.find(FolderPartOf(pattern));
         if (found == folders.end()) {
             continue;
@@ -206,9 +217,10 @@ bool NoOutputOverwrites(const RenderCommand& o, std::string* error) {
     int last = o.onlyFrame >= 0 ? o.onlyFrame : std::max(o.frames, 1) - 1;
     // Where a pattern's folder holds the frame number, each frame has a folder of its own,
     // and each is checked.
-    bool foldersNumbered = false;
-    for (const auto& [what, pattern] : OutputPatterns(o)) {
+    bool foldersNumbered = false, anyWhole = false;
+    for (const auto& [what, pattern, whole] : OutputPatterns(o)) {
         foldersNumbered = foldersNumbered || FolderPartOf(pattern).find('%') != std::string::npos;
+        anyWhole = anyWhole || whole;
     }
     if (!o.IsSequence() || foldersNumbered) {
         for (int frame = first; frame <= last; ++frame) {
@@ -218,7 +230,12 @@ bool NoOutputOverwrites(const RenderCommand& o, std::string* error) {
         }
         return true;
     }
-    for (int frame : FramesToCheck(o, inputs, first, last)) {
+    // A whole output is checked with the first frame at least.
+    std::set<int> checked = FramesToCheck(o, inputs, first, last);
+    if (anyWhole) {
+        checked.insert(first);
+    }
+    for (int frame : checked) {
         if (!FrameOverwritesNothing(o, inputs, frame, error)) {
             return false;
         }
@@ -236,10 +253,31 @@ bool NamedAsItsKind(OutputFamily family, const std::string& path, std::string* e
     return true;
 }
 
+// The checks of a video and the options only a video takes.
+bool VideoConsistent(const RenderCommand& o, std::string* error) {
+    auto fail = [error](const std::string& what) {
+        *error = what;
+        return false;
+    };
+    std::string endings = EndingsInWords(OutputFamily::Video);
+    if (!o.IsVideo()) {
+        return o.fps == 0 || fail("--fps needs a video: -o ending in " + endings);
+    }
+    if (!o.IsSequence()) {
+        return fail("a video (-o ending in " + endings + ") needs a sequence of --frames N");
+    }
+    if (o.onlyFrame >= 0) {
+        return fail(
+            "--frame K draws one frame, which a video cannot be: give -o a pattern of "
+            "frames such as f-%04d.png");
+    }
+    return true;
+}
+
 // The checks of the options taken together.
 bool Consistent(const RenderCommand& o, std::string* error) {
     bool fromTo = !o.fromPath.empty() || !o.toPath.empty();
-    bool sequence = fromTo || o.sweep;
+    bool sequence = fromTo || o.sweep || o.turntable;
     auto fail = [error](const char* what) {
         *error = what;
         return false;
@@ -247,7 +285,10 @@ bool Consistent(const RenderCommand& o, std::string* error) {
     if (o.picturePath.empty() && o.rayPath.empty() && o.meshPath.empty()) {
         return fail("nothing to write: give -o, --ray, --mesh or more than one");
     }
-    if (!NamedAsItsKind(OutputFamily::Picture, o.picturePath, error)) {
+    if (!o.IsVideo() && !NamedAsItsKind(OutputFamily::Picture, o.picturePath, error)) {
+        if (sequence && FramePath(o.picturePath, 0) == std::nullopt) {
+            *error += ", or a video's in " + EndingsInWords(OutputFamily::Video);
+        }
         return false;
     }
     if (fromTo && (o.fromPath.empty() || o.toPath.empty())) {
@@ -256,11 +297,19 @@ bool Consistent(const RenderCommand& o, std::string* error) {
     if (fromTo && (o.sweep || !o.posePath.empty())) {
         return fail("--from and --to take no POSE.pos and no --sweep-animation1");
     }
+    if (o.turntable && (fromTo || o.sweep)) {
+        return fail(
+            "--turntable turns the camera of POSE.pos or the start-up camera, with no "
+            "--from, --to or --sweep-animation1");
+    }
     if (sequence != (o.frames > 0)) {
         return fail(sequence ? "a sequence needs --frames N" : "--frames needs a sequence");
     }
     if (o.onlyFrame >= 0 && !(sequence && o.onlyFrame < o.frames)) {
         return fail("--frame K needs a sequence of more than K frames");
+    }
+    if (!VideoConsistent(o, error)) {
+        return false;
     }
     if (!NamedAsItsKind(OutputFamily::RayFile, o.rayPath, error) ||
         !NamedAsItsKind(OutputFamily::Mesh, o.meshPath, error)) {
@@ -270,7 +319,8 @@ bool Consistent(const RenderCommand& o, std::string* error) {
         if (HoldsControlCharacter(*pattern)) {
             return fail(kControlCharacterRule);
         }
-        if (sequence && !pattern->empty() && !FramePath(*pattern, 0)) {
+        bool whole = pattern == &o.picturePath && o.IsVideo();
+        if (sequence && !pattern->empty() && !whole && !FramePath(*pattern, 0)) {
             return fail("a sequence's file names need one frame number, such as %04d");
         }
     }
@@ -278,6 +328,11 @@ bool Consistent(const RenderCommand& o, std::string* error) {
 }
 
 }  // namespace
+
+bool RenderCommand::IsVideo() const {
+    return IsSequence() && OutputKindOf(picturePath, OutputFamily::Video) &&
+           !FramePath(picturePath, 0);
+}
 
 std::vector<Option> RenderOptionTable(RenderCommand* c) {
     const std::vector<std::pair<const char*, RenderMode>> modes = {
@@ -290,7 +345,11 @@ std::vector<Option> RenderOptionTable(RenderCommand* c) {
         {"low", QualityLevel::Low},
         {"poor", QualityLevel::Poor}};
     return {
-        PictureOption(&c->picturePath),
+        TextOption("-o", "OUT",
+                   "the picture, a " + EndingsInWords(OutputFamily::Picture) +
+                       " file; for a whole sequence, a video: " +
+                       EndingsInWords(OutputFamily::Video, true),
+                   &c->picturePath),
         TextOption("--ray", "OUT.ray", "the ray-tracer scene of the same pose and camera",
                    &c->rayPath),
         TextOption("--mesh", "OUT",
@@ -316,6 +375,11 @@ std::vector<Option> RenderOptionTable(RenderCommand* c) {
                          c->sweep = ParseRange(value, &c->sweepFrom, &c->sweepTo);
                          return c->sweep;
                      }),
+        FlagOption("--turntable",
+                   "a sequence that turns the camera of POSE.pos, or the start-up camera, once "
+                   "round its target, the pose held: frame k at k/N of the turn, so that the "
+                   "sequence loops",
+                   &c->turntable, kSequences),
         WholeNumberOption("--frames", "N", 1, kMaxFrames, "the frames of a sequence", &c->frames,
                           "", kSequences),
         WholeNumberOption("--frame", "K", 0, kMaxFrames - 1,
@@ -323,6 +387,9 @@ std::vector<Option> RenderOptionTable(RenderCommand* c) {
                           "every frame", kSequences),
         WholeNumberOption("--jobs", "N", 1, kMaxWorkers, "draw frames in N processes", &c->jobs,
                           "one per core", kSequences),
+        WholeNumberOption("--fps", "N", kMinFramesPerSecond, kMaxFramesPerSecond,
+                          "a video's frames a second", &c->fps,
+                          std::to_string(kDefaultFramesPerSecond).c_str(), kSequences),
     };
 }
 
@@ -352,6 +419,8 @@ SYNOPSIS
     pencil-render --from A.pos --to B.pos --frames N [-o|--ray|--mesh PATTERN]... [options]
     pencil-render [POSE.pos] --sweep-animation1 FROM:TO --frames N [-o|--ray|--mesh PATTERN]...
         [options]
+    pencil-render [POSE.pos] --turntable --frames N [-o|--ray|--mesh PATTERN]... [options]
+    pencil-render SEQUENCE -o OUT.mp4|OUT.webm|OUT.gif [--fps N] [options]
     pencil-render -h|--help|--version
 
     At least one of -o, --ray and --mesh is given.
@@ -380,6 +449,22 @@ SEQUENCES
     or with a width such as %04d; %% stands for %. The folder must exist. A progress bar
     shows on a terminal.
 
+VIDEOS
+    With -o naming a video (.mp4, .webm or .gif, and no frame number), the whole
+    sequence becomes one video of --fps frames a second: MP4 as H.264 in 4:2:0 with its
+    index at the front, so that a browser plays it at once; WebM as VP9; a GIF that
+    loops, with one palette made from all of its frames and no dithering. The processes
+    that draw hand their pictures to this one, which encodes them in order as they come
+    and holds at most )" +
+           std::to_string(kWaitingPicturesPerProcess) +
+           R"( pictures a process that wait for one before them; the
+    progress bar counts the frames encoded. The video is made in memory and written
+    whole once its last frame is in: a run that is interrupted, or that a frame or the
+    disk fails, leaves no file and any earlier file of the name as it was. H.264 needs
+    even sides, so an MP4 of an odd width or height has one more column or row, a copy
+    of the picture's last. A GIF's frames last whole hundredths of a second, as near
+    the rate as they come. A video takes no --frame K.
+
 PICTURES LARGER THAN THE DRIVER DRAWS
     A picture larger than the driver's largest pbuffer (4096 pixels a side with Mesa) is
     drawn in tiles of that size, each with its own part of the projection, and may differ
@@ -400,6 +485,8 @@ EXAMPLES
     pencil-render posed.pos -o posed.png --size 1920x1080 --quality high
     pencil-render posed.pos --mesh posed.glb --quality high
     pencil-render --sweep-animation1 0:90 --frames 30 -o frames/f-%02d.png
+    pencil-render --sweep-animation1 0:90 --frames 48 -o sweep.gif
+    pencil-render posed.pos --turntable --frames 96 -o turntable.mp4
     parallel --sshloginfile hosts pencil-render --from a.pos --to b.pos \
         --frames 1000 -o frames/frame-%04d.png --frame {} ::: $(seq 0 999)
 

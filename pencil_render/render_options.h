@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/option_table.h"
+#include "cli/video_file.h"
 #include "drawing/draw_modes.h"
 #include "viewing/view_projection.h"
 
@@ -21,15 +22,20 @@ struct RenderCommand {
     RenderMode renderMode = RenderMode::Normal;
     QualityLevel qualityLevel = QualityLevel::Medium;
 
-    // A sequence goes from one position file to another, or sweeps "Animation1".
+    // A sequence goes from one position file to another, sweeps "Animation1", or turns the
+    // camera once round the figure.
     std::string fromPath, toPath;
     bool sweep = false;
     double sweepFrom = 0, sweepTo = 0;
+    bool turntable = false;
     int frames = 0;      // 0 for a single picture
+    int fps = 0;         // a video's frames a second; 0 for kDefaultFramesPerSecond
     int onlyFrame = -1;  // the one frame to draw, or -1 for all of them
     int jobs = 0;        // processes drawing frames; 0 for one per core
 
     bool IsSequence() const { return frames > 0; }
+    // -o names one video of the whole sequence, rather than a picture of each frame.
+    bool IsVideo() const;
     // A mesh alone needs no GL.
     bool NeedsGL() const { return !picturePath.empty() || !rayPath.empty(); }
 };

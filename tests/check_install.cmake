@@ -14,7 +14,7 @@ set(expected bin/modeler bin/pencil-render bin/zul-trace share/man/man1/modeler.
     share/man/man1/pencil-render.1.gz share/man/man1/zul-trace.1.gz
     share/applications/zarvek-modeler.desktop share/zarvek-modeler/home.pos
     share/metainfo/zarvek-modeler.metainfo.xml share/doc/zarvek-modeler/copyright
-    share/doc/zarvek-modeler/changelog.gz)
+    share/doc/zarvek-modeler/changelog.gz ${LIBDIR}/zarvek-modeler/pencil-render-video.so)
 foreach(size 16 32 48 64 128 256)
     list(APPEND expected share/icons/hicolor/${size}x${size}/apps/zarvek-modeler.png)
 endforeach()
@@ -29,6 +29,18 @@ foreach(program modeler pencil-render zul-trace)
         message(FATAL_ERROR "bin/${program} is not executable")
     endif()
 endforeach()
+# The installed pencil-render finds its video module where it was installed.
+set(video "${prefix}/check.gif")
+execute_process(COMMAND "${prefix}/bin/pencil-render" --sweep-animation1 0:1 --frames 2
+                        --size 16x16 --jobs 1 -o "${video}"
+                RESULT_VARIABLE result ERROR_VARIABLE errors)
+if(EXISTS "${video}")
+    file(READ "${video}" start LIMIT 6)
+endif()
+if(NOT result EQUAL 0 OR NOT start STREQUAL "GIF89a")
+    message(FATAL_ERROR "the installed pencil-render made no GIF (${result}): ${errors}")
+endif()
+file(REMOVE "${video}")
 # Each manual page reads as man shows it, its sections in order.
 foreach(page "pencil-render:NAME;SYNOPSIS;DESCRIPTION;OPTIONS;SEQUENCES;EXIT STATUS;EXAMPLES;SEE ALSO"
              "zul-trace:NAME;SYNOPSIS;DESCRIPTION;OPTIONS;THE FORMAT;EXIT STATUS;EXAMPLES;SEE ALSO"
