@@ -330,8 +330,7 @@ bool Consistent(const RenderCommand& o, std::string* error) {
 }  // namespace
 
 bool RenderCommand::IsVideo() const {
-    return IsSequence() && OutputKindOf(picturePath, OutputFamily::Video) &&
-           !FramePath(picturePath, 0);
+    return OutputKindOf(picturePath, OutputFamily::Video) && !FramePath(picturePath, 0);
 }
 
 std::vector<Option> RenderOptionTable(RenderCommand* c) {

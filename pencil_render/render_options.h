@@ -34,7 +34,8 @@ struct RenderCommand {
     int jobs = 0;        // processes drawing frames; 0 for one per core
 
     bool IsSequence() const { return frames > 0; }
-    // -o names one video of the whole sequence, rather than a picture of each frame.
+    // -o names one video of a whole sequence, rather than a picture of each frame: it ends
+    // in a video's ending and holds no frame number.
     bool IsVideo() const;
     // A mesh alone needs no GL.
     bool NeedsGL() const { return !picturePath.empty() || !rayPath.empty(); }

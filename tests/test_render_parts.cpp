@@ -120,6 +120,20 @@ TEST(RenderCommandLine, ReadsEveryOptionInEitherSpelling) {
     EXPECT_EQ(p.options.jobs, 4096);
     EXPECT_EQ(p.options.width, 16384);
     EXPECT_EQ(p.options.height, 16384);
+
+    // A video of a turntable, at each end of the rates, in any case of its ending.
+    for (const auto& [name, fps] : {std::pair{"turn.MP4", "1"}, std::pair{"turn.webm", "240"},
+                                    std::pair{"t/turn.gif", "24"}}) {
+        p = Parse({"posed.pos", "--turntable", "--frames", "5", "-o", name, "--fps", fps});
+        ASSERT_EQ(p.outcome, ParseOutcome::Run) << p.error;
+        EXPECT_TRUE(p.options.turntable);
+        EXPECT_TRUE(p.options.IsVideo()) << name;
+        EXPECT_EQ(p.options.fps, std::atoi(fps));
+    }
+    p = Parse({"--turntable", "--frames", "5", "-o", "f-%d.png"});
+    ASSERT_EQ(p.outcome, ParseOutcome::Run) << p.error;
+    EXPECT_FALSE(p.options.IsVideo());
+    EXPECT_EQ(p.options.fps, 0) << "a video's rate unless told: kDefaultFramesPerSecond";
 }
 
 TEST(RenderCommandLine, RefusesWhatItCannotDoAndSaysWhy) {
@@ -194,6 +208,29 @@ TEST(RenderCommandLine, RefusesWhatItCannotDoAndSaysWhy) {
         {{"--sweep-animation1", "0:1", "--frames", "2", "-o", "f%d\r.png"},
          "a file's name may hold no newline, tab or other control character"},
         {{"-o", "a.png", "--help=1"}, "--help takes no value"},
+        // A video is a whole sequence's, at a rate of 1 to 240 frames a second.
+        {{"-o", "a.mp4"},
+         "a video (-o ending in .mp4, .webm or .gif) needs a sequence of --frames N"},
+        {{"--sweep-animation1", "0:1", "--frames", "2", "-o", "a.mkv"},
+         "the picture's name must end in .png or .bmp, or a video's in .mp4, .webm or .gif"},
+        {{"--sweep-animation1", "0:1", "--frames", "2", "-o", "a-%d.mp4"},
+         "the picture's name must end in .png or .bmp"},
+        {{"--sweep-animation1", "0:1", "--frames", "2", "--frame", "1", "-o", "a.webm"},
+         "--frame K draws one frame, which a video cannot be: give -o a pattern of frames such "
+         "as f-%04d.png"},
+        {{"--sweep-animation1", "0:1", "--frames", "2", "-o", "f%d.png", "--fps", "30"},
+         "--fps needs a video: -o ending in .mp4, .webm or .gif"},
+        {{"--sweep-animation1", "0:1", "--frames", "2", "-o", "a.gif", "--fps", "0"},
+         "bad value for --fps: \"0\", expected N from 1 to 240"},
+        {{"--sweep-animation1", "0:1", "--frames", "2", "-o", "a.gif", "--fps", "241"},
+         "bad value for --fps: \"241\", expected N from 1 to 240"},
+        {{"--turntable", "--sweep-animation1", "0:1", "--frames", "2", "-o", "a.gif"},
+         "--turntable turns the camera of POSE.pos or the start-up camera, with no --from, --to "
+         "or --sweep-animation1"},
+        {{"--turntable", "--from", "a.pos", "--to", "b.pos", "--frames", "2", "-o", "a.gif"},
+         "--turntable turns the camera of POSE.pos or the start-up camera, with no --from, --to "
+         "or --sweep-animation1"},
+        {{"--turntable", "-o", "a.gif"}, "a sequence needs --frames N"},
     };
     for (const auto& c : cases) {
         Parsed p = Parse(c.args);

@@ -1,0 +1,276 @@
+// pencil-render's videos and turntables, read back by the tools people use on them: ffprobe
+// for what a video holds, ffmpeg for its frames, held against the PNG frames of the same
+// sequence.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/run_program.h"
+#include "tests/test_files.h"
+
+namespace {
+
+// The path of a program on PATH, as a shell finds it.
+std::string OnPath(const std::string& name) {
+    std::istringstream folders(std::getenv("PATH") ? std::getenv("PATH") : "");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        std::string path = folder + "/" + name;
+        if (access(path.c_str(), X_OK) == 0) {
+            return path;
+        }
+    }
+    return "";
+}
+
+// What ffprobe says of a video's stream, counting its frames by decoding them.
+std::map<std::string, std::string> Probed(const std::string& path) {
+    ProgramRun run =
+        RunProgram(OnPath("ffprobe").c_str(),
+                   {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                    "stream=codec_name,pix_fmt,width,height,nb_read_frames,r_frame_rate", "-of",
+                    "default=noprint_wrappers=1", path});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    std::map<std::string, std::string> entries;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);) {
+        size_t equals = line.find('=');
+        entries[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return entries;
+}
+
+// The video's frames as ffmpeg decodes them: rows of red, green, blue, top row first.
+std::vector<std::string> Decoded(const std::string& path, int width, int height) {
+    ProgramRun run = RunProgram(OnPath("ffmpeg").c_str(), {"-v", "error", "-i", path, "-f",
+                                                           "rawvideo", "-pix_fmt", "rgb24", "-"});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    size_t bytes = size_t(width) * height * 3;
+    std::vector<std::string> frames;
+    for (size_t at = 0; at + bytes <= run.output.size(); at += bytes) {
+        frames.push_back(run.output.substr(at, bytes));
+    }
+    return frames;
+}
+
+// The part width x height at the top left of a frame videoWidth wide.
+std::string Cropped(const std::string& frame, int videoWidth, int width, int height) {
+    std::string part;
+    for (int y = 0; y < height; ++y) {
+        part += frame.substr(size_t(y) * videoWidth * 3, size_t(width) * 3);
+    }
+    return part;
+}
+
+// How near two pictures are: their peak signal-to-noise ratio in dB, and the largest
+// difference of any colour of any pixel.
+struct Nearness {
+    double psnr;
+    int largest;
+};
+
+Nearness Compare(const std::string& a, const std::string& b) {
+    double squares = 0;
+    int largest = 0;
+    for (size_t k = 0; k < a.size() && k < b.size(); ++k) {
+        int difference = std::abs(int((unsigned char)a[k]) - int((unsigned char)b[k]));
+        squares += double(difference) * difference;
+        largest = std::max(largest, difference);
+    }
+    double mean = squares / double(std::max<size_t>(a.size(), 1));
+    return {mean == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mean), largest};
+}
+
+// A folder of the test's own.
+std::string Folder(const std::string& name) {
+    std::string folder = TestFilePath(name);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+const char* const kSweep[] = {"--sweep-animation1", "0:90", "--frames", "12"};
+
+std::vector<std::string> Sweep(std::vector<std::string> more) {
+    more.insert(more.begin(), std::begin(kSweep), std::end(kSweep));
+    return more;
+}
+
+TEST(RenderVideos, EachFormatHoldsEveryFrameAndComesBackNearTheirPictures) {
+    // The model window's size.
+    const int width = 340, height = 296;
+    std::string folder = Folder("videos");
+    ProgramRun frames = RunPencilRender(Sweep({"-o", folder + "/f-%02d.png", "--jobs", "3"}));
+    ASSERT_EQ(frames.status, 0) << frames.errors;
+    const struct {
+        const char* ending;
+        const char* codec;
+        const char* pixels;
+        int videoWidth, videoHeight;
+        double leastPsnr;  // of every frame
+        int largest;       // the largest difference a GIF's palette leaves
+    } formats[] = {
+        {"mp4", "h264", "yuv420p", 340, 296, 38, 255},
+        {"webm", "vp9", "yuv420p", 340, 296, 38, 255},
+        {"gif", "gif", "bgra", 340, 296, 60, 5},
+    };
+    for (const auto& format : formats) {
+        SCOPED_TRACE(format.ending);
+        std::string video = folder + "/sweep." + format.ending;
+        ProgramRun run = RunPencilRender(Sweep({"--fps", "25", "-o", video, "--jobs", "3"}));
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.errors, "");
+        std::map<std::string, std::string> probed = Probed(video);
+        EXPECT_EQ(probed["codec_name"], format.codec);
+        EXPECT_EQ(probed["pix_fmt"], format.pixels);
+        EXPECT_EQ(probed["width"], std::to_string(format.videoWidth));
+        EXPECT_EQ(probed["height"], std::to_string(format.videoHeight));
+        EXPECT_EQ(probed["r_frame_rate"], "25/1");
+        EXPECT_EQ(probed["nb_read_frames"], "12");
+        std::vector<std::string> decoded = Decoded(video, format.videoWidth, format.videoHeight);
+        ASSERT_EQ(decoded.size(), 12u);
+        for (int k = 0; k < 12; ++k) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/f-%02d.png", k);
+            std::string picture = PixelsByImageMagick(folder + name);
+            std::string frame = Cropped(decoded[k], format.videoWidth, width, height);
+            Nearness near = Compare(picture, frame);
+            EXPECT_GE(near.psnr, format.leastPsnr) << "frame " << k;
+            EXPECT_LE(near.largest, format.largest) << "frame " << k;
+        }
+    }
+    // The MP4's index comes before its media, so that a browser plays it as it loads.
+    std::string mp4 = ReadWholeFile(folder + "/sweep.mp4");
+    EXPECT_LT(mp4.find("moov"), mp4.find("mdat"));
+    // The GIF loops for ever: its application extension says so, with a count of 0.
+    std::string gif = ReadWholeFile(folder + "/sweep.gif");
+    EXPECT_NE(gif.find(std::string("NETSCAPE2.0\x03\x01\x00\x00", 16)), std::string::npos);
+}
+
+TEST(RenderVideos, AnOddSizeIsGrownForH264AndKeptForTheOthers) {
+    std::string folder = Folder("odd");
+    for (const auto& [ending, size] :
+         {std::pair{"mp4", "122x92"}, std::pair{"webm", "121x91"}, std::pair{"gif", "121x91"}}) {
+        std::string video = folder + "/odd." + ending;
+        ProgramRun run = RunPencilRender(Sweep({"--size", "121x91", "-o", video}));
+        ASSERT_EQ(run.status, 0) << run.errors;
+        std::map<std::string, std::string> probed = Probed(video);
+        EXPECT_EQ(probed["width"] + "x" + probed["height"], size) << ending;
+        EXPECT_EQ(probed["nb_read_frames"], "12") << ending;
+        if (std::string(ending) != "gif") {
+            EXPECT_EQ(probed["r_frame_rate"], "24/1") << ending;
+        }
+    }
+    // A GIF's frames last whole hundredths of a second: at 24 a second, 4 or 5 of them each,
+    // 50 in all for 12 frames, as the frames' own times round.
+    std::string gif = ReadWholeFile(folder + "/odd.gif");
+    std::vector<int> delays;
+    for (size_t at = gif.find("\x21\xf9\x04"); at != std::string::npos;
+         at = gif.find("\x21\xf9\x04", at + 1)) {
+        delays.push_back((unsigned char)gif[at + 4] | (unsigned char)gif[at + 5] << 8);
+    }
+    EXPECT_EQ(delays, (std::vector<int>{4, 4, 5, 4, 4, 4, 4, 4, 5, 4, 4, 4}));
+    // The grown column and row repeat the picture's last.
+    std::vector<std::string> frames = Decoded(folder + "/odd.mp4", 122, 92);
+    ASSERT_EQ(frames.size(), 12u);
+    const std::string& last = frames[11];
+    for (int y = 0; y < 91; y += 15) {
+        Nearness edge = Compare(last.substr((size_t(y) * 122 + 120) * 3, 3),
+                                last.substr((size_t(y) * 122 + 121) * 3, 3));
+        EXPECT_LE(edge.largest, 24) << "row " << y;
+    }
+}
+
+// A position file of the start-up pose seen from a camera of its own.
+std::string PoseFile(const std::string& path, float azimuth) {
+    char text[128];
+    std::snprintf(text, sizeof text, "0.3 %.9g -15 0 0 1 0\n", double(azimuth));
+    FILE* file = std::fopen(path.c_str(), "w");
+    std::fputs(text, file);
+    std::fclose(file);
+    return path;
+}
+
+TEST(RenderVideos, ATurntableGoesOnceRoundAndLoops) {
+    std::string folder = Folder("turntable");
+    const float azimuth = 0.3f;
+    std::string pose = PoseFile(folder + "/posed.pos", azimuth);
+    ProgramRun run = RunPencilRender(
+        {pose, "--turntable", "--frames", "8", "-o", folder + "/t-%d.png", "--jobs", "2"});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    // Frame k is the camera turned by k/8 of a turn: the first is the file's own view, the
+    // fifth the view from the other side.
+    for (int k : {0, 4}) {
+        float turned = float(double(azimuth) + 2 * M_PI * k / 8);
+        std::string expected = folder + "/expected-" + std::to_string(k) + ".png";
+        ProgramRun single = RunPencilRender({PoseFile(folder + "/at.pos", turned), "-o", expected});
+        ASSERT_EQ(single.status, 0) << single.errors;
+        EXPECT_EQ(PictureDifference(
+                      PixelsByImageMagick(expected),
+                      PixelsByImageMagick(folder + "/t-" + std::to_string(k) + ".png"), 340),
+                  "")
+            << "frame " << k;
+    }
+    // The turn ends short of the start, which the loop draws next.
+    EXPECT_NE(PictureDifference(PixelsByImageMagick(folder + "/t-0.png"),
+                                PixelsByImageMagick(folder + "/t-7.png"), 340),
+              "");
+    EXPECT_FALSE(std::filesystem::exists(folder + "/t-8.png"));
+}
+
+TEST(RenderVideos, AVideoIsWrittenWholeOrNotAtAll) {
+    std::string folder = Folder("whole");
+    std::string video = folder + "/clip.mp4";
+    const std::string old = "an older file of the name\n";
+    auto keepOld = [&] {
+        FILE* file = std::fopen(video.c_str(), "w");
+        std::fputs(old.c_str(), file);
+        std::fclose(file);
+    };
+    auto onlyTheOld = [&](const char* after) {
+        EXPECT_EQ(ReadWholeFile(video), old) << after;
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            names.push_back(entry.path().filename());
+        }
+        EXPECT_EQ(names, std::vector<std::string>{"clip.mp4"}) << after;
+    };
+    // A frame that cannot be written (its ray file has no folder) ends the video there.
+    keepOld();
+    ProgramRun failed =
+        RunPencilRender(Sweep({"-o", video, "--ray", folder + "/none/r-%d.ray", "--jobs", "2"}));
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.errors.find("Error: couldn't write ray file " + folder +
+                                 "/none/r-0.ray: No such file or directory\n"),
+              std::string::npos)
+        << failed.errors;
+    onlyTheOld("a frame that failed");
+
+    // An interruption in the middle of a long sequence.
+    keepOld();
+    int ended = RunAndSignal(
+        PencilRenderProgram(),
+        {"--sweep-animation1", "0:90", "--frames", "100000", "-o", video, "--jobs", "2"}, SIGINT,
+        1.0, true);
+    EXPECT_EQ(ended, 128 + SIGINT);
+    onlyTheOld("an interruption");
+
+    // A full disk, where the video is written.
+    std::string full = folder + "/full.gif";
+    ASSERT_EQ(symlink("/dev/full", full.c_str()), 0);
+    ProgramRun disk = RunPencilRender(Sweep({"-o", full, "--size", "32x32"}));
+    EXPECT_EQ(disk.status, 1);
+    EXPECT_EQ(disk.errors,
+              "Error: couldn't write video file " + full + ": No space left on device\n");
+}
+
+}  // namespace
