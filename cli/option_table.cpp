@@ -76,6 +76,17 @@ Option TextOption(const char* name, const char* value, const std::string& help, 
     });
 }
 
+Option ListOption(const char* name, const char* value, const std::string& help,
+                  std::vector<std::string>* targets, const char* section) {
+    Option option =
+        CustomOption(name, value, help, "", section, [targets](const std::string& text) {
+            targets->push_back(text);
+            return true;
+        });
+    option.many = true;
+    return option;
+}
+
 Option FlagOption(const char* name, const std::string& help, bool* target, const char* section) {
     Option option = Described(name, "", help, "", "", section);
     option.take = [target](const std::string&) {
@@ -191,12 +202,19 @@ ParseOutcome ReadOptions(int argc, const char* const* argv, const std::vector<Op
         if (option->answers != ParseOutcome::Run) {
             return option->answers;
         }
-        if (!option->take(value)) {
-            *error = "bad value for " + name + ": \"" + value + "\"";
-            if (!option->expects.empty()) {
-                *error += ", expected " + option->expects;
+        // The words after a list option, up to the next option, are its values too.
+        for (bool more = true; more;) {
+            if (!option->take(value)) {
+                *error = "bad value for " + name + ": \"" + value + "\"";
+                if (!option->expects.empty()) {
+                    *error += ", expected " + option->expects;
+                }
+                return ParseOutcome::Usage;
             }
-            return ParseOutcome::Usage;
+            more = option->many && i < argc && argv[i][0] != '-';
+            if (more) {
+                value = argv[i++];
+            }
         }
     }
     return ParseOutcome::Run;

@@ -20,6 +20,8 @@ struct Option {
     std::string section;   // the heading of the --help section that lists it
     // What an option that answers at once, as --help and --version do, makes of the call.
     ParseOutcome answers = ParseOutcome::Run;
+    // Takes every word after it up to the next option, each as a value of its own.
+    bool many = false;
     // Takes the value (empty for a flag); false for a value it refuses.
     std::function<bool(const std::string& value)> take;
 };
@@ -34,6 +36,9 @@ Option TextOption(const char* name, const char* value, const std::string& help, 
                   const char* section = kOptionsSection);
 Option FlagOption(const char* name, const std::string& help, bool* target,
                   const char* section = kOptionsSection);
+// One or more names, the words after the option up to the next one, each added to targets.
+Option ListOption(const char* name, const char* value, const std::string& help,
+                  std::vector<std::string>* targets, const char* section = kOptionsSection);
 // "-h" or "--help", and "--version", which prints the program's name and kVersion.
 Option HelpOption();
 Option VersionOption();

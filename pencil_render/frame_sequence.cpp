@@ -1,6 +1,7 @@
 // Frame poses as linear steps between two poses, and frame names from a pattern.
 #include "pencil_render/frame_sequence.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -67,7 +68,83 @@ double FrameFraction(int frame, int frames) {
     return frames > 1 ? double(frame) / double(frames - 1) : 0.0;
 }
 
+int KeyFrame(int key, int keys, int frames) {
+    return int(std::lround(double(key) * (frames - 1) / (keys - 1)));
+}
+
+namespace {
+
+// The uniform Catmull-Rom curve through b and c, a before them and d after, at t from 0 to 1:
+// b itself at 0 and c at 1.
+double CatmullRom(double a, double b, double c, double d, double t) {
+    return 0.5 * (2 * b + (c - a) * t + (2 * a - 5 * b + 4 * c - d) * t * t +
+                  (3 * b - a - 3 * c + d) * t * t * t);
+}
+
+// The keys' numbers as a curve goes through them, each angle turned by whole turns to lie
+// within half a turn of the one before, so that the camera goes the shorter way round.
+std::vector<std::vector<double>> KeyNumbers(const std::vector<FramePose>& keys) {
+    std::vector<std::vector<double>> numbers;
+    for (const FramePose& key : keys) {
+        const CameraPlacement& c = key.camera;
+        std::vector<double> n = {c.elevation, c.azimuth,  c.twist,   c.dolly,
+                                 c.target.x,  c.target.y, c.target.z};
+        n.insert(n.end(), key.controls.begin(), key.controls.end());
+        if (!numbers.empty()) {
+            for (int angle = 0; angle < 3; ++angle) {
+                double before = numbers.back()[angle];
+                n[angle] -= 2 * M_PI * std::round((n[angle] - before) / (2 * M_PI));
+            }
+        }
+        numbers.push_back(n);
+    }
+    return numbers;
+}
+
+}  // namespace
+
+FramePose PoseAlongKeys(const std::vector<FramePose>& keys, int frame, int frames) {
+    int count = int(keys.size());
+    int segment = 0;
+    while (segment + 2 < count && KeyFrame(segment + 1, count, frames) <= frame) {
+        ++segment;
+    }
+    int from = KeyFrame(segment, count, frames), to = KeyFrame(segment + 1, count, frames);
+    if (frame == from || frame == to) {
+        return keys[frame == from ? segment : segment + 1];
+    }
+    double t = double(frame - from) / double(to - from);
+    std::vector<std::vector<double>> n = KeyNumbers(keys);
+    auto at = [&](size_t k) {
+        const std::vector<double>& a = n[std::max(segment - 1, 0)];
+        const std::vector<double>& d = n[std::min(segment + 2, count - 1)];
+        return CatmullRom(a[k], n[segment][k], n[segment + 1][k], d[k], t);
+    };
+    FramePose pose;
+    CameraPlacement& c = pose.camera;
+    // An elevation of whole turns below none would turn the camera's up the wrong way.
+    double elevation = std::fmod(at(0), 2 * M_PI);
+    c.elevation = float(elevation < 0 ? elevation + 2 * M_PI : elevation);
+    c.azimuth = float(at(1));
+    c.twist = float(at(2));
+    c.dolly = float(at(3));
+    c.target = Vector3(float(at(4)), float(at(5)), float(at(6)));
+    const auto specs = PencilControls();
+    for (size_t i = 0; i < pose.controls.size(); ++i) {
+        double low = specs[i].minimum, high = specs[i].maximum;
+        for (const FramePose& key : keys) {
+            low = std::min(low, key.controls[i]);
+            high = std::max(high, key.controls[i]);
+        }
+        pose.controls[i] = std::clamp(at(7 + i), low, high);
+    }
+    return pose;
+}
+
 FramePose PoseSequence::Frame(int frame) const {
+    if (keys.size() >= 2) {
+        return PoseAlongKeys(keys, frame, frames);
+    }
     if (turntable) {
         FramePose pose = first;
         pose.camera.azimuth = float(double(first.camera.azimuth) + 2 * M_PI * frame / frames);

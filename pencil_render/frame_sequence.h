@@ -39,10 +39,23 @@ struct PoseSequence {
     // A turntable turns first's camera once round its target over the frames, frame k at
     // k / frames of the turn, so that the frame after the last would be the first again.
     bool turntable = false;
+    // Key poses, two or more, which the frames go through in order (PoseAlongKeys).
+    std::vector<FramePose> keys;
     int frames = 1;
 
     FramePose Frame(int frame) const;
 };
+
+// The frame of frames at which key k of keys is reached: the keys spread evenly, the first
+// at frame 0 and the last at the last frame.
+int KeyFrame(int key, int keys, int frames);
+
+// The pose of frame among frames that go through keys in order, each key itself at its own
+// frame: between them, a Catmull-Rom curve through the keys (the end keys doubled) on the
+// camera's numbers and on every control, each control held within its range or the keys'.
+// The camera's angles go the shorter way round from one key to the next. Two keys give a
+// gentle start and end: half the linear speed at each key, a quarter more in the middle.
+FramePose PoseAlongKeys(const std::vector<FramePose>& keys, int frame, int frames);
 
 // How far frame lies along a sequence of frames: 0 for the first, 1 for the last.
 double FrameFraction(int frame, int frames);

@@ -82,6 +82,13 @@ std::optional<PoseSequence> ReadSequence(const RenderCommand& options) {
     sequence.sweepFrom = options.sweepFrom;
     sequence.sweepTo = options.sweepTo;
     sequence.turntable = options.turntable;
+    for (const std::string& path : options.keyPaths) {
+        std::optional<FramePose> key = ReadPose(path);
+        if (!key) {
+            return std::nullopt;
+        }
+        sequence.keys.push_back(*key);
+    }
     sequence.frames = options.IsSequence() ? options.frames : 1;
     return sequence;
 }

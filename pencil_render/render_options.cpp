@@ -35,6 +35,8 @@ std::string RenderUsage() {
            "                     [-o|--ray|--mesh PATTERN]... [--frame K] [--jobs N] [options]\n"
            "       pencil-render [POSE.pos] --turntable --frames N [-o|--ray|--mesh PATTERN]...\n"
            "                     [options]\n"
+           "       pencil-render --keys A.pos B.pos... --frames N [-o|--ray|--mesh PATTERN]...\n"
+           "                     [options]\n"
            "       pencil-render SEQUENCE [-o " +
            EndingsInUsage(OutputFamily::Video) +
            "] [--fps N] [options]\n"
@@ -213,6 +215,9 @@ bool NoOutputOverwrites(const RenderCommand& o, std::string* error) {
             inputs.emplace_back(std::string(what) + " " + path, NamedFile(path));
         }
     }
+    for (const std::string& path : o.keyPaths) {
+        inputs.emplace_back("--keys " + path, NamedFile(path));
+    }
     int first = o.onlyFrame >= 0 ? o.onlyFrame : 0;
     int last = o.onlyFrame >= 0 ? o.onlyFrame : std::max(o.frames, 1) - 1;
     // Where a pattern's folder holds the frame number, each frame has a folder of its own,
@@ -277,8 +282,9 @@ bool VideoConsistent(const RenderCommand& o, std::string* error) {
 // The checks of the options taken together.
 bool Consistent(const RenderCommand& o, std::string* error) {
     bool fromTo = !o.fromPath.empty() || !o.toPath.empty();
-    bool sequence = fromTo || o.sweep || o.turntable;
-    auto fail = [error](const char* what) {
+    bool keys = !o.keyPaths.empty();
+    bool sequence = fromTo || o.sweep || o.turntable || keys;
+    auto fail = [error](const std::string& what) {
         *error = what;
         return false;
     };
@@ -296,6 +302,16 @@ bool Consistent(const RenderCommand& o, std::string* error) {
     }
     if (fromTo && (o.sweep || !o.posePath.empty())) {
         return fail("--from and --to take no POSE.pos and no --sweep-animation1");
+    }
+    if (keys && (fromTo || o.sweep || o.turntable || !o.posePath.empty())) {
+        return fail("--keys take no POSE.pos, --from, --to, --sweep-animation1 or --turntable");
+    }
+    if (o.keyPaths.size() == 1) {
+        return fail("--keys take two position files or more");
+    }
+    if (keys && o.frames > 0 && o.frames < int(o.keyPaths.size())) {
+        return fail("--keys of " + std::to_string(o.keyPaths.size()) +
+                    " poses need as many --frames at least, one for each");
     }
     if (o.turntable && (fromTo || o.sweep)) {
         return fail(
@@ -374,6 +390,11 @@ std::vector<Option> RenderOptionTable(RenderCommand* c) {
                          c->sweep = ParseRange(value, &c->sweepFrom, &c->sweepTo);
                          return c->sweep;
                      }),
+        ListOption("--keys", "A.pos B.pos...",
+                   "a sequence through two or more position files in order, each key at its own "
+                   "frame, the keys spread evenly over the frames, the motion between them a "
+                   "smooth curve through them all (two keys start and end gently)",
+                   &c->keyPaths, kSequences),
         FlagOption("--turntable",
                    "a sequence that turns the camera of POSE.pos, or the start-up camera, once "
                    "round its target, the pose held: frame k at k/N of the turn, so that the "
@@ -419,6 +440,7 @@ SYNOPSIS
     pencil-render [POSE.pos] --sweep-animation1 FROM:TO --frames N [-o|--ray|--mesh PATTERN]...
         [options]
     pencil-render [POSE.pos] --turntable --frames N [-o|--ray|--mesh PATTERN]... [options]
+    pencil-render --keys A.pos B.pos... --frames N [-o|--ray|--mesh PATTERN]... [options]
     pencil-render SEQUENCE -o OUT.mp4|OUT.webm|OUT.gif [--fps N] [options]
     pencil-render -h|--help|--version
 
@@ -486,6 +508,7 @@ EXAMPLES
     pencil-render --sweep-animation1 0:90 --frames 30 -o frames/f-%02d.png
     pencil-render --sweep-animation1 0:90 --frames 48 -o sweep.gif
     pencil-render posed.pos --turntable --frames 96 -o turntable.mp4
+    pencil-render --keys stand.pos wave.pos bow.pos --frames 73 -o keys.webm
     parallel --sshloginfile hosts pencil-render --from a.pos --to b.pos \
         --frames 1000 -o frames/frame-%04d.png --frame {} ::: $(seq 0 999)
 

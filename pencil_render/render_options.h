@@ -28,10 +28,11 @@ struct RenderCommand {
     bool sweep = false;
     double sweepFrom = 0, sweepTo = 0;
     bool turntable = false;
-    int frames = 0;      // 0 for a single picture
-    int fps = 0;         // a video's frames a second; 0 for kDefaultFramesPerSecond
-    int onlyFrame = -1;  // the one frame to draw, or -1 for all of them
-    int jobs = 0;        // processes drawing frames; 0 for one per core
+    std::vector<std::string> keyPaths;  // the key poses a sequence goes through
+    int frames = 0;                     // 0 for a single picture
+    int fps = 0;                        // a video's frames a second; 0 for kDefaultFramesPerSecond
+    int onlyFrame = -1;                 // the one frame to draw, or -1 for all of them
+    int jobs = 0;                       // processes drawing frames; 0 for one per core
 
     bool IsSequence() const { return frames > 0; }
     // -o names one video of a whole sequence, rather than a picture of each frame: it ends

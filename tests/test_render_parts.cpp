@@ -130,6 +130,10 @@ TEST(RenderCommandLine, ReadsEveryOptionInEitherSpelling) {
         EXPECT_TRUE(p.options.IsVideo()) << name;
         EXPECT_EQ(p.options.fps, std::atoi(fps));
     }
+    p = Parse({"--keys", "a.pos", "b.pos", "c.pos", "--frames", "3", "-o", "k.gif", "--jobs", "2"});
+    ASSERT_EQ(p.outcome, ParseOutcome::Run) << p.error;
+    EXPECT_EQ(p.options.keyPaths, (std::vector<std::string>{"a.pos", "b.pos", "c.pos"}));
+    EXPECT_EQ(p.options.jobs, 2);
     p = Parse({"--turntable", "--frames", "5", "-o", "f-%d.png"});
     ASSERT_EQ(p.outcome, ParseOutcome::Run) << p.error;
     EXPECT_FALSE(p.options.IsVideo());
@@ -231,6 +235,18 @@ TEST(RenderCommandLine, RefusesWhatItCannotDoAndSaysWhy) {
          "--turntable turns the camera of POSE.pos or the start-up camera, with no --from, --to "
          "or --sweep-animation1"},
         {{"--turntable", "-o", "a.gif"}, "a sequence needs --frames N"},
+        // Keys, two or more, a frame for each.
+        {{"--keys", "a.pos", "--frames", "2", "-o", "f%d.png"},
+         "--keys take two position files or more"},
+        {{"--keys", "a.pos", "b.pos", "c.pos", "--frames", "2", "-o", "f%d.png"},
+         "--keys of 3 poses need as many --frames at least, one for each"},
+        {{"--keys", "a.pos", "b.pos", "--turntable", "--frames", "2", "-o", "f%d.png"},
+         "--keys take no POSE.pos, --from, --to, --sweep-animation1 or --turntable"},
+        {{"p.pos", "--keys", "a.pos", "b.pos", "--frames", "2", "-o", "f%d.png"},
+         "--keys take no POSE.pos, --from, --to, --sweep-animation1 or --turntable"},
+        {{"--keys", "a.pos", "b.pos", "-o", "f%d.png"}, "a sequence needs --frames N"},
+        {{"--keys", "a.pos", "f1.png", "--frames", "2", "-o", "f%d.png"},
+         "-o f1.png would overwrite --keys f1.png"},
     };
     for (const auto& c : cases) {
         Parsed p = Parse(c.args);
@@ -399,6 +415,64 @@ TEST(FrameSequence, FramesRunLinearlyFromTheFirstPoseToTheLast) {
     EXPECT_EQ(FrameFraction(0, 1), 0);
     EXPECT_EQ(FrameFraction(3, 4), 1);
     EXPECT_EQ(FrameFraction(1, 4), 1.0 / 3);
+}
+
+TEST(FrameSequence, ATurntableTurnsTheAzimuthAloneByEqualSteps) {
+    PoseSequence sequence;
+    sequence.first = StartUpPose();
+    sequence.turntable = true;
+    sequence.frames = 4;
+    for (int frame = 0; frame < 4; ++frame) {
+        FramePose pose = sequence.Frame(frame);
+        EXPECT_EQ(pose.camera.azimuth, float(3.1415927 + M_PI / 2 * frame)) << frame;
+        EXPECT_EQ(pose.camera.elevation, 0.2f);
+        EXPECT_EQ(pose.camera.dolly, -20);
+        EXPECT_EQ(pose.controls, sequence.first.controls);
+    }
+}
+
+TEST(FrameSequence, KeysAreReachedAtTheirFramesAlongASmoothCurve) {
+    // Keys spread evenly, a half-way key rounded away from the first: 0, 5, 9 of 10 frames.
+    EXPECT_EQ(KeyFrame(0, 3, 10), 0);
+    EXPECT_EQ(KeyFrame(1, 3, 10), 5);
+    EXPECT_EQ(KeyFrame(2, 3, 10), 9);
+    EXPECT_EQ(KeyFrame(1, 2, 2), 1);
+
+    FramePose a = StartUpPose(), b = StartUpPose();
+    a.camera.dolly = -20;
+    b.camera.dolly = -30;
+    // The shorter way round: from 3 to -3 radians through pi, not through 0.
+    a.camera.azimuth = 3;
+    b.camera.azimuth = -3;
+    b.controls[Animation1] = 0;
+    a.controls[Animation1] = 90;
+    std::vector<FramePose> two = {a, b};
+    EXPECT_EQ(PoseAlongKeys(two, 0, 5).camera.azimuth, 3);
+    EXPECT_EQ(PoseAlongKeys(two, 4, 5).camera.azimuth, -3) << "each key itself, not turned";
+    EXPECT_NEAR(PoseAlongKeys(two, 2, 5).camera.azimuth, M_PI, 1e-6);
+    // Two keys start and end gently: a quarter of the way in time, 0.203125 of the way.
+    EXPECT_EQ(PoseAlongKeys(two, 1, 5).camera.dolly, -22.03125f);
+    EXPECT_EQ(PoseAlongKeys(two, 2, 5).camera.dolly, -25);
+    EXPECT_EQ(PoseAlongKeys(two, 3, 5).camera.dolly, -27.96875f);
+    EXPECT_DOUBLE_EQ(PoseAlongKeys(two, 1, 5).controls[Animation1], 90 - 90 * 0.203125);
+
+    // A curve that would pass a control's largest value holds at it.
+    const auto specs = PencilControls();
+    const ControlSpec& spec = specs[0];
+    double low = spec.minimum, high = spec.maximum;
+    std::vector<FramePose> three = {a, a, a};
+    three[0].controls[0] = low;
+    three[1].controls[0] = low + 0.9 * (high - low);
+    three[2].controls[0] = high;
+    EXPECT_EQ(PoseAlongKeys(three, 2, 5).controls[0], three[1].controls[0]);
+    EXPECT_EQ(PoseAlongKeys(three, 3, 5).controls[0], high)
+        << "not " << high + 0.00625 * (high - low);
+    EXPECT_LT(PoseAlongKeys(three, 1, 5).controls[0], three[1].controls[0]);
+
+    PoseSequence sequence;
+    sequence.keys = three;
+    sequence.frames = 5;
+    EXPECT_EQ(sequence.Frame(4).controls[0], high);
 }
 
 TEST(FrameSequence, SweepShowsTheCannedPoseOfEachValue) {

@@ -227,6 +227,29 @@ TEST(RenderVideos, ATurntableGoesOnceRoundAndLoops) {
     EXPECT_FALSE(std::filesystem::exists(folder + "/t-8.png"));
 }
 
+TEST(RenderVideos, EachKeyFrameIsItsKeysOwnPicture) {
+    std::string folder = Folder("keys");
+    const std::string keys[] = {GOLDEN_FOLDER "/bent-and-tilted.pos",
+                                GOLDEN_FOLDER "/every-control-moved.pos",
+                                GOLDEN_FOLDER "/bent-and-tilted.pos"};
+    ProgramRun run = RunPencilRender({"--keys", keys[0], keys[1], keys[2], "--frames", "7", "-o",
+                                      folder + "/k-%d.png", "--jobs", "3"});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    for (int key = 0; key < 3; ++key) {
+        std::string single = folder + "/key-" + std::to_string(key) + ".png";
+        ASSERT_EQ(RunPencilRender({keys[key], "-o", single}).status, 0);
+        EXPECT_EQ(ReadWholeFile(single),
+                  ReadWholeFile(folder + "/k-" + std::to_string(3 * key) + ".png"))
+            << "key " << key << " at frame " << 3 * key;
+    }
+    // Between them the figure moves: no frame is its neighbour's picture.
+    for (int frame = 1; frame < 7; ++frame) {
+        EXPECT_NE(ReadWholeFile(folder + "/k-" + std::to_string(frame) + ".png"),
+                  ReadWholeFile(folder + "/k-" + std::to_string(frame - 1) + ".png"))
+            << frame;
+    }
+}
+
 TEST(RenderVideos, AVideoIsWrittenWholeOrNotAtAll) {
     std::string folder = Folder("whole");
     std::string video = folder + "/clip.mp4";
