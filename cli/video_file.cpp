@@ -356,11 +356,22 @@ struct VideoKind {
     const char* muxerOptions;
 };
 
+// The encoders' threads: the processes that draw the frames take every core, and an encoder
+// of more threads than this spends its time and memory waiting for them (measured with
+// bench/render_videos.py: 4 threads encode a 1080p sequence as fast as 22, in 160 MB
+// rather than 400).
+constexpr int kEncoderThreads = 4;
+
 const VideoKind kVideoKinds[] = {
+    // The fastest preset: the figure's flat colours need no search to come back at 38 dB.
     {VideoFormat::Mp4, "mp4", "libx264", AV_PIX_FMT_YUV420P,
-     "preset=ultrafast:crf=" + std::to_string(kH264Quality), "movflags=+faststart"},
+     "preset=ultrafast:threads=" + std::to_string(kEncoderThreads) +
+         ":crf=" + std::to_string(kH264Quality),
+     "movflags=+faststart"},
     {VideoFormat::Webm, "webm", "libvpx-vp9", AV_PIX_FMT_YUV420P,
-     "b=0:deadline=good:cpu-used=5:row-mt=1:crf=" + std::to_string(kVp9Quality), ""},
+     "b=0:deadline=good:cpu-used=5:row-mt=1:threads=" + std::to_string(kEncoderThreads) +
+         ":crf=" + std::to_string(kVp9Quality),
+     ""},
     // A GIF loops for ever.
     {VideoFormat::Gif, "gif", "gif", AV_PIX_FMT_PAL8, "", "loop=0"},
 };
@@ -459,6 +470,10 @@ struct Filters {
     }
 };
 
+// A frame handed to a filter graph is filtered at once, so that the graph holds none of
+// them (the palette's would otherwise hold every frame until the last), and stays ours.
+constexpr int kPushed = AV_BUFFERSRC_FLAG_PUSH | AV_BUFFERSRC_FLAG_KEEP_REF;
+
 // A GIF: one palette made from every frame, so the figure's colours are not dithered away.
 // The palette exists only once the last frame is in, so the frames are kept until then,
 // each compressed, and encoded at the end through the palette.
@@ -484,6 +499,7 @@ class GifVideo : public VideoFile {
             throw std::bad_alloc();
         }
         kept.resize(size);
+        kept.shrink_to_fit();  // the bound is the whole picture's size again
         frames.push_back(std::move(kept));
         return Push(pixels.data(), palette.sources[0], error);
     }
@@ -541,8 +557,8 @@ class GifVideo : public VideoFile {
         const int rowBytes[1] = {width * 3};
         CopyPlanes(pixels, rowBytes, &height, 1, rgb.get());
         rgb->pts = pushed[source == palette.sources[0]]++;
-        return !Failed(av_buffersrc_add_frame_flags(source, rgb.get(), AV_BUFFERSRC_FLAG_KEEP_REF),
-                       "the filters", error);
+        return !Failed(av_buffersrc_add_frame_flags(source, rgb.get(), kPushed), "the filters",
+                       error);
     }
 
     // Encodes every frame the palette has mapped so far.

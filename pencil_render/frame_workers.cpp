@@ -272,6 +272,7 @@ class Dispatcher {
     Account account;
     // A collecting run's pictures that wait for one before them, and how many were taken.
     std::map<int, std::vector<unsigned char>> waiting;
+    std::vector<std::vector<unsigned char>> spare;
     size_t taken = 0;
     size_t window = 0;
     bool stopped = false;  // at a frame that failed, or that the sink refused
@@ -341,6 +342,11 @@ void Dispatcher::Finished(Worker& worker, const FrameReport& report) {
         }
     } else if (sink) {
         std::vector<unsigned char>& pixels = waiting[report.frame];
+        // A picture's room is used again: a new one would be paged in afresh each time.
+        if (!spare.empty()) {
+            pixels.swap(spare.back());
+            spare.pop_back();
+        }
         pixels.resize(report.bytes);
         if (!ReceiveWhole(worker.channel, pixels.data(), pixels.size())) {
             waiting.erase(report.frame);
@@ -365,6 +371,7 @@ void Dispatcher::TakeInOrder() {
             return;
         }
         bool took = sink(next->first, next->second);
+        spare.push_back(std::move(next->second));
         waiting.erase(next);
         if (!took) {
             refused = true;
