@@ -23,8 +23,13 @@ PACKAGE = os.environ.get("PACKAGE", "")
 # No command here takes longer than this many seconds, or it is taken for hung.
 DEADLINE = 180
 
+# The folder of the project's own libraries: the video module.
+MULTIARCH = subprocess.run(["dpkg-architecture", "-qDEB_HOST_MULTIARCH"], capture_output=True,
+                           text=True).stdout.strip()
+VIDEO_MODULE = f"usr/lib/{MULTIARCH}/zarvek-modeler/pencil-render-video.so"
+
 PROMISED = {
-    "usr/bin/modeler", "usr/bin/pencil-render", "usr/bin/zul-trace",
+    "usr/bin/modeler", "usr/bin/pencil-render", "usr/bin/zul-trace", VIDEO_MODULE,
     "usr/share/man/man1/modeler.1.gz", "usr/share/man/man1/pencil-render.1.gz",
     "usr/share/man/man1/zul-trace.1.gz", "usr/share/applications/zarvek-modeler.desktop",
     "usr/share/metainfo/zarvek-modeler.metainfo.xml", "usr/share/zarvek-modeler/home.pos",
@@ -81,15 +86,17 @@ class PackageTest(unittest.TestCase):
             self.assertEqual(mode, "-rwxr-xr-x" if path.startswith("usr/bin/") else "-rw-r--r--",
                              path)
         # Stripped, and built where Debian's hardening flags asked for it.
-        for program in ("modeler", "pencil-render", "zul-trace"):
-            sections = run(["readelf", "-S", "-d", self.installed("usr/bin/" + program)]).stdout
-            self.assertNotIn(".debug_info", sections, program)
-            self.assertIn("BIND_NOW", sections, program)
+        for binary in ("usr/bin/modeler", "usr/bin/pencil-render", "usr/bin/zul-trace",
+                       VIDEO_MODULE):
+            sections = run(["readelf", "-S", "-d", self.installed(binary)]).stdout
+            self.assertNotIn(".debug_info", sections, binary)
+            self.assertIn("BIND_NOW", sections, binary)
 
     def test_dependencies_are_computed_from_the_binaries_and_apt_finds_them(self):
         depends = run(["dpkg-deb", "-f", PACKAGE, "Depends"]).stdout
         for library in ("libfltk1.3", "libfltk-gl1.3", "libglu1-mesa", "libpng16-16",
-                        "libembree3-3", "libegl1", "libstdc++6"):
+                        "libembree3-3", "libegl1", "libstdc++6", "libavcodec59",
+                        "libavformat59", "libavfilter8", "libswscale6"):
             self.assertRegex(depends, r"(^|, )" + re.escape(library) + r"( \(|,|$|\s)", library)
         for driver in ("libgl1-mesa-dri", "libegl-mesa0"):
             self.assertIn(driver, depends)
@@ -142,6 +149,14 @@ class PackageTest(unittest.TestCase):
             self.assertEqual(pixels.getpixel((0, 0)), (0, 0, 0))
             self.assertEqual(pixels.getpixel((20, 24)), (0x47, 0x47, 0x05))
             self.assertEqual(pixels.getpixel((32, 8)), (0xc8, 0xad, 0x0a))
+        # A video, through the module installed beside the programs.
+        video = os.path.join(self.tree, "sweep.gif")
+        made = run([pencil_render, "--sweep-animation1", "0:90", "--frames", "3", "--size",
+                    "32x24", "-o", video],
+                   env={k: v for k, v in os.environ.items() if k != "DISPLAY"})
+        self.assertEqual(made.returncode, 0, made.stderr)
+        with Image.open(video) as gif:
+            self.assertEqual((gif.size, gif.n_frames, gif.info.get("loop")), ((32, 24), 3, 0))
         for page in ("modeler", "pencil-render", "zul-trace"):
             shown = run(["man", "-l", self.installed(f"usr/share/man/man1/{page}.1.gz")])
             self.assertEqual(shown.returncode, 0, page)
