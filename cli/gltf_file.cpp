@@ -307,7 +307,8 @@ void NodesAndCamera(const MeshScene& scene, JsonText* json) {
         json->Open('{').Key("name").String(parts[k].name).Key("mesh").Whole(k).Close();
     }
     std::array<double, 4> turn = CameraRotation(scene.view.rotation);
-    Vector3 eye = scene.view.eye;
+    // A scaled figure is seen from as far again, its depth range scaled with it.
+    Vector3 eye = scene.view.eye * scene.scale;
     json->Open('{').Key("name").String("camera").Key("camera").Whole(0);
     json->Key("rotation").Numbers({turn[0], turn[1], turn[2], turn[3]});
     json->Key("translation").Numbers({eye.x, eye.y, eye.z}).Close();
@@ -315,7 +316,8 @@ void NodesAndCamera(const MeshScene& scene, JsonText* json) {
     json->Key("cameras").Open('[').Open('{').Key("type").String("perspective");
     json->Key("perspective").Open('{').Key("aspectRatio").Number(scene.aspect);
     json->Key("yfov").Number(kFieldOfViewDegrees * M_PI / 180);
-    json->Key("zfar").Number(kFarPlane).Key("znear").Number(kNearPlane).Close();
+    json->Key("zfar").Number(kFarPlane * scene.scale);
+    json->Key("znear").Number(kNearPlane * scene.scale).Close();
     json->Close().Close();
 }
 

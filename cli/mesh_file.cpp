@@ -115,6 +115,15 @@ bool WriteStl(const std::string& path, const FigureMesh& mesh) {
 
 }  // namespace
 
+Matrix4 MeshFilePlacement(const std::string& path, double scale) {
+    float s = float(scale);
+    if (OutputKindOf(path, OutputFamily::Mesh) != OutputKind::Stl) {
+        return ScalingMatrix(s, s, s);
+    }
+    // (x, y, z) to (x, -z, y - kFloorTop), then scaled.
+    return Matrix4(s, 0, 0, 0, 0, 0, -s, 0, 0, s, 0, -s * kFloorTop, 0, 0, 0, 1);
+}
+
 bool WriteMeshFile(const std::string& path, const MeshScene& scene, std::string* failed) {
     *failed = path;
     std::optional<OutputKind> kind = OutputKindOf(path, OutputFamily::Mesh);

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/pencil_main.h"
 #include "viewing/orbit_camera.h"
 #include "viewing/vector_math.h"
 
@@ -20,8 +21,23 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the files' numbers are
 // What a mesh file holds beside the mesh: the camera it was seen from, for glTF's camera
 // (the view's eye, its rotation and the picture's aspect) and for the scene's record of
 // what it was made from (the camera's numbers and every control's name and value).
+// How much a mesh may be scaled: past these a float's seven digits no longer hold the
+// figure's smallest parts apart, or its largest numbers within the formats' own.
+constexpr double kMinMeshScale = 0.000001;
+constexpr double kMaxMeshScale = 1000000;
+
+// How tall the start-up figure stands at a scale of 1, from the floor's top to the top of
+// its eraser, in the scene's units.
+constexpr double kFigureHeight = 5.97;
+
+// The frame a mesh file's figure is placed in, scaled by scale: glTF's and OBJ's are the
+// scene's own, +y up; an STL stands as slicers stand it, +z up, the floor's top at z = 0 and
+// the figure centred on it, its unit taken as a millimetre.
+Matrix4 MeshFilePlacement(const std::string& path, double scale);
+
 struct MeshScene {
     const FigureMesh* mesh = nullptr;
+    double scale = 1;  // the mesh's placement's scale, which the glTF camera keeps to
     ViewTransform view;
     double aspect = 1;
     std::vector<std::pair<std::string, double>> camera;

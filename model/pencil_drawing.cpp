@@ -73,8 +73,8 @@ void FigureDrawing::Figure() {
     SetColours("floor", 0.1f, 0.5f, 0.5f, 0);
     {
         PushedTransform floor;
-        Translate(-2.5, 0, -2.5);
-        RenderBox(5, 0.01f, 5, "floor");
+        Translate(-kFloorSide / 2, 0, -kFloorSide / 2);
+        RenderBox(kFloorSide, kFloorTop, kFloorSide, "floor");
     }
 
     double w = Control(PencilWidth), h = Control(Height);
@@ -283,8 +283,9 @@ void DrawPencilFigure(const PencilControlValues& controls) {
     FigureDrawing(controls).Figure();
 }
 
-FigureMesh MeshOfPencilFigure(const PencilControlValues& controls) {
+FigureMesh MeshOfPencilFigure(const PencilControlValues& controls, const Matrix4& placement) {
     FigureMesh mesh;
+    mesh.Transform(placement);
     MeshOpen open(&mesh);
     FigureDrawing(controls).Figure();
     return mesh;

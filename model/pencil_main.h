@@ -43,6 +43,11 @@ enum PencilControl {
 // The value of every control, by index.
 using PencilControlValues = std::array<double, PencilControlCount>;
 
+// The floor slab the figure stands on: kFloorSide square, centred under the origin, from
+// y = 0 up to its top at kFloorTop.
+constexpr double kFloorSide = 5;
+constexpr float kFloorTop = 0.01f;
+
 // Angles in degrees. The curve controls are grouped by axis, not by point.
 inline std::array<ControlSpec, PencilControlCount> PencilControls() {
     return {{

@@ -126,11 +126,12 @@ bool FrameRenderer::WriteRay(const FramePose& pose, const std::string& path) {
 }
 
 bool FrameRenderer::WriteMesh(const FramePose& pose, const std::string& path) {
-    FigureMesh mesh = MeshOfPencilFigure(pose.controls);
+    FigureMesh mesh = MeshOfPencilFigure(pose.controls, MeshFilePlacement(path, meshScale));
     OrbitCamera camera;
     PlaceCamera(pose.camera, &camera);
     MeshScene scene;
     scene.mesh = &mesh;
+    scene.scale = meshScale;
     scene.view = camera.ViewTransformToShow();
     scene.aspect = double(width) / height;
     auto numbers = [](const CameraPlacement& c) -> std::vector<std::pair<std::string, double>> {

@@ -31,6 +31,9 @@ class FrameRenderer {
                                                  QualityLevel qualityLevel, int tileSide,
                                                  bool withGL, std::string* error);
 
+    // Scales the meshes written after (MeshFilePlacement).
+    void ScaleMeshes(double scale) { meshScale = scale; }
+
     // Draws the pose and writes each of its files; false, having said on standard error
     // which file could not be written and why, with errno the first failure's, when any
     // could not.
@@ -48,4 +51,5 @@ class FrameRenderer {
 
     std::unique_ptr<OffscreenContext> context;
     int width = 0, height = 0;
+    double meshScale = 1;
 };

@@ -195,6 +195,7 @@ bool DrawSequence(const PoseSequence& sequence, const RenderCommand& options,
             Say(error);
             return nullptr;
         }
+        renderer->ScaleMeshes(options.meshScale);
         // A video's pictures are made ready for it here, in the process that draws them.
         std::shared_ptr<VideoPictures> pictures;
         if (encoders) {

@@ -14,6 +14,7 @@
 
 #include "cli/command_line.h"
 #include "cli/cores.h"
+#include "cli/mesh_file.h"
 #include "cli/output_kinds.h"
 #include "files/path_text.h"
 #include "pencil_render/frame_sequence.h"
@@ -27,8 +28,9 @@ std::string RenderUsage() {
            "]\n"
            "                     [--mesh " +
            EndingsInUsage(OutputFamily::Mesh) +
-           "] [--size WxH]\n"
-           "                     [--mode normal|flat|wireframe] [--quality high|medium|low|poor]\n"
+           "] [--mesh-scale S]\n"
+           "                     [--size WxH] [--mode normal|flat|wireframe]\n"
+           "                     [--quality high|medium|low|poor]\n"
            "       pencil-render --from A.pos --to B.pos --frames N [-o|--ray|--mesh PATTERN]...\n"
            "                     [--frame K] [--jobs N] [options]\n"
            "       pencil-render [POSE.pos] --sweep-animation1 FROM:TO --frames N\n"
@@ -372,6 +374,22 @@ std::vector<Option> RenderOptionTable(RenderCommand* c) {
                        EndingsInWords(OutputFamily::Mesh, true),
                    &c->meshPath),
         PictureSizeOption(&c->width, &c->height, "the model window"),
+        CustomOption(
+            "--mesh-scale", "S",
+            "the mesh's scale, for every format: at 1 the start-up figure stands " +
+                FormatNumber(kFigureHeight) +
+                " units tall (an STL's unit, for a "
+                "slicer, is a millimetre: S " +
+                FormatNumber(std::round(10000 / kFigureHeight) / 100) + " prints it 100 mm tall) (1)",
+            "a number S from " + FormatNumber(kMinMeshScale) + " to " + FormatNumber(kMaxMeshScale),
+            kOptionsSection,
+            [c](const std::string& value) {
+                double scale = 0;
+                bool taken =
+                    ParseNumber(value, &scale) && scale >= kMinMeshScale && scale <= kMaxMeshScale;
+                c->meshScale = taken ? scale : c->meshScale;
+                return taken;
+            }),
         ChoiceOption("--mode", "M", "the draw mode", modes, &c->renderMode),
         ChoiceOption("--quality", "Q", "the tessellation of the curved parts", qualities,
                      &c->qualityLevel),
@@ -458,7 +476,9 @@ DESCRIPTION
     part's colour its material, in the scene's own frame (+y up, the floor's top at
     y = 0.01), with the window's camera at the picture's aspect (--size) as the file's
     camera (glTF), so that a viewer opening it on that camera shows the window's view.
-    A mesh alone needs no GL.
+    An STL stands as slicers stand it: +z up, the floor's top at z = 0, the figure
+    centred on it. --mesh-scale scales every format, the glTF's camera with it. A mesh
+    alone needs no GL.
 
 OPTIONS
 )" + OptionHelp(options, kOptionsSection) +

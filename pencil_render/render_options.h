@@ -31,6 +31,7 @@ struct RenderCommand {
     std::vector<std::string> keyPaths;  // the key poses a sequence goes through
     int frames = 0;                     // 0 for a single picture
     int fps = 0;                        // a video's frames a second; 0 for kDefaultFramesPerSecond
+    double meshScale = 1;               // every mesh's, at MeshFilePlacement
     int onlyFrame = -1;                 // the one frame to draw, or -1 for all of them
     int jobs = 0;                       // processes drawing frames; 0 for one per core
 

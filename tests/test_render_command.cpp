@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -303,6 +305,56 @@ TEST(RenderCommand, MeshesAreWrittenByTheirEndingAtEachQualityWithNoGL) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.errors.find("pencil-render: EGL could not be started"), std::string::npos)
         << run.errors;
+}
+
+// The bounds of an STL's corners, lowest then highest on each axis.
+std::array<float, 6> StlBounds(const std::string& stl) {
+    std::array<float, 6> bounds = {1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f};
+    for (size_t at = 84; at + 50 <= stl.size(); at += 50) {
+        for (int corner = 1; corner <= 3; ++corner) {
+            for (int axis = 0; axis < 3; ++axis) {
+                float v;
+                std::memcpy(&v, stl.data() + at + 12 * corner + 4 * axis, 4);
+                bounds[axis] = std::min(bounds[axis], v);
+                bounds[3 + axis] = std::max(bounds[3 + axis], v);
+            }
+        }
+    }
+    return bounds;
+}
+
+TEST(RenderCommand, AnStlStandsAsSlicersStandItAndEveryMeshScales) {
+    WithoutGL noGL;
+    std::string stl = TestFilePath("standing.stl"), big = TestFilePath("100mm.stl");
+    ASSERT_EQ(RunPencilRender({"--mesh", stl}).status, 0);
+    // +z up: the floor's 5 x 5 square centred under the figure, its top at z = 0 and its
+    // bottom 0.01 below; the start-up figure 5.97 tall above it.
+    std::array<float, 6> b = StlBounds(ReadWholeFile(stl));
+    EXPECT_EQ(b[0], -2.5f);
+    EXPECT_EQ(b[1], -2.5f);
+    EXPECT_NEAR(b[2], -0.01, 1e-7);
+    EXPECT_EQ(b[3], 2.5f);
+    EXPECT_EQ(b[4], 2.5f);
+    EXPECT_NEAR(b[5], 5.97087812, 1e-5);
+    // The help's example prints it 100 mm tall.
+    ASSERT_EQ(RunPencilRender({"--mesh", big, "--mesh-scale", "16.75"}).status, 0);
+    b = StlBounds(ReadWholeFile(big));
+    EXPECT_NEAR(b[5], 100.012, 1e-3);
+    EXPECT_NEAR(b[0], -2.5 * 16.75, 1e-4);
+    // OBJ keeps +y up, scaled; glTF too, its camera as far again and its depth range with it.
+    std::string obj = TestFilePath("twice.obj"), gltf = TestFilePath("twice.gltf");
+    ASSERT_EQ(RunPencilRender({"--mesh", obj, "--mesh-scale", "2"}).status, 0);
+    EXPECT_NE(ReadWholeFile(obj).find("\nv -5 0 -5\n"), std::string::npos);
+    ASSERT_EQ(RunPencilRender({"--mesh", gltf, "--mesh-scale", "2"}).status, 0);
+    std::string text = ReadWholeFile(gltf);
+    EXPECT_NE(text.find("\"zfar\": 200"), std::string::npos);
+    EXPECT_NE(text.find("\"znear\": 2"), std::string::npos);
+    // The scale's limits, at each end and past it.
+    for (const auto& [scale, status] :
+         {std::pair{"0.000001", 0}, std::pair{"1000000", 0}, std::pair{"0.0000009", 2},
+          std::pair{"1000001", 2}, std::pair{"-1", 2}, std::pair{"inf", 2}}) {
+        EXPECT_EQ(RunPencilRender({"--mesh", stl, "--mesh-scale", scale}).status, status) << scale;
+    }
 }
 
 TEST(RenderCommand, AMeshThatCannotBeWrittenLeavesNothingAndGivesStatus1) {
