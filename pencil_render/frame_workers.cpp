@@ -275,6 +275,7 @@ class Dispatcher {
     std::vector<std::vector<unsigned char>> spare;
     size_t taken = 0;
     size_t window = 0;
+    int jobs = 1;
     bool stopped = false;  // at a frame that failed, or that the sink refused
     bool refused = false;
 };
@@ -348,6 +349,8 @@ void Dispatcher::Finished(Worker& worker, const FrameReport& report) {
             spare.pop_back();
         }
         pixels.resize(report.bytes);
+        window = std::clamp<size_t>(kWaitingPictureBytes / std::max<size_t>(report.bytes, 1), 1,
+                                    size_t(kWaitingPicturesPerProcess) * jobs);
         if (!ReceiveWhole(worker.channel, pixels.data(), pixels.size())) {
             waiting.erase(report.frame);
             Died(worker);
@@ -443,6 +446,7 @@ void Dispatcher::Interrupted() {
 }
 
 bool Dispatcher::Run(int jobs) {
+    this->jobs = jobs;
     window = size_t(kWaitingPicturesPerProcess) * size_t(jobs);
     for (int i = 0; i < jobs && !queue.empty(); ++i) {
         if (!StartWorker()) {

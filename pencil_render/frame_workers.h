@@ -20,8 +20,10 @@ using StartDrawing = std::function<FrameDrawer()>;
 using FrameSink = std::function<bool(int frame, const std::vector<unsigned char>& pixels)>;
 
 // The pictures a collecting run holds while they wait for one before them, for each
-// process drawing: the frames are given out no further ahead than that.
+// process drawing, and at most in all, in bytes (but always one): the frames are given out
+// no further ahead than that.
 constexpr int kWaitingPicturesPerProcess = 2;
+constexpr size_t kWaitingPictureBytes = size_t(1) << 30;
 
 // Draws frames in up to jobs processes, with a progress bar on a terminal; one job, or one
 // frame, runs in this process. The caller must not have made a GL context yet: a context

@@ -380,7 +380,8 @@ std::vector<Option> RenderOptionTable(RenderCommand* c) {
                 FormatNumber(kFigureHeight) +
                 " units tall (an STL's unit, for a "
                 "slicer, is a millimetre: S " +
-                FormatNumber(std::round(10000 / kFigureHeight) / 100) + " prints it 100 mm tall) (1)",
+                FormatNumber(std::round(10000 / kFigureHeight) / 100) +
+                " prints it 100 mm tall) (1)",
             "a number S from " + FormatNumber(kMinMeshScale) + " to " + FormatNumber(kMaxMeshScale),
             kOptionsSection,
             [c](const std::string& value) {
@@ -497,14 +498,15 @@ VIDEOS
     loops, with one palette made from all of its frames and no dithering. The processes
     that draw hand their pictures to this one, which encodes them in order as they come
     and holds at most )" +
-           std::to_string(kWaitingPicturesPerProcess) +
-           R"( pictures a process that wait for one before them; the
-    progress bar counts the frames encoded. The video is made in memory and written
-    whole once its last frame is in: a run that is interrupted, or that a frame or the
-    disk fails, leaves no file and any earlier file of the name as it was. H.264 needs
-    even sides, so an MP4 of an odd width or height has one more column or row, a copy
-    of the picture's last. A GIF's frames last whole hundredths of a second, as near
-    the rate as they come. A video takes no --frame K.
+           std::to_string(kWaitingPicturesPerProcess) + " pictures a process (and " +
+           std::to_string(kWaitingPictureBytes >> 20) +
+           R"( MB in all) that wait
+    for one before them; the progress bar counts the frames encoded. The video is made
+    in memory and written whole once its last frame is in: a run that is interrupted,
+    or that a frame or the disk fails, leaves no file and any earlier file of the name
+    as it was. H.264 needs even sides, so an MP4 of an odd width or height has one more
+    column or row, a copy of the picture's last. A GIF's frames last whole hundredths
+    of a second, as near the rate as they come. A video takes no --frame K.
 
 PICTURES LARGER THAN THE DRIVER DRAWS
     A picture larger than the driver's largest pbuffer (4096 pixels a side with Mesa) is
