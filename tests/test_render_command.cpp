@@ -54,18 +54,28 @@ TEST(RenderCommand, WritesThePictureAndRayFileWithNoDisplay) {
 }
 
 TEST(RenderCommand, ProgressBarShowsOnATerminalOnly) {
-    std::vector<std::string> args = {
-        "--sweep-animation1",      "0:90", "--frames", "4", "--jobs", "2", "-o",
-        TestFilePath("bar-%d.bmp")};
-    std::string shown = OnTerminal(PencilRenderProgram(), args);
-    EXPECT_NE(shown.find("\r[" + std::string(40, '#') + "] 4/4 frames\r\n"), std::string::npos)
-        << shown;
-    EXPECT_NE(shown.find("\r[" + std::string(20, '#') + std::string(20, ' ') + "] 2/4 frames"),
-              std::string::npos)
-        << shown;
-    ProgramRun run = RunPencilRender(args);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.errors, "");
+    // Numbered frames, and a video, whose bar counts the frames encoded.
+    for (const std::string& output : {TestFilePath("bar-%d.bmp"), TestFilePath("bar.gif")}) {
+        std::vector<std::string> args = {"--sweep-animation1",
+                                         "0:90",
+                                         "--frames",
+                                         "4",
+                                         "--jobs",
+                                         "2",
+                                         "--size",
+                                         "64x48",
+                                         "-o",
+                                         output};
+        std::string shown = OnTerminal(PencilRenderProgram(), args);
+        EXPECT_NE(shown.find("\r[" + std::string(40, '#') + "] 4/4 frames\r\n"), std::string::npos)
+            << shown;
+        EXPECT_NE(shown.find("\r[" + std::string(20, '#') + std::string(20, ' ') + "] 2/4 frames"),
+                  std::string::npos)
+            << shown;
+        ProgramRun run = RunPencilRender(args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.errors, "");
+    }
 }
 
 TEST(RenderCommand, HelpReadsAsAManualPage) {
