@@ -145,12 +145,18 @@ int ReadBytes(void* opaque, uint8_t* buffer, int size) {
     return count;
 }
 
+// The callbacks are called from FFmpeg's C, which no exception may cross: running out of
+// memory is an error code there.
 int WriteBytes(void* opaque, uint8_t* buffer, int size) {
     Cursor* cursor = static_cast<Cursor*>(opaque);
     std::vector<unsigned char>& bytes = cursor->file->bytes;
     size_t end = size_t(cursor->at) + size_t(size);
     if (end > bytes.size()) {
-        bytes.resize(end);
+        try {
+            bytes.resize(end);
+        } catch (const std::bad_alloc&) {
+            return AVERROR(ENOMEM);
+        }
     }
     std::memcpy(bytes.data() + cursor->at, buffer, size_t(size));
     cursor->at = int64_t(end);
@@ -213,7 +219,11 @@ void FreeMemoryContext(AVIOContext* context) {
 int OpenAgain(AVFormatContext* format, AVIOContext** context, const char*, int flags,
               AVDictionary**) {
     MemoryFile* file = static_cast<MemoryFile*>(format->opaque);
-    *context = MemoryContext(new Cursor{file}, (flags & AVIO_FLAG_WRITE) != 0);
+    try {
+        *context = MemoryContext(new Cursor{file}, (flags & AVIO_FLAG_WRITE) != 0);
+    } catch (const std::bad_alloc&) {
+        return AVERROR(ENOMEM);
+    }
     return 0;
 }
 
