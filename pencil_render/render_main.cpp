@@ -146,8 +146,15 @@ class VideoSink {
             video = encoders.video(VideoFormatOf(options.picturePath), options.width,
                                    options.height, fps, &error);
         }
-        return (video && video->Add(prepared, &error)) ||
-               VideoNotWritten(options.picturePath, error);
+        said = !(video && video->Add(prepared, &error));
+        return !said || VideoNotWritten(options.picturePath, error);
+    }
+
+    // Says, where the video has not said why itself, that a frame it needed was not drawn.
+    void GiveUp() {
+        if (!said) {
+            VideoNotWritten(options.picturePath, "not every frame was drawn");
+        }
     }
 
     bool Finish() {
@@ -168,6 +175,7 @@ class VideoSink {
     const RenderCommand& options;
     const VideoEncoders& encoders;
     std::unique_ptr<VideoFile> video;
+    bool said = false;  // why the video could not be made
 };
 
 // The largest tile side the environment asks for (kTileSideVariable), or 0 for the
@@ -226,7 +234,11 @@ bool DrawSequence(const PoseSequence& sequence, const RenderCommand& options,
     FrameSink sink = [&video](int, const std::vector<unsigned char>& pixels) {
         return video.Take(pixels);
     };
-    return DrawFramesInProcesses(frames, jobs, start, sink) && video.Finish();
+    if (!DrawFramesInProcesses(frames, jobs, start, sink)) {
+        video.GiveUp();
+        return false;
+    }
+    return video.Finish();
 }
 
 // The run: the driver's threads fitted to the address space, the poses read, the frames

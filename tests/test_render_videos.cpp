@@ -276,6 +276,10 @@ TEST(RenderVideos, AVideoIsWrittenWholeOrNotAtAll) {
                                  "/none/r-0.ray: No such file or directory\n"),
               std::string::npos)
         << failed.errors;
+    EXPECT_NE(failed.errors.find("Error: couldn't write video file " + video +
+                                 ": not every frame was drawn\n"),
+              std::string::npos)
+        << failed.errors;
     onlyTheOld("a frame that failed");
 
     // An interruption in the middle of a long sequence.
