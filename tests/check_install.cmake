@@ -42,7 +42,7 @@ if(NOT result EQUAL 0 OR NOT start STREQUAL "GIF89a")
 endif()
 file(REMOVE "${video}")
 # Each manual page reads as man shows it, its sections in order.
-foreach(page "pencil-render:NAME;SYNOPSIS;DESCRIPTION;OPTIONS;SEQUENCES;EXIT STATUS;EXAMPLES;SEE ALSO"
+foreach(page "pencil-render:NAME;SYNOPSIS;DESCRIPTION;OPTIONS;SEQUENCES;VIDEOS;EXIT STATUS;EXAMPLES;SEE ALSO"
              "zul-trace:NAME;SYNOPSIS;DESCRIPTION;OPTIONS;THE FORMAT;EXIT STATUS;EXAMPLES;SEE ALSO"
              "modeler:NAME;SYNOPSIS;DESCRIPTION;FILES;SEE ALSO")
     string(REGEX REPLACE ":.*" "" program "${page}")

@@ -92,7 +92,7 @@ TEST(RenderCommand, HelpReadsAsAManualPage) {
                               "    --version       the program's name and version\n"),
               std::string::npos);
     for (const char* heading : {"NAME\n", "SYNOPSIS\n", "DESCRIPTION\n", "OPTIONS\n", "SEQUENCES\n",
-                                "EXIT STATUS\n", "EXAMPLES\n"}) {
+                                "VIDEOS\n", "EXIT STATUS\n", "EXAMPLES\n"}) {
         EXPECT_NE(run.output.find(heading), std::string::npos) << heading;
     }
     EXPECT_EQ(run.output.substr(0, 17), "PENCIL-RENDER(1)\n");
@@ -105,7 +105,12 @@ TEST(RenderCommand, HelpReadsAsAManualPage) {
           "                    .glb or .gltf (glTF 2.0), .obj (with its .mtl beside it) or .stl\n",
           "\n    --frames N      the frames of a sequence, N from 1 to 1000000\n",
           "\n    --jobs N        draw frames in N processes, N from 1 to 4096 (one per core)\n",
-          "\n    --sweep-animation1 FROM:TO\n                    a sequence of the canned pose"}) {
+          "\n    --sweep-animation1 FROM:TO\n                    a sequence of the canned pose",
+          "\n    -o OUT          the picture, a .png or .bmp file; for a whole sequence, a video:\n"
+          "                    .mp4 (H.264), .webm (VP9) or .gif (looping)\n",
+          "\n    --fps N         a video's frames a second, N from 1 to 240 (24)\n",
+          "\n    --keys A.pos B.pos...\n                    a sequence through two or more",
+          "and holds at most 2 pictures a process (and 1024 MB in all) that wait\n"}) {
         EXPECT_NE(run.output.find(line), std::string::npos) << line;
     }
 }
