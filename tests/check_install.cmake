@@ -49,7 +49,7 @@ foreach(page "pencil-render:NAME;SYNOPSIS;DESCRIPTION;OPTIONS;SEQUENCES;VIDEOS;E
     string(REGEX REPLACE "^[^:]*:" "" wanted "${page}")
     execute_process(COMMAND man -l "${prefix}/share/man/man1/${program}.1.gz"
                     RESULT_VARIABLE shown OUTPUT_VARIABLE text ERROR_VARIABLE said)
-    string(REGEX MATCHALL "\n(NAME|SYNOPSIS|DESCRIPTION|OPTIONS|SEQUENCES|THE FORMAT|EXIT STATUS|EXAMPLES|FILES|SEE ALSO)\n"
+    string(REGEX MATCHALL "\n(NAME|SYNOPSIS|DESCRIPTION|OPTIONS|SEQUENCES|VIDEOS|THE FORMAT|EXIT STATUS|EXAMPLES|FILES|SEE ALSO)\n"
            sections "${text}")
     string(REPLACE "\n" "" sections "${sections}")
     if(NOT shown EQUAL 0 OR NOT sections STREQUAL wanted)
