@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -282,14 +283,16 @@ TEST(RenderVideos, AVideoIsWrittenWholeOrNotAtAll) {
         << failed.errors;
     onlyTheOld("a frame that failed");
 
-    // An interruption in the middle of a long sequence.
-    keepOld();
-    int ended = RunAndSignal(
-        PencilRenderProgram(),
-        {"--sweep-animation1", "0:90", "--frames", "100000", "-o", video, "--jobs", "2"}, SIGINT,
-        1.0, true);
-    EXPECT_EQ(ended, 128 + SIGINT);
-    onlyTheOld("an interruption");
+    // An interruption, and a kill, in the middle of a long sequence.
+    for (int signal : {SIGINT, SIGKILL}) {
+        keepOld();
+        int ended = RunAndSignal(
+            PencilRenderProgram(),
+            {"--sweep-animation1", "0:90", "--frames", "100000", "-o", video, "--jobs", "2"},
+            signal, 1.0, true);
+        EXPECT_EQ(ended, 128 + signal);
+        onlyTheOld(strsignal(signal));
+    }
 
     // A full disk, where the video is written.
     std::string full = folder + "/full.gif";
