@@ -123,9 +123,10 @@ Option WholeNumberOption(const char* name, const char* value, int low, int high,
     return option;
 }
 
-Option PictureOption(std::string* path) {
-    return TextOption("-o", "OUT",
-                      "the picture, a " + EndingsInWords(OutputFamily::Picture) + " file", path);
+Option PictureOption(std::string* path, const std::string& alsoTakes) {
+    return TextOption(
+        "-o", "OUT",
+        "the picture, a " + EndingsInWords(OutputFamily::Picture) + " file" + alsoTakes, path);
 }
 
 Option PictureSizeOption(int* width, int* height, const char* note) {

@@ -50,10 +50,11 @@ extern const char kVersion[];
 Option WholeNumberOption(const char* name, const char* value, int low, int high,
                          const std::string& help, int* target, const char* fallback = nullptr,
                          const char* section = kOptionsSection);
-// The options both programs have: -o, the picture to write, a .png or .bmp file; --size
+// The options both programs have: -o, the picture to write, a .png or .bmp file (its help
+// followed by alsoTakes, what else a program's -o may name); --size
 // WxH, each side from 1 to kMaxPictureSide, whose help shows the default size, then note if
 // any.
-Option PictureOption(std::string* path);
+Option PictureOption(std::string* path, const std::string& alsoTakes = "");
 Option PictureSizeOption(int* width, int* height, const char* note);
 // One of names; choose is given the index of the one named. The help shows names[current].
 Option ChoiceOfNames(const char* name, const char* value, const std::string& help,

@@ -362,11 +362,8 @@ std::vector<Option> RenderOptionTable(RenderCommand* c) {
         {"low", QualityLevel::Low},
         {"poor", QualityLevel::Poor}};
     return {
-        TextOption("-o", "OUT",
-                   "the picture, a " + EndingsInWords(OutputFamily::Picture) +
-                       " file; for a whole sequence, a video: " +
-                       EndingsInWords(OutputFamily::Video, true),
-                   &c->picturePath),
+        PictureOption(&c->picturePath, "; for a whole sequence, a video: " +
+                                           EndingsInWords(OutputFamily::Video, true)),
         TextOption("--ray", "OUT.ray", "the ray-tracer scene of the same pose and camera",
                    &c->rayPath),
         TextOption("--mesh", "OUT",

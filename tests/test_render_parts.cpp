@@ -457,9 +457,8 @@ TEST(FrameSequence, KeysAreReachedAtTheirFramesAlongASmoothCurve) {
     EXPECT_DOUBLE_EQ(PoseAlongKeys(two, 1, 5).controls[Animation1], 90 - 90 * 0.203125);
 
     // A curve that would pass a control's largest value holds at it.
-    const auto specs = PencilControls();
-    const ControlSpec& spec = specs[0];
-    double low = spec.minimum, high = spec.maximum;
+    const auto controls = PencilControls();
+    double low = controls[0].minimum, high = controls[0].maximum;
     std::vector<FramePose> three = {a, a, a};
     three[0].controls[0] = low;
     three[1].controls[0] = low + 0.9 * (high - low);
