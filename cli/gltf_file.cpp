@@ -9,9 +9,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <map>
+#include <optional>
 #include <vector>
 
+#include "cli/gltf_rig.h"
 #include "cli/mesh_file.h"
 #include "drawing/figure_mesh.h"
 #include "files/replace_file.h"
@@ -147,38 +150,7 @@ class JsonText {
     std::string text;
 };
 
-// The camera's rotation as a unit quaternion (x, y, z, w): the view's rotation turns the
-// scene into the eye's frame, so the camera's own is its transpose, whose columns are the
-// view's right, up and backward directions.
-std::array<double, 4> CameraRotation(const Matrix4& view) {
-    double m[3][3];
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c) {
-            m[r][c] = view[c][r];
-        }
-    }
-    double x, y, z, w;
-    double trace = m[0][0] + m[1][1] + m[2][2];
-    if (trace > 0) {
-        double s = 2 * std::sqrt(trace + 1);
-        w = s / 4, x = (m[2][1] - m[1][2]) / s, y = (m[0][2] - m[2][0]) / s,
-        z = (m[1][0] - m[0][1]) / s;
-    } else if (m[0][0] > m[1][1] && m[0][0] > m[2][2]) {
-        double s = 2 * std::sqrt(1 + m[0][0] - m[1][1] - m[2][2]);
-        w = (m[2][1] - m[1][2]) / s, x = s / 4, y = (m[0][1] + m[1][0]) / s,
-        z = (m[0][2] + m[2][0]) / s;
-    } else if (m[1][1] > m[2][2]) {
-        double s = 2 * std::sqrt(1 + m[1][1] - m[0][0] - m[2][2]);
-        w = (m[0][2] - m[2][0]) / s, x = (m[0][1] + m[1][0]) / s, y = s / 4,
-        z = (m[1][2] + m[2][1]) / s;
-    } else {
-        double s = 2 * std::sqrt(1 + m[2][2] - m[0][0] - m[1][1]);
-        w = (m[1][0] - m[0][1]) / s, x = (m[0][2] + m[2][0]) / s, y = (m[1][2] + m[2][1]) / s,
-        z = s / 4;
-    }
-    double length = std::sqrt(x * x + y * y + z * z + w * w);
-    return {x / length, y / length, z / length, w / length};
-}
+class BufferWriter;
 
 void NumbersRecord(const char* key, const std::vector<std::pair<std::string, double>>& numbers,
                    JsonText* json) {
@@ -189,101 +161,180 @@ void NumbersRecord(const char* key, const std::vector<std::pair<std::string, dou
     json->Close();
 }
 
-// Where each part's vertices and indices begin, counted in vertices and indices, and the
-// buffer's size: every part's positions, then their normals, then their indices.
-struct BufferLayout {
-    std::vector<size_t> vertexAt, indexAt;
-    size_t vertices = 0, indices = 0;
-
-    explicit BufferLayout(const std::vector<MeshPart>& parts) {
-        for (const MeshPart& part : parts) {
-            vertexAt.push_back(vertices);
-            indexAt.push_back(indices);
-            vertices += part.positions.size();
-            indices += part.indices.size();
-        }
+template <size_t N>
+void NumbersOf(const std::array<double, N>& values, JsonText* json) {
+    json->Open('[');
+    for (double value : values) {
+        json->Number(value);
     }
-    size_t NormalsAt() const { return vertices * sizeof(Vector3); }
-    size_t IndicesAt() const { return 2 * vertices * sizeof(Vector3); }
-    size_t Bytes() const { return IndicesAt() + indices * sizeof(uint32_t); }
-};
-
-// Opens an accessor of count elements at byte at of the buffer view; the caller adds what
-// else it holds and closes it.
-void Accessor(size_t view, size_t at, size_t count, int components, const char* type,
-              JsonText* json) {
-    json->Open('{').Key("bufferView").Whole(view);
-    if (at > 0) {
-        json->Key("byteOffset").Whole(at);
-    }
-    json->Key("componentType").Whole(size_t(components)).Key("count").Whole(count);
-    json->Key("type").String(type);
+    json->Close();
 }
 
-void Accessors(const std::vector<MeshPart>& parts, const BufferLayout& layout, JsonText* json) {
-    json->Key("accessors").Open('[');
-    for (size_t k = 0; k < parts.size(); ++k) {
-        const MeshPart& part = parts[k];
-        size_t vertexAt = layout.vertexAt[k] * sizeof(Vector3);
-        Accessor(0, vertexAt, part.positions.size(), kFloatComponents, "VEC3", json);
-        Vector3 low = part.positions[0], high = part.positions[0];
-        for (Vector3 p : part.positions) {
+// An accessor as the JSON tells it: count elements of one type in a buffer view, or, where
+// sparse, count zeros but for the elements its two views name and give.
+struct AccessorRecord {
+    size_t view = 0;
+    size_t count = 0;
+    int components = kFloatComponents;
+    const char* type = "VEC3";
+    std::vector<double> min, max;
+    bool sparse = false;
+    size_t sparseCount = 0, sparseIndices = 0, sparseValues = 0;
+};
+
+// The buffer and what the JSON says of it: each block of bytes one buffer view, the blocks
+// one after another (every one a multiple of four bytes, as its numbers are), and the
+// accessors that read them. What the rig holds is written from the rig's own arrays;
+// numbers made for the file (times, the transforms of each frame) are kept here.
+class BufferLayout {
+  public:
+    template <typename T>
+    size_t View(const std::vector<T>& values, int target = 0) {
+        static_assert(sizeof(T) % 4 == 0, "blocks stay four-byte aligned");
+        views.push_back({values.data(), values.size() * sizeof(T), bytes, target});
+        bytes += values.size() * sizeof(T);
+        return views.size() - 1;
+    }
+    size_t Add(AccessorRecord accessor) {
+        accessors.push_back(std::move(accessor));
+        return accessors.size() - 1;
+    }
+    // An accessor of the values, in a view of their own.
+    template <typename T>
+    size_t Accessor(const std::vector<T>& values, int components, const char* type, size_t count,
+                    int target = 0) {
+        AccessorRecord accessor;
+        accessor.view = View(values, target);
+        accessor.count = count;
+        accessor.components = components;
+        accessor.type = type;
+        return Add(std::move(accessor));
+    }
+    // Positions, with the bounds that glTF asks of them.
+    size_t Positions(const std::vector<Vector3>& positions) {
+        size_t at = Accessor(positions, kFloatComponents, "VEC3", positions.size(), kVertexTarget);
+        Vector3 low = positions.empty() ? Vector3() : positions[0], high = low;
+        for (Vector3 p : positions) {
             for (int i = 0; i < 3; ++i) {
                 low[i] = std::min(low[i], p[i]);
                 high[i] = std::max(high[i], p[i]);
             }
         }
-        json->Key("min").Numbers({low.x, low.y, low.z});
-        json->Key("max").Numbers({high.x, high.y, high.z});
-        json->Close();
-        Accessor(1, vertexAt, part.normals.size(), kFloatComponents, "VEC3", json);
-        json->Close();
-        Accessor(2, layout.indexAt[k] * sizeof(uint32_t), part.indices.size(),
-                 kUnsignedIntComponents, "SCALAR", json);
+        accessors[at].min = {low.x, low.y, low.z};
+        accessors[at].max = {high.x, high.y, high.z};
+        return at;
+    }
+    std::vector<float>& Floats() { return floats.emplace_back(); }
+    std::vector<uint32_t>& Words() { return words.emplace_back(); }
+
+    void Json(JsonText* json) const;
+    size_t Bytes() const { return bytes; }
+    void Write(BufferWriter* buffer) const;
+
+  private:
+    struct ViewRecord {
+        const void* data;
+        size_t length, at;
+        int target;
+    };
+
+    std::vector<ViewRecord> views;
+    std::vector<AccessorRecord> accessors;
+    std::deque<std::vector<float>> floats;  // a deque keeps each vector where it is
+    std::deque<std::vector<uint32_t>> words;
+    size_t bytes = 0;
+};
+
+void BufferLayout::Json(JsonText* json) const {
+    json->Key("accessors").Open('[');
+    for (const AccessorRecord& a : accessors) {
+        json->Open('{');
+        if (!a.sparse) {
+            json->Key("bufferView").Whole(a.view);
+        }
+        json->Key("componentType").Whole(size_t(a.components)).Key("count").Whole(a.count);
+        json->Key("type").String(a.type);
+        if (!a.min.empty()) {
+            json->Key("min").Open('[');
+            for (double x : a.min) {
+                json->Number(x);
+            }
+            json->Close().Key("max").Open('[');
+            for (double x : a.max) {
+                json->Number(x);
+            }
+            json->Close();
+        }
+        if (a.sparse) {
+            json->Key("sparse").Open('{').Key("count").Whole(a.sparseCount);
+            json->Key("indices").Open('{').Key("bufferView").Whole(a.sparseIndices);
+            json->Key("componentType").Whole(size_t(kUnsignedIntComponents)).Close();
+            json->Key("values").Open('{').Key("bufferView").Whole(a.sparseValues).Close();
+            json->Close();
+        }
         json->Close();
     }
     json->Close();
-}
-
-void BufferViews(const BufferLayout& layout, JsonText* json) {
-    struct View {
-        size_t at, length, stride;
-        int target;
-    };
-    const View views[] = {
-        {0, layout.NormalsAt(), sizeof(Vector3), kVertexTarget},
-        {layout.NormalsAt(), layout.NormalsAt(), sizeof(Vector3), kVertexTarget},
-        {layout.IndicesAt(), layout.Bytes() - layout.IndicesAt(), 0, kIndexTarget}};
     json->Key("bufferViews").Open('[');
-    for (const View& view : views) {
+    for (const ViewRecord& view : views) {
         json->Open('{').Key("buffer").Whole(0).Key("byteLength").Whole(view.length);
         if (view.at > 0) {
             json->Key("byteOffset").Whole(view.at);
         }
-        if (view.stride > 0) {
-            json->Key("byteStride").Whole(view.stride);
+        if (view.target > 0) {
+            json->Key("target").Whole(size_t(view.target));
         }
-        json->Key("target").Whole(size_t(view.target)).Close();
+        json->Close();
     }
     json->Close();
 }
 
-// Each part a mesh and a node; each material, named by what it colours, lit from both sides
-// as the window draws every surface, and shining nowhere.
-void PartsAndMaterials(const std::vector<MeshPart>& parts, JsonText* json) {
+// What the JSON says of the meshes and materials, and their accessors laid out: each
+// material named by what it colours, lit from both sides as the window draws every
+// surface, and shining nowhere.
+void MeshesAndMaterials(const Rig& rig, BufferLayout* layout, JsonText* json) {
     std::map<std::string, size_t> materialOf;
     std::vector<const MeshMaterial*> materials;
     json->Key("meshes").Open('[');
-    for (size_t k = 0; k < parts.size(); ++k) {
-        auto [at, added] = materialOf.emplace(parts[k].material.name, materials.size());
-        if (added) {
-            materials.push_back(&parts[k].material);
+    for (const RigMesh& mesh : rig.meshes) {
+        json->Open('{').Key("name").String(mesh.name).Key("primitives").Open('[');
+        for (const RigPrimitive& primitive : mesh.primitives) {
+            auto [at, added] = materialOf.emplace(primitive.material.name, materials.size());
+            if (added) {
+                materials.push_back(&primitive.material);
+            }
+            json->Open('{').Key("attributes").Open('{');
+            json->Key("POSITION").Whole(layout->Positions(primitive.positions));
+            json->Key("NORMAL").Whole(layout->Accessor(primitive.normals, kFloatComponents, "VEC3",
+                                                       primitive.normals.size(), kVertexTarget));
+            json->Close().Key("indices").Whole(
+                layout->Accessor(primitive.indices, kUnsignedIntComponents, "SCALAR",
+                                 primitive.indices.size(), kIndexTarget));
+            json->Key("material").Whole(at->second).Key("mode").Whole(kTrianglesMode);
+            if (mesh.Targets() > 0) {
+                json->Key("targets").Open('[');
+                for (size_t t = 0; t < mesh.Targets(); ++t) {
+                    const std::vector<Vector3>& normals = primitive.normalMoves[t];
+                    json->Open('{')
+                        .Key("POSITION")
+                        .Whole(layout->Positions(primitive.positionMoves[t]));
+                    json->Key("NORMAL").Whole(layout->Accessor(normals, kFloatComponents, "VEC3",
+                                                               normals.size(), kVertexTarget));
+                    json->Close();
+                }
+                json->Close();
+            }
+            json->Close();
         }
-        json->Open('{').Key("name").String(parts[k].name).Key("primitives").Open('[').Open('{');
-        json->Key("attributes").Open('{').Key("POSITION").Whole(3 * k);
-        json->Key("NORMAL").Whole(3 * k + 1).Close();
-        json->Key("indices").Whole(3 * k + 2).Key("material").Whole(at->second);
-        json->Key("mode").Whole(kTrianglesMode).Close().Close().Close();
+        json->Close();
+        if (mesh.Targets() > 0) {
+            json->Key("weights").Open('[');
+            for (size_t t = 0; t < mesh.Targets(); ++t) {
+                json->Whole(0);
+            }
+            json->Close();
+        }
+        json->Close();
     }
     json->Close();
     json->Key("materials").Open('[');
@@ -298,61 +349,157 @@ void PartsAndMaterials(const std::vector<MeshPart>& parts, JsonText* json) {
     json->Close();
 }
 
-// The parts' nodes, then the model window's camera: its perspective, its eye and where it
-// looks.
-void NodesAndCamera(const MeshScene& scene, JsonText* json) {
-    const std::vector<MeshPart>& parts = scene.mesh->Parts();
+// The nodes, each with its transform at the first frame, where it is not the identity's,
+// and the model window's camera: its perspective at the picture's aspect.
+void NodesAndCamera(const Rig& rig, const MeshScene& scene, JsonText* json) {
+    const NodeTransform none;
     json->Key("nodes").Open('[');
-    for (size_t k = 0; k < parts.size(); ++k) {
-        json->Open('{').Key("name").String(parts[k].name).Key("mesh").Whole(k).Close();
+    for (const RigNode& node : rig.nodes) {
+        json->Open('{').Key("name").String(node.name);
+        if (!node.children.empty()) {
+            json->Key("children").Open('[');
+            for (size_t child : node.children) {
+                json->Whole(child);
+            }
+            json->Close();
+        }
+        if (node.mesh >= 0) {
+            json->Key("mesh").Whole(size_t(node.mesh));
+        }
+        if (node.camera) {
+            json->Key("camera").Whole(0);
+        }
+        const NodeTransform& first = node.frames[0];
+        if (first.rotation != none.rotation) {
+            json->Key("rotation");
+            NumbersOf(first.rotation, json);
+        }
+        if (first.scale != none.scale) {
+            json->Key("scale");
+            NumbersOf(first.scale, json);
+        }
+        if (first.translation != none.translation) {
+            json->Key("translation");
+            NumbersOf(first.translation, json);
+        }
+        json->Close();
     }
-    std::array<double, 4> turn = CameraRotation(scene.view.rotation);
-    // A scaled figure is seen from as far again, its depth range scaled with it.
-    Vector3 eye = scene.view.eye * scene.scale;
-    json->Open('{').Key("name").String("camera").Key("camera").Whole(0);
-    json->Key("rotation").Numbers({turn[0], turn[1], turn[2], turn[3]});
-    json->Key("translation").Numbers({eye.x, eye.y, eye.z}).Close();
     json->Close();
     json->Key("cameras").Open('[').Open('{').Key("type").String("perspective");
     json->Key("perspective").Open('{').Key("aspectRatio").Number(scene.aspect);
     json->Key("yfov").Number(kFieldOfViewDegrees * M_PI / 180);
+    // A scaled figure is seen from as far again, its depth range scaled with it.
     json->Key("zfar").Number(kFarPlane * scene.scale);
     json->Key("znear").Number(kNearPlane * scene.scale).Close();
     json->Close().Close();
 }
 
-// The JSON of the file, in two pieces: before and after the buffer's base64 text, which a
-// .gltf holds in its data URI; a .glb's is whole in head.
-void GltfJson(const MeshScene& scene, const BufferLayout& layout, bool binary, std::string* head,
-              std::string* tail) {
-    const std::vector<MeshPart>& parts = scene.mesh->Parts();
-    JsonText json(!binary);
-    json.Open('{').Key("asset").Open('{').Key("generator").String("pencil-render");
-    json.Key("version").String("2.0").Close();
-    json.Key("scene").Whole(0).Key("scenes").Open('[').Open('{');
-    json.Key("name").String("pencil figure").Key("nodes").Open('[');
-    for (size_t k = 0; k <= parts.size(); ++k) {
-        json.Whole(k);
+// One sampler's output: a node's translation, rotation or scale at every frame, or nothing
+// where it holds still.
+template <size_t N>
+bool PathOutput(const std::vector<NodeTransform>& frames,
+                std::array<double, N> NodeTransform::*path, std::vector<float>* output) {
+    bool moves = false;
+    for (const NodeTransform& frame : frames) {
+        moves = moves || frame.*path != frames[0].*path;
+        for (double x : frame.*path) {
+            output->push_back(float(x));
+        }
     }
-    json.Close().Key("extras").Open('{');
-    NumbersRecord("camera", scene.camera, &json);
-    if (!scene.cameraAskedFor.empty()) {
-        NumbersRecord("camera asked for", scene.cameraAskedFor, &json);
+    return moves;
+}
+
+// The animation of a sequence: every frame a key, at framesPerSecond, each linear to the
+// next; a channel for each path of each node that moves, and one for the weights of each
+// mesh that changes shape, its targets weighed one at a time.
+void Animation(const Rig& rig, int framesPerSecond, BufferLayout* layout, JsonText* json) {
+    std::vector<float>& times = layout->Floats();
+    for (size_t f = 0; f < rig.frames; ++f) {
+        times.push_back(float(double(f) / framesPerSecond));
     }
-    NumbersRecord("controls", scene.controls, &json);
-    json.Close().Close().Close();
-    NodesAndCamera(scene, &json);
-    PartsAndMaterials(parts, &json);
-    Accessors(parts, layout, &json);
-    BufferViews(layout, &json);
-    json.Key("buffers").Open('[').Open('{').Key("byteLength").Whole(layout.Bytes());
-    if (!binary) {
-        json.Key("uri").Raw(std::string("\"") + kDataUri);
-        *head = json.Take();
-        json.Raw("\"");
+    AccessorRecord input;
+    input.view = layout->View(times);
+    input.count = times.size();
+    input.type = "SCALAR";
+    input.min = {times.front()};
+    input.max = {times.back()};
+    size_t inputAt = layout->Add(input);
+    struct Channel {
+        size_t node;
+        const char* path;
+        size_t output;
+    };
+    std::vector<Channel> channels;
+    for (size_t n = 0; n < rig.nodes.size(); ++n) {
+        const std::vector<NodeTransform>& frames = rig.nodes[n].frames;
+        if (frames.size() > 1) {
+            auto path = [&](auto member, const char* name, const char* type, size_t size) {
+                std::vector<float>& output = layout->Floats();
+                if (PathOutput(frames, member, &output)) {
+                    channels.push_back(
+                        {n, name,
+                         layout->Accessor(output, kFloatComponents, type, output.size() / size)});
+                }
+            };
+            path(&NodeTransform::translation, "translation", "VEC3", 3);
+            path(&NodeTransform::rotation, "rotation", "VEC4", 4);
+            path(&NodeTransform::scale, "scale", "VEC3", 3);
+        }
     }
-    json.Close().Close().Close();
-    (binary ? *head : *tail) = json.Take();
+    // Frame k (from 1) weighs target k - 1 alone; the first frame is the meshes' own shape.
+    // Every changing mesh has a target a frame after the first, and reads the same weights.
+    auto weights = [&] {
+        size_t targets = rig.frames - 1;
+        std::vector<uint32_t>& heavy = layout->Words();
+        std::vector<float>& ones = layout->Floats();
+        for (size_t k = 1; k < rig.frames; ++k) {
+            heavy.push_back(uint32_t(k * targets + k - 1));
+            ones.push_back(1);
+        }
+        AccessorRecord weighed;
+        weighed.count = rig.frames * targets;
+        weighed.type = "SCALAR";
+        weighed.sparse = true;
+        weighed.sparseCount = targets;
+        weighed.sparseIndices = layout->View(heavy);
+        weighed.sparseValues = layout->View(ones);
+        return layout->Add(weighed);
+    };
+    std::optional<size_t> weightsAt;
+    for (size_t n = 0; n < rig.nodes.size(); ++n) {
+        int mesh = rig.nodes[n].mesh;
+        if (mesh >= 0 && rig.meshes[size_t(mesh)].Targets() > 0) {
+            weightsAt = weightsAt ? weightsAt : weights();
+            channels.push_back({n, "weights", *weightsAt});
+        }
+    }
+    json->Key("animations").Open('[').Open('{').Key("name").String("sequence");
+    json->Key("channels").Open('[');
+    for (size_t c = 0; c < channels.size(); ++c) {
+        json->Open('{').Key("sampler").Whole(c).Key("target").Open('{');
+        json->Key("node").Whole(channels[c].node).Key("path").String(channels[c].path);
+        json->Close().Close();
+    }
+    json->Close().Key("samplers").Open('[');
+    for (const Channel& channel : channels) {
+        json->Open('{').Key("input").Whole(inputAt).Key("interpolation").String("LINEAR");
+        json->Key("output").Whole(channel.output).Close();
+    }
+    json->Close().Close().Close();
+}
+
+bool Animated(const Rig& rig) {
+    for (const RigNode& node : rig.nodes) {
+        if (node.frames.size() > 1) {
+            return true;
+        }
+    }
+    for (const RigMesh& mesh : rig.meshes) {
+        if (mesh.Targets() > 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Writes bytes to a file as they are, or as base64 in groups of three, what is left of a
@@ -409,15 +556,9 @@ class BufferWriter {
     size_t used = 0;
 };
 
-void WriteBuffer(const std::vector<MeshPart>& parts, BufferWriter* buffer) {
-    for (const MeshPart& part : parts) {
-        buffer->Write(part.positions.data(), part.positions.size() * sizeof(Vector3));
-    }
-    for (const MeshPart& part : parts) {
-        buffer->Write(part.normals.data(), part.normals.size() * sizeof(Vector3));
-    }
-    for (const MeshPart& part : parts) {
-        buffer->Write(part.indices.data(), part.indices.size() * sizeof(uint32_t));
+void BufferLayout::Write(BufferWriter* buffer) const {
+    for (const ViewRecord& view : views) {
+        buffer->Write(view.data, view.length);
     }
     buffer->Finish();
 }
@@ -431,13 +572,70 @@ size_t Padded(size_t length) {
     return (length + 3) / 4 * 4;
 }
 
+// The JSON of the file, in two pieces: before and after the buffer's base64 text, which a
+// .gltf holds in its data URI; a .glb's is whole in head. The layout is made with it.
+void GltfJson(const Rig& rig, const MeshScene& first, int framesPerSecond, bool binary,
+              BufferLayout* layout, std::string* head, std::string* tail) {
+    JsonText json(!binary);
+    json.Open('{').Key("asset").Open('{').Key("generator").String("pencil-render");
+    json.Key("version").String("2.0").Close();
+    json.Key("scene").Whole(0).Key("scenes").Open('[').Open('{');
+    json.Key("name").String("pencil figure").Key("nodes").Open('[');
+    for (size_t root : rig.roots) {
+        json.Whole(root);
+    }
+    json.Close().Key("extras").Open('{');
+    NumbersRecord("camera", first.camera, &json);
+    if (!first.cameraAskedFor.empty()) {
+        NumbersRecord("camera asked for", first.cameraAskedFor, &json);
+    }
+    NumbersRecord("controls", first.controls, &json);
+    bool animated = rig.frames > 1 && Animated(rig);
+    if (animated) {
+        json.Key("frames").Whole(rig.frames);
+        json.Key("frames per second").Whole(size_t(framesPerSecond));
+    }
+    json.Close().Close().Close();
+    NodesAndCamera(rig, first, &json);
+    MeshesAndMaterials(rig, layout, &json);
+    if (animated) {
+        Animation(rig, framesPerSecond, layout, &json);
+    }
+    layout->Json(&json);
+    json.Key("buffers").Open('[').Open('{').Key("byteLength").Whole(layout->Bytes());
+    if (!binary) {
+        json.Key("uri").Raw(std::string("\"") + kDataUri);
+        *head = json.Take();
+        json.Raw("\"");
+    }
+    json.Close().Close().Close();
+    (binary ? *head : *tail) = json.Take();
+}
+
 }  // namespace
 
-bool WriteGltfFile(const std::string& path, const MeshScene& scene, bool binary) {
-    const std::vector<MeshPart>& parts = scene.mesh->Parts();
-    BufferLayout layout(parts);
+NodeTransform CameraNodeOf(const MeshScene& scene) {
+    // The view's rotation turns the scene into the eye's frame, so the camera's own is its
+    // transpose, whose columns are the view's right, up and backward directions.
+    double turn[3][3];
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            turn[r][c] = scene.view.rotation[c][r];
+        }
+    }
+    NodeTransform camera;
+    camera.rotation = QuaternionOf(turn);
+    // A scaled figure is seen from as far again.
+    Vector3 eye = scene.view.eye * scene.scale;
+    camera.translation = {eye.x, eye.y, eye.z};
+    return camera;
+}
+
+bool WriteGltfFile(const std::string& path, const Rig& rig, const MeshScene& first,
+                   int framesPerSecond, bool binary) {
+    BufferLayout layout;
     std::string head, tail;
-    GltfJson(scene, layout, binary, &head, &tail);
+    GltfJson(rig, first, framesPerSecond, binary, &layout, &head, &tail);
     Replacement save = BeginReplacement(path.c_str(), "wb");
     if (!save.file) {
         return false;
@@ -456,12 +654,12 @@ bool WriteGltfFile(const std::string& path, const MeshScene& scene, bool binary)
         WriteWord(uint32_t(bytes + padding), file);
         WriteWord(kBinaryChunk, file);
         BufferWriter buffer(file, false);
-        WriteBuffer(parts, &buffer);
+        layout.Write(&buffer);
         std::fwrite("\0\0\0", 1, padding, file);
     } else {
         std::fwrite(head.data(), 1, head.size(), file);
         BufferWriter buffer(file, true);
-        WriteBuffer(parts, &buffer);
+        layout.Write(&buffer);
         std::fwrite(tail.data(), 1, tail.size(), file);
     }
     // A write that failed is the file's error, which the finish reports.

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "cli/gltf_file.h"
+#include "cli/gltf_rig.h"
 #include "cli/output_kinds.h"
 #include "drawing/figure_mesh.h"
 #include "files/path_text.h"
@@ -113,6 +114,13 @@ bool WriteStl(const std::string& path, const FigureMesh& mesh) {
     return ReplaceFileWith(path.c_str(), bytes);
 }
 
+// The rig of the scene's one frame.
+Rig RigOf(const MeshScene& scene) {
+    RigBuilder rig;
+    rig.AddFrame(*scene.mesh, CameraNodeOf(scene));
+    return rig.Finish();
+}
+
 }  // namespace
 
 Matrix4 MeshFilePlacement(const std::string& path, double scale) {
@@ -122,6 +130,20 @@ Matrix4 MeshFilePlacement(const std::string& path, double scale) {
     }
     // (x, y, z) to (x, -z, y - kFloorTop), then scaled.
     return Matrix4(s, 0, 0, 0, 0, 0, -s, 0, 0, s, 0, -s * kFloorTop, 0, 0, 0, 1);
+}
+
+void MeshAnimation::AddFrame(const MeshScene& scene) {
+    rig.AddFrame(*scene.mesh, CameraNodeOf(scene));
+    if (!begun) {
+        first = scene;
+        first.mesh = nullptr;
+        begun = true;
+    }
+}
+
+bool MeshAnimation::Write(const std::string& path) const {
+    bool binary = OutputKindOf(path, OutputFamily::Mesh) == OutputKind::Glb;
+    return WriteGltfFile(path, rig.Finish(), first, framesPerSecond, binary);
 }
 
 bool WriteMeshFile(const std::string& path, const MeshScene& scene, std::string* failed) {
@@ -138,7 +160,7 @@ bool WriteMeshFile(const std::string& path, const MeshScene& scene, std::string*
             return WriteStl(path, *scene.mesh);
         case OutputKind::Glb:
         case OutputKind::Gltf:
-            return WriteGltfFile(path, scene, *kind == OutputKind::Glb);
+            return WriteGltfFile(path, RigOf(scene), scene, 0, *kind == OutputKind::Glb);
         case OutputKind::Png:
         case OutputKind::Bmp:
         case OutputKind::Mp4:

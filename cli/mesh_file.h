@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/gltf_rig.h"
 #include "model/pencil_main.h"
 #include "viewing/orbit_camera.h"
 #include "viewing/vector_math.h"
@@ -50,3 +51,22 @@ struct MeshScene {
 // can, failed naming the file that could not be written, and every earlier file intact,
 // when they could not all be written whole.
 bool WriteMeshFile(const std::string& path, const MeshScene& scene, std::string* failed);
+
+// One glTF file of a whole sequence, its frames one animation, made a frame at a time and
+// written whole once the last is in.
+class MeshAnimation {
+  public:
+    explicit MeshAnimation(int framesPerSecond) : framesPerSecond(framesPerSecond) {}
+
+    // Takes what the file needs of the frame's scene: the first frame's camera and
+    // record stand for the file's.
+    void AddFrame(const MeshScene& scene);
+    // Writes the file, as WriteMeshFile writes one.
+    bool Write(const std::string& path) const;
+
+  private:
+    int framesPerSecond;
+    RigBuilder rig;
+    MeshScene first;
+    bool begun = false;
+};

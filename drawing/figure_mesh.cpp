@@ -105,6 +105,62 @@ class SharedVertices {
     std::vector<uint32_t> slots;
 };
 
+// Two corners at one point: a triangle that shows nothing.
+bool Degenerate(const Triangles& triangles, const uint32_t* corner) {
+    auto at = [&](int k) { return triangles.vertices[corner[k]].position; };
+    return at(0) == at(1) || at(1) == at(2) || at(2) == at(0);
+}
+
+// The primitive's own vertices and triangles, each normal made a unit vector; a vertex whose
+// normal has no direction takes that of the first triangle round it that has one (or +z,
+// where none has), and each triangle is wound counter-clockwise round its normals.
+MeshShape ShapeOf(const char* kind, const Triangles& triangles) {
+    MeshShape shape;
+    shape.kind = kind;
+    size_t count = triangles.vertices.size();
+    shape.positions.reserve(count);
+    shape.normals.resize(count);
+    std::vector<char> usable(count);
+    for (size_t v = 0; v < count; ++v) {
+        const MeshVertex& vertex = triangles.vertices[v];
+        shape.positions.push_back(vertex.position);
+        const Vector3& n = vertex.normal;
+        usable[v] = UnitVector(n.x, n.y, n.z, &shape.normals[v]);
+    }
+    const std::vector<uint32_t>& corners = triangles.corners;
+    size_t whole = corners.size() / 3 * 3;
+    std::vector<Vector3> faces(whole / 3);
+    std::vector<char> faced(whole / 3);
+    for (size_t t = 0; t < whole; t += 3) {
+        const uint32_t* corner = &corners[t];
+        faced[t / 3] = !Degenerate(triangles, corner) &&
+                       FaceNormal(shape.positions[corner[0]], shape.positions[corner[1]],
+                                  shape.positions[corner[2]], &faces[t / 3]);
+        for (int k = 0; k < 3 && faced[t / 3]; ++k) {
+            if (!usable[corner[k]]) {
+                usable[corner[k]] = true;
+                shape.normals[corner[k]] = faces[t / 3];
+            }
+        }
+    }
+    for (size_t v = 0; v < count; ++v) {
+        if (!usable[v]) {
+            shape.normals[v] = Vector3(0, 0, 1);
+        }
+    }
+    shape.indices.reserve(whole);
+    for (size_t t = 0; t < whole; t += 3) {
+        const uint32_t* corner = &corners[t];
+        Vector3 facing =
+            shape.normals[corner[0]] + shape.normals[corner[1]] + shape.normals[corner[2]];
+        bool turned = faced[t / 3] && Dot(faces[t / 3], facing) < 0;
+        for (int k : {0, turned ? 2 : 1, turned ? 1 : 2}) {
+            shape.indices.push_back(corner[k]);
+        }
+    }
+    return shape;
+}
+
 }  // namespace
 
 bool FaceNormal(Vector3 a, Vector3 b, Vector3 c, Vector3* normal) {
@@ -115,23 +171,33 @@ bool FaceNormal(Vector3 a, Vector3 b, Vector3 c, Vector3* normal) {
 }
 
 void FigureMesh::PushTransform() {
-    transforms.push_back(transforms.back());
+    placements.push_back(placements.back());
 }
 
 void FigureMesh::PopTransform() {
-    if (transforms.size() == 1) {
+    if (placements.size() == 1) {
         throw std::logic_error("a mesh's transform popped that was never pushed");
     }
-    transforms.pop_back();
+    placements.pop_back();
 }
 
 void FigureMesh::Transform(const Matrix4& transform) {
-    transforms.back() = transforms.back() * transform;
+    Placement& top = placements.back();
+    top.transform = top.transform * transform;
+    top.sinceJoint = top.sinceJoint * transform;
 }
 
-void FigureMesh::AddPart(const std::string& name, const MeshMaterial& material,
+void FigureMesh::BeginJoint(const std::string& name) {
+    Placement& top = placements.back();
+    nodes.push_back({name, top.joint, top.sinceJoint, {}});
+    top.joint = int(nodes.size() - 1);
+    top.sinceJoint = Matrix4();
+}
+
+void FigureMesh::AddPart(const std::string& name, const char* kind, const MeshMaterial& material,
                          const Triangles& triangles) {
-    const Matrix4& placement = transforms.back();
+    const Placement& top = placements.back();
+    const Matrix4& placement = top.transform;
     NormalTransform turn(placement);
     // Each vertex placed once; a part with a vertex placed past a float's range is left out,
     // as the window leaves out a part whose transform is not finite. A normal the transform
@@ -146,13 +212,12 @@ void FigureMesh::AddPart(const std::string& name, const MeshMaterial& material,
         }
         usable[v] = turn(triangles.vertices[v].normal, &normals[v]);
     }
-    MeshPart part{name, material, {}, {}, {}};
+    MeshPart part{name, material, {}, {}, {}, ShapeOf(kind, triangles)};
     SharedVertices shared(&part, triangles.corners.size());
     std::vector<uint32_t> sharedIndex(count, UINT32_MAX);
     for (size_t t = 0; t + 2 < triangles.corners.size(); t += 3) {
         const uint32_t* corner = &triangles.corners[t];
-        auto local = [&](int k) { return triangles.vertices[corner[k]].position; };
-        if (local(0) == local(1) || local(1) == local(2) || local(2) == local(0)) {
+        if (Degenerate(triangles, corner)) {
             continue;
         }
         Vector3 face;
@@ -183,8 +248,15 @@ void FigureMesh::AddPart(const std::string& name, const MeshMaterial& material,
             part.indices.push_back(sharedIndex[v]);
         }
     }
-    if (!part.indices.empty()) {
-        parts.push_back(std::move(part));
+    if (part.indices.empty()) {
+        return;
+    }
+    parts.push_back(std::move(part));
+    bool unmoved = std::memcmp(top.sinceJoint.m, Matrix4().m, sizeof top.sinceJoint.m) == 0;
+    if (top.joint >= 0 && unmoved) {
+        nodes[size_t(top.joint)].parts.push_back(parts.size() - 1);
+    } else {
+        nodes.push_back({name, top.joint, top.sinceJoint, {parts.size() - 1}});
     }
 }
 

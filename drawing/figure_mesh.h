@@ -1,5 +1,6 @@
 // The figure as a mesh: one part a primitive, in the scene's own frame, with the triangles
-// the window draws, each part's vertices shared and its colours kept.
+// the window draws, each part's vertices shared and its colours kept; and the same parts as
+// a tree that follows the figure's joints, each part in its own frame.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,16 @@ struct MeshMaterial {
     Vector3 ambient, diffuse;
 };
 
+// A part's surface in its own frame, as its primitive made it: every vertex the primitive
+// gave, with a unit normal, and every triangle, two corners at one point included (they
+// show nothing), each counter-clockwise seen from the side its normals face. Two frames of
+// one primitive at one quality have the same vertices and triangles however they are posed.
+struct MeshShape {
+    const char* kind = "";  // what made it: "sphere", "box", "cylinder", ...
+    std::vector<Vector3> positions, normals;
+    std::vector<uint32_t> indices;
+};
+
 struct MeshPart {
     std::string name;
     MeshMaterial material;
@@ -22,6 +33,16 @@ struct MeshPart {
     std::vector<Vector3> positions, normals;
     // Three a triangle, counter-clockwise seen from the side its normals face.
     std::vector<uint32_t> indices;
+    MeshShape shape;
+};
+
+// A node of the figure's tree: a joint the controls turn, with the parts drawn in its own
+// frame (a finger joint's bone), or a part placed within its joint's frame (the knuckle).
+struct MeshNode {
+    std::string name;
+    int parent = -1;            // the node it hangs from, or -1 at the top of the scene
+    Matrix4 local;              // its placement in its parent's frame
+    std::vector<size_t> parts;  // what it draws, as indices of Parts()
 };
 
 // The unit normal of the triangle a, b, c, the side it winds counter-clockwise round, or
@@ -37,17 +58,34 @@ class FigureMesh {
     void PushTransform();
     void PopTransform();
     void Transform(const Matrix4& transform);
-    const Matrix4& CurrentTransform() const { return transforms.back(); }
+    const Matrix4& CurrentTransform() const { return placements.back().transform; }
+
+    // Begins a joint here: what is added after it, until the transform pushed before it is
+    // popped, hangs from it in the tree.
+    void BeginJoint(const std::string& name);
 
     // Adds the triangles, given in the part's own frame, as a part placed by the current
-    // transform. A triangle with two corners at one point is left out, as is a part left
-    // with none.
-    void AddPart(const std::string& name, const MeshMaterial& material, const Triangles& triangles);
+    // transform, and to the tree: drawn by its joint where nothing has moved it since the
+    // joint began, or else by a node of its own. A triangle with two corners at one point is
+    // left out of the placed part, as is a part left with none.
+    void AddPart(const std::string& name, const char* kind, const MeshMaterial& material,
+                 const Triangles& triangles);
 
     const std::vector<MeshPart>& Parts() const { return parts; }
+    // The tree's nodes, each after the node it hangs from.
+    const std::vector<MeshNode>& Nodes() const { return nodes; }
     size_t TriangleCount() const;
 
   private:
-    std::vector<Matrix4> transforms{Matrix4()};
+    // An entry of the transform stack: the transform, the joint it is within, and the
+    // transforms applied since that joint began.
+    struct Placement {
+        Matrix4 transform;
+        int joint = -1;
+        Matrix4 sinceJoint;
+    };
+
+    std::vector<Placement> placements{Placement()};
     std::vector<MeshPart> parts;
+    std::vector<MeshNode> nodes;
 };

@@ -65,13 +65,13 @@ void OnPushedModelview(Draw draw) {
 // are not finite is left out of the picture, the ray file and the mesh alike, so that no
 // such number reaches GL or a file. While a mesh is open, triangles gives the primitive's
 // triangles in its own frame, added to the mesh as the part named part, and GL is not
-// called at all; while a ray file is open, writeBlock writes the primitive's block from the
-// modelview and the current colour; otherwise drawWithGL draws it in the render mode. A
-// local scale, where given, places the triangles and the GL drawing, not the block, which
-// carries the primitive's own sizes.
+// called at all (kind says what made the part); while a ray file is open, writeBlock writes the
+// primitive's block from the modelview and the current colour; otherwise drawWithGL draws it in the
+// render mode. A local scale, where given, places the triangles and the GL drawing, not the block,
+// which carries the primitive's own sizes.
 template <typename WriteBlock, typename MakeTriangles, typename DrawWithGL>
-void DrawPrimitive(bool numbersFinite, const std::string& part, WriteBlock writeBlock,
-                   MakeTriangles triangles, DrawWithGL drawWithGL,
+void DrawPrimitive(bool numbersFinite, const std::string& part, const char* kind,
+                   WriteBlock writeBlock, MakeTriangles triangles, DrawWithGL drawWithGL,
                    const double* localScale = nullptr) {
     DrawSettings* settings = DrawSettings::Singleton();
     if (FigureMesh* mesh = settings->mesh) {
@@ -81,7 +81,7 @@ void DrawPrimitive(bool numbersFinite, const std::string& part, WriteBlock write
         }
         const float* placement = mesh->CurrentTransform().m;
         if (numbersFinite && std::all_of(placement, placement + 16, FiniteAsFloat)) {
-            mesh->AddPart(part, MaterialOf(*settings), triangles());
+            mesh->AddPart(part, kind, MaterialOf(*settings), triangles());
         }
         return;
     }
@@ -133,9 +133,9 @@ void TrackColourAsDiffuse(bool track) {
 // Both kinds of cylinder write the same cone record, and are finite by the same numbers.
 template <typename MakeTriangles, typename DrawWithGL>
 void DrawCone(double height, double bottomRadius, double topRadius, const std::string& part,
-              MakeTriangles triangles, DrawWithGL drawWithGL) {
+              const char* kind, MakeTriangles triangles, DrawWithGL drawWithGL) {
     DrawPrimitive(
-        AllFiniteAsFloat({height, bottomRadius, topRadius}), part,
+        AllFiniteAsFloat({height, bottomRadius, topRadius}), part, kind,
         [&](const double* modelview, const float* diffuse) {
             WriteRayCone(modelview, diffuse, height, bottomRadius, topRadius);
         },
@@ -194,6 +194,12 @@ void Scale(double x, double y, double z) {
         mesh->Transform(ScalingMatrix(float(x), float(y), float(z)));
     } else {
         glScaled(x, y, z);
+    }
+}
+
+void Joint(const std::string& name) {
+    if (FigureMesh* mesh = OpenMesh()) {
+        mesh->BeginJoint(name);
     }
 }
 
@@ -263,7 +269,7 @@ void SetMaterialShininess(float s) {
 void RenderSphere(double radius, const std::string& part) {
     int slices = SlicesAtQuality();
     DrawPrimitive(
-        AllFiniteAsFloat({radius}), part,
+        AllFiniteAsFloat({radius}), part, "sphere",
         [&](const double* modelview, const float* diffuse) {
             WriteRaySphere(modelview, diffuse, radius);
         },
@@ -281,7 +287,7 @@ void RenderSphere(double radius, const std::string& part) {
 void RenderBox(double sx, double sy, double sz, const std::string& part) {
     const double scale[3] = {sx, sy, sz};
     DrawPrimitive(
-        AllFiniteAsFloat({sx, sy, sz}), part,
+        AllFiniteAsFloat({sx, sy, sz}), part, "box",
         [&](const double* modelview, const float* diffuse) {
             WriteRayBox(modelview, diffuse, sx, sy, sz);
         },
@@ -306,7 +312,7 @@ void RenderBox(double sx, double sy, double sz, const std::string& part) {
 void RenderHexCylinder(double height, double bottomRadius, double topRadius,
                        const std::string& part) {
     DrawCone(
-        height, bottomRadius, topRadius, part,
+        height, bottomRadius, topRadius, part, "six-sided cone",
         [&] {
             Triangles tube;
             AddCylinder(bottomRadius, topRadius, height, 6, 6, &tube);
@@ -349,7 +355,7 @@ void RenderCylinder(double height, double bottomRadius, double topRadius, const 
             });
         }
     };
-    DrawCone(height, bottomRadius, topRadius, part, triangles, drawWithGL);
+    DrawCone(height, bottomRadius, topRadius, part, "cylinder", triangles, drawWithGL);
 }
 
 void RenderTriangle(double x1, double y1, double z1, double x2, double y2, double z2, double x3,
@@ -359,7 +365,7 @@ void RenderTriangle(double x1, double y1, double z1, double x2, double y2, doubl
     double wx = x3 - x1, wy = y3 - y1, wz = z3 - z1;
     double normal[3] = {uy * wz - uz * wy, uz * wx - ux * wz, ux * wy - uy * wx};
     DrawPrimitive(
-        AllFiniteAsFloat({x1, y1, z1, x2, y2, z2, x3, y3, z3}), part,
+        AllFiniteAsFloat({x1, y1, z1, x2, y2, z2, x3, y3, z3}), part, "triangle",
         [&](const double* modelview, const float* diffuse) {
             WriteRayTriangle(modelview, diffuse, corners);
         },
@@ -389,7 +395,7 @@ void RenderTriangleStrip(const Vector3* lower, const Vector3* upper, const Vecto
         finite = finite && lower[i].IsFinite() && upper[i].IsFinite() && normals[i].IsFinite();
     }
     DrawPrimitive(
-        finite, part,
+        finite, part, "strip",
         [&](const double* modelview, const float* diffuse) {
             WriteRayStrip(modelview, diffuse, lower, upper, pairs);
         },

@@ -41,6 +41,12 @@ void Translate(double x, double y, double z);
 void Rotate(double degrees, double x, double y, double z);
 void Scale(double x, double y, double z);
 
+// Begins a joint of the figure where the transforms have placed it, named by what it is
+// ("right arm's elbow joint"): while a mesh is open, what is drawn after it, until the
+// scope it was begun in ends, hangs from it in the mesh's tree, and the transforms after it
+// turn that about it. A picture and a ray file have no joints.
+void Joint(const std::string& name);
+
 // Sets GL's polygon mode, shading and colour tracking for the stored draw mode.
 void ApplyRenderMode();
 

@@ -34,7 +34,7 @@ class FigureDrawing {
     // A finger, placed on the hand by placeOnHand's transforms.
     void Finger(double curl, const char* finger, void (*placeOnHand)());
     void Eyes();
-    void Eye(const char* eye);
+    void Eye(const std::string& eye);
     void EraserEnd();
 
     const PencilControlValues& controls;
@@ -84,6 +84,7 @@ void FigureDrawing::Figure() {
     Rotate(Control(TiltAzimuth), 0, 0, 1);
     Rotate(Control(Tilt), 1, 0, 0);
     Scale(w, w, h);
+    Joint("pencil figure");
 
     SetColours("tip", 0.1f, 0.85f, 0.85f, 0.655f);
     RenderHexCylinder(1, 0, 0.5, "tip");
@@ -93,6 +94,7 @@ void FigureDrawing::Figure() {
 void FigureDrawing::Body(double lengthScale) {
     SetBodyColours();
     Translate(0, 0, 1);
+    Joint("body");
     std::vector<BodySample> samples = SweepBody(BodyCurveFor(controls, lengthScale));
     Vector3 previousRing[kBodySides + 1] = {};
     for (const BodySample& sample : samples) {
@@ -175,6 +177,7 @@ void FigureDrawing::Arm(bool left) {
     Rotate(-Control(RArmInOut + side), 0, 1, 0);
     Rotate(-Control(RArmUpDown + side), 1, 0, 0);
     Rotate(-Control(RShoulderRotate + side), 0, 0, 1);
+    Joint(Part("shoulder joint"));
     RenderCylinder(1.3, 0.1, 0.1, Part("upper arm"));
     Translate(0, 0, 1.3);
 
@@ -182,9 +185,11 @@ void FigureDrawing::Arm(bool left) {
     RenderSphere(0.1, Part("elbow"));
     Rotate(Control(RElbow + side), 0, 1, 0);
     Rotate(Control(RWristRotate + side), 0, 0, 1);
+    Joint(Part("elbow joint"));
     RenderCylinder(1, 0.1, 0.087, Part("forearm"));
     Translate(0, 0, 1);
     Rotate(Control(RWristUp + side), 1, 0, 0);
+    Joint(Part("wrist"));
     Translate(0, 0, 0.1);
 
     {
@@ -235,6 +240,7 @@ void FigureDrawing::Hand(bool left) {
 void FigureDrawing::Finger(double curl, const char* finger, void (*placeOnHand)()) {
     Owned owned(&owners, finger);
     const char* bones[2] = {"first bone", "second bone"};
+    const char* turns[2] = {"first joint", "second joint"};
     const char* joints[2] = {"middle joint", "tip"};
     PushedTransform placed;
     placeOnHand();
@@ -242,6 +248,7 @@ void FigureDrawing::Finger(double curl, const char* finger, void (*placeOnHand)(
     RenderSphere(0.05, Part("knuckle"));
     for (int joint = 0; joint < 2; ++joint) {
         Rotate(curl, 1, 0, 0);
+        Joint(Part(turns[joint]));
         RenderCylinder(0.25, 0.05, 0.05, Part(bones[joint]));
         Translate(0, 0, 0.25);
         RenderSphere(0.05, Part(joints[joint]));
@@ -252,14 +259,15 @@ void FigureDrawing::Eyes() {
     PushedTransform eyes;
     Scale(0.25, 0.5, 0.5);
     Translate(0, -1, 0);
-    Eye("left eye's ");
+    Eye("left eye");
     Translate(0, 2, 0);
-    Eye("right eye's ");
+    Eye("right eye");
 }
 
-void FigureDrawing::Eye(const char* eye) {
-    Owned owned(&owners, eye);
+void FigureDrawing::Eye(const std::string& eye) {
     PushedTransform placed;
+    Joint(eye);
+    Owned owned(&owners, (eye + "'s ").c_str());
     SetColours("eye", 0.1f, 1, 1, 1);
     RenderCylinder(0.1, 1, 1, Part("white"));
     Translate(-0.5, 0, 0.01);
@@ -270,6 +278,7 @@ void FigureDrawing::Eye(const char* eye) {
 
 void FigureDrawing::EraserEnd() {
     PushedTransform eraser;
+    Joint("eraser end");
     SetColours("band", 0.1f, 0.5f, 0.5f, 0.5f);
     RenderCylinder(0.75, 1, 1, "band");
     SetColours("eraser", 0.1f, 1, 0, 0);

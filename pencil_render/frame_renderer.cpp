@@ -125,13 +125,14 @@ bool FrameRenderer::WriteRay(const FramePose& pose, const std::string& path) {
     return ray.Finish() || NotWritten("ray file", path);
 }
 
-bool FrameRenderer::WriteMesh(const FramePose& pose, const std::string& path) {
-    FigureMesh mesh = MeshOfPencilFigure(pose.controls, MeshFilePlacement(path, meshScale));
+MeshScene MeshSceneOf(const FramePose& pose, const std::string& path, double scale, int width,
+                      int height, FigureMesh* mesh) {
+    *mesh = MeshOfPencilFigure(pose.controls, MeshFilePlacement(path, scale));
     OrbitCamera camera;
     PlaceCamera(pose.camera, &camera);
     MeshScene scene;
-    scene.mesh = &mesh;
-    scene.scale = meshScale;
+    scene.mesh = mesh;
+    scene.scale = scale;
     scene.view = camera.ViewTransformToShow();
     scene.aspect = double(width) / height;
     auto numbers = [](const CameraPlacement& c) -> std::vector<std::pair<std::string, double>> {
@@ -151,6 +152,12 @@ bool FrameRenderer::WriteMesh(const FramePose& pose, const std::string& path) {
     for (int k = 0; k < PencilControlCount; ++k) {
         scene.controls.emplace_back(controls[k].name, pose.controls[k]);
     }
+    return scene;
+}
+
+bool FrameRenderer::WriteMesh(const FramePose& pose, const std::string& path) {
+    FigureMesh mesh;
+    MeshScene scene = MeshSceneOf(pose, path, meshScale, width, height, &mesh);
     errno = 0;
     std::string failed;
     return WriteMeshFile(path, scene, &failed) ||

@@ -10,9 +10,13 @@
 
 #include "cli/command_line.h"
 #include "cli/cores.h"
+#include "cli/mesh_file.h"
 #include "cli/output_kinds.h"
 #include "cli/program_main.h"
+#include "cli/progress_bar.h"
 #include "cli/video_file.h"
+#include "drawing/draw_settings.h"
+#include "drawing/figure_mesh.h"
 #include "drawing/ray_file.h"
 #include "files/replace_file.h"
 #include "pencil_render/frame_renderer.h"
@@ -99,10 +103,12 @@ FrameFiles FilesOf(const RenderCommand& options, int frame, std::vector<unsigned
     auto named = [&](const std::string& pattern) {
         return options.IsSequence() && !pattern.empty() ? *FramePath(pattern, frame) : pattern;
     };
+    // An animated mesh is made apart, in this process.
+    std::string mesh = options.IsAnimatedMesh() ? "" : named(options.meshPath);
     if (options.IsVideo()) {
-        return {"", named(options.rayPath), named(options.meshPath), pixels};
+        return {"", named(options.rayPath), mesh, pixels};
     }
-    return {named(options.picturePath), named(options.rayPath), named(options.meshPath)};
+    return {named(options.picturePath), named(options.rayPath), mesh};
 }
 
 VideoFormat VideoFormatOf(const std::string& path) {
@@ -241,6 +247,28 @@ bool DrawSequence(const PoseSequence& sequence, const RenderCommand& options,
     return video.Finish();
 }
 
+// The animated mesh of the whole sequence, made here a frame at a time (a mesh needs no GL)
+// and saved once its last frame is in.
+bool WriteAnimatedMesh(const PoseSequence& sequence, const RenderCommand& options) {
+    MeshAnimation animation(options.fps > 0 ? options.fps : kDefaultFramesPerSecond);
+    SetQualityLevel(options.qualityLevel);
+    {
+        ProgressBar progress(size_t(sequence.frames), "frames");
+        for (int k = 0; k < sequence.frames; ++k) {
+            FigureMesh mesh;
+            animation.AddFrame(MeshSceneOf(sequence.Frame(k), options.meshPath, options.meshScale,
+                                           options.width, options.height, &mesh));
+            progress.Step();
+        }
+    }
+    errno = 0;
+    if (!animation.Write(options.meshPath)) {
+        SayNotSaved("mesh file", options.meshPath);
+        return false;
+    }
+    return true;
+}
+
 // The run: the driver's threads fitted to the address space, the poses read, the frames
 // drawn.
 int Render(const RenderCommand& options) {
@@ -256,7 +284,15 @@ int Render(const RenderCommand& options) {
     if (options.IsVideo() && !(encoders = LoadVideoEncoders(&error))) {
         return VideoNotWritten(options.picturePath, error) ? 0 : 1;
     }
-    return DrawSequence(*sequence, options, encoders) ? 0 : 1;
+    bool drawn = true;
+    if (!options.picturePath.empty() || !options.rayPath.empty() || !options.IsAnimatedMesh()) {
+        drawn = DrawSequence(*sequence, options, encoders);
+    }
+    // The animated mesh is written whether or not every frame's pictures were.
+    if (options.IsAnimatedMesh()) {
+        drawn = WriteAnimatedMesh(*sequence, options) && drawn;
+    }
+    return drawn ? 0 : 1;
 }
 
 }  // namespace

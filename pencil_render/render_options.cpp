@@ -78,6 +78,12 @@ struct OutputPattern {
     bool whole = false;  // one file of the whole sequence, as a video is: no pattern
 };
 
+// Whether the output names one file of the whole sequence: a video, or an animated mesh.
+bool WholeSequence(const RenderCommand& o, const std::string& pattern) {
+    return (&pattern == &o.picturePath && o.IsVideo()) ||
+           (&pattern == &o.meshPath && o.IsAnimatedMesh());
+}
+
 std::vector<OutputPattern> OutputPatterns(const RenderCommand& o) {
     std::vector<OutputPattern> patterns;
     for (const auto& [what, pattern] :
@@ -85,7 +91,7 @@ std::vector<OutputPattern> OutputPatterns(const RenderCommand& o) {
           {"--ray", o.rayPath},
           {"--mesh", o.meshPath}}) {
         if (!pattern.empty()) {
-            patterns.push_back({what, pattern, &pattern == &o.picturePath && o.IsVideo()});
+            patterns.push_back({what, pattern, WholeSequence(o, pattern)});
             if (&pattern == &o.meshPath &&
                 OutputKindOf(pattern, OutputFamily::Mesh) == OutputKind::Obj) {
                 patterns.push_back({"--mesh's", MaterialLibraryOf(pattern)});
@@ -267,8 +273,21 @@ bool VideoConsistent(const RenderCommand& o, std::string* error) {
         return false;
     };
     std::string endings = EndingsInWords(OutputFamily::Video);
+    if (o.IsAnimatedMesh()) {
+        if (o.onlyFrame >= 0) {
+            return fail(
+                "--frame K draws one frame, which an animated mesh cannot be: give --mesh a "
+                "pattern of frames such as f-%04d.glb");
+        }
+        if (o.frames > kMaxAnimatedMeshFrames) {
+            return fail("an animated mesh holds " + std::to_string(kMaxAnimatedMeshFrames) +
+                        " frames at most: give --mesh a pattern of frames such as f-%04d.glb");
+        }
+    }
     if (!o.IsVideo()) {
-        return o.fps == 0 || fail("--fps needs a video: -o ending in " + endings);
+        return o.fps == 0 || o.IsAnimatedMesh() ||
+               fail("--fps needs a video (-o ending in " + endings +
+                    ") or an animated mesh (--mesh ending in .glb or .gltf)");
     }
     if (!o.IsSequence()) {
         return fail("a video (-o ending in " + endings + ") needs a sequence of --frames N");
@@ -337,7 +356,7 @@ bool Consistent(const RenderCommand& o, std::string* error) {
         if (HoldsControlCharacter(*pattern)) {
             return fail(kControlCharacterRule);
         }
-        bool whole = pattern == &o.picturePath && o.IsVideo();
+        bool whole = WholeSequence(o, *pattern);
         if (sequence && !pattern->empty() && !whole && !FramePath(*pattern, 0)) {
             return fail("a sequence's file names need one frame number, such as %04d");
         }
@@ -349,6 +368,12 @@ bool Consistent(const RenderCommand& o, std::string* error) {
 
 bool RenderCommand::IsVideo() const {
     return OutputKindOf(picturePath, OutputFamily::Video) && !FramePath(picturePath, 0);
+}
+
+bool RenderCommand::IsAnimatedMesh() const {
+    std::optional<OutputKind> kind = OutputKindOf(meshPath, OutputFamily::Mesh);
+    return IsSequence() && (kind == OutputKind::Glb || kind == OutputKind::Gltf) &&
+           !FramePath(meshPath, 0);
 }
 
 std::vector<Option> RenderOptionTable(RenderCommand* c) {
@@ -424,7 +449,7 @@ std::vector<Option> RenderOptionTable(RenderCommand* c) {
         WholeNumberOption("--jobs", "N", 1, kMaxWorkers, "draw frames in N processes", &c->jobs,
                           "one per core", kSequences),
         WholeNumberOption("--fps", "N", kMinFramesPerSecond, kMaxFramesPerSecond,
-                          "a video's frames a second", &c->fps,
+                          "a video's or an animated mesh's frames a second", &c->fps,
                           std::to_string(kDefaultFramesPerSecond).c_str(), kSequences),
     };
 }
@@ -458,6 +483,7 @@ SYNOPSIS
     pencil-render [POSE.pos] --turntable --frames N [-o|--ray|--mesh PATTERN]... [options]
     pencil-render --keys A.pos B.pos... --frames N [-o|--ray|--mesh PATTERN]... [options]
     pencil-render SEQUENCE -o OUT.mp4|OUT.webm|OUT.gif [--fps N] [options]
+    pencil-render SEQUENCE --mesh OUT.glb|OUT.gltf [--fps N] [options]
     pencil-render -h|--help|--version
 
     At least one of -o, --ray and --mesh is given.
@@ -470,10 +496,21 @@ DESCRIPTION
     Raytracer File. It draws with GL through EGL and needs no X server.
 
     --mesh writes the posed figure for other 3-D tools: the triangles the model window
-    draws at the quality asked for, one named part a node ("left arm's forearm"), each
-    part's colour its material, in the scene's own frame (+y up, the floor's top at
-    y = 0.01), with the window's camera at the picture's aspect (--size) as the file's
-    camera (glTF), so that a viewer opening it on that camera shows the window's view.
+    draws at the quality asked for, each part's colour its material, in the scene's own
+    frame (+y up, the floor's top at y = 0.01), with the window's camera at the
+    picture's aspect (--size) as the file's camera (glTF), so that a viewer opening it
+    on that camera shows the window's view. OBJ and STL hold each named part ("left
+    arm's forearm") placed in the scene. A glTF holds the figure as a tree that follows
+    its joints: the whole figure one node ("pencil figure"), the body below it, and a
+    node at each joint the controls turn ("right arm's shoulder joint", "right arm's
+    elbow joint", "right arm's wrist", each finger's "first joint" and "second joint",
+    each eye, the "eraser end"), each with its own translation, rotation and scale, so
+    that turning a joint's node in another tool turns what hangs from it about the
+    joint. A joint's node draws the part that runs from it (the elbow joint the
+    forearm); every other part is a node below its joint in its own frame. Where a
+    placement shears (a scale that is not the same along every axis, turned after), the
+    node's turn inside it is a node of its own, named "... shear". Parts of one shape
+    share one mesh ("sphere 2").
     An STL stands as slicers stand it: +z up, the floor's top at z = 0, the figure
     centred on it. --mesh-scale scales every format, the glTF's camera with it. A mesh
     alone needs no GL.
@@ -505,6 +542,18 @@ VIDEOS
     column or row, a copy of the picture's last. A GIF's frames last whole hundredths
     of a second, as near the rate as they come. A video takes no --frame K.
 
+ANIMATED MESHES
+    With --mesh naming a glTF (.glb or .gltf, and no frame number), the whole sequence
+    becomes one file with one animation, "sequence", of --fps frames a second: every
+    frame a key, linear to the next, on the translation, rotation and scale of each node
+    that moves, the camera's too. The body's strips, whose shape the curve controls
+    change, are one mesh with a morph target for each frame after the first, weighed 1
+    at its own frame and 0 at every other. A part that a frame leaves out (a number that
+    is not finite) is scaled to nothing in that frame, or drawn as a point where it is
+    part of a changing mesh. The file is made in memory and written whole once its last
+    frame is in; it holds )" +
+           std::to_string(kMaxAnimatedMeshFrames) + R"( frames at most, and takes no --frame K.
+
 PICTURES LARGER THAN THE DRIVER DRAWS
     A picture larger than the driver's largest pbuffer (4096 pixels a side with Mesa) is
     drawn in tiles of that size, each with its own part of the projection, and may differ
@@ -524,6 +573,7 @@ EXIT STATUS
 EXAMPLES
     pencil-render posed.pos -o posed.png --size 1920x1080 --quality high
     pencil-render posed.pos --mesh posed.glb --quality high
+    pencil-render --keys stand.pos wave.pos bow.pos --frames 73 --mesh keys.glb
     pencil-render --sweep-animation1 0:90 --frames 30 -o frames/f-%02d.png
     pencil-render --sweep-animation1 0:90 --frames 48 -o sweep.gif
     pencil-render posed.pos --turntable --frames 96 -o turntable.mp4

@@ -11,6 +11,10 @@
 
 // The most frames of one sequence: over an hour of film at 24 frames a second.
 constexpr int kMaxFrames = 1000000;
+// The most frames of one animated mesh: some seven minutes at 24 frames a second. The file
+// holds the body's shape at every frame, some 34 kB a frame at high quality, and is made
+// in memory before it is saved.
+constexpr int kMaxAnimatedMeshFrames = 10000;
 
 struct RenderCommand {
     std::string posePath;     // the pose of a single picture; the start-up pose when empty
@@ -30,15 +34,18 @@ struct RenderCommand {
     bool turntable = false;
     std::vector<std::string> keyPaths;  // the key poses a sequence goes through
     int frames = 0;                     // 0 for a single picture
-    int fps = 0;                        // a video's frames a second; 0 for kDefaultFramesPerSecond
-    double meshScale = 1;               // every mesh's, at MeshFilePlacement
-    int onlyFrame = -1;                 // the one frame to draw, or -1 for all of them
-    int jobs = 0;                       // processes drawing frames; 0 for one per core
+    int fps = 0;           // a video's or an animated mesh's frames a second; 0 for the default
+    double meshScale = 1;  // every mesh's, at MeshFilePlacement
+    int onlyFrame = -1;    // the one frame to draw, or -1 for all of them
+    int jobs = 0;          // processes drawing frames; 0 for one per core
 
     bool IsSequence() const { return frames > 0; }
     // -o names one video of a whole sequence, rather than a picture of each frame: it ends
     // in a video's ending and holds no frame number.
     bool IsVideo() const;
+    // --mesh names one glTF of a whole sequence, its frames one animation: it ends in .glb
+    // or .gltf and holds no frame number.
+    bool IsAnimatedMesh() const;
     // A mesh alone needs no GL.
     bool NeedsGL() const { return !picturePath.empty() || !rayPath.empty(); }
 };

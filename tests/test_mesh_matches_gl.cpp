@@ -1,7 +1,8 @@
 // The mesh against GL: each kind of curved primitive, as a mesh, gives GL in feedback mode
 // the same triangles as GLU gives it, vertex for vertex with their normals, at every
 // quality; the whole figure's mesh holds the triangles the window draws, in every golden
-// pose; and the mesh's parts are named, lit and wound as other tools read them.
+// pose, both as placed parts and through the nodes of its tree; and the mesh's parts are
+// named, lit and wound as other tools read them.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "cli/gltf_rig.h"
 #include "drawing/draw_settings.h"
 #include "drawing/figure_mesh.h"
 #include "drawing/primitives.h"
@@ -167,6 +169,83 @@ void ExpectSameTriangles(const std::vector<SeenTriangle>& drawn,
     }
 }
 
+// The rig's meshes given to GL through its nodes' transforms, as a glTF reader draws them.
+void DrawRigNode(const Rig& rig, size_t n) {
+    const RigNode& node = rig.nodes[n];
+    glPushMatrix();
+    glMultMatrixf(MatrixOf(node.frames[0]).Transposed().m);
+    if (node.mesh >= 0) {
+        glBegin(GL_TRIANGLES);
+        for (const RigPrimitive& primitive : rig.meshes[size_t(node.mesh)].primitives) {
+            for (uint32_t index : primitive.indices) {
+                Vector3 p = primitive.positions[index];
+                glVertex3f(p.x, p.y, p.z);
+            }
+        }
+        glEnd();
+    }
+    for (size_t child : node.children) {
+        DrawRigNode(rig, child);
+    }
+    glPopMatrix();
+}
+
+// How far apart two triangles' corners lie, each matched with its nearest.
+double Apart(const SeenTriangle& a, const SeenTriangle& b) {
+    double sum = 0;
+    for (const SeenVertex& u : a) {
+        double least = 1e300;
+        for (const SeenVertex& v : b) {
+            least = std::min(least, std::abs(u.position.x - v.position.x) +
+                                        std::abs(u.position.y - v.position.y) +
+                                        std::abs(u.position.z - v.position.z));
+        }
+        sum += least;
+    }
+    return sum;
+}
+
+double SumOfX(const SeenTriangle& t) {
+    return t[0].position.x + t[1].position.x + t[2].position.x;
+}
+
+// What GL was given against what the rig's nodes place, triangle for triangle in any order,
+// leaving out on both sides the triangles that show nothing.
+void ExpectSameTrianglesInAnyOrder(const std::vector<SeenTriangle>& drawn,
+                                   const std::vector<SeenTriangle>& placed) {
+    std::vector<SeenTriangle> shown, left;
+    for (auto [from, to] : {std::pair{&drawn, &shown}, {&placed, &left}}) {
+        std::copy_if(from->begin(), from->end(), std::back_inserter(*to),
+                     [](const SeenTriangle& t) { return !Degenerate(t); });
+    }
+    ASSERT_EQ(shown.size(), left.size());
+    std::sort(left.begin(), left.end(),
+              [](const SeenTriangle& a, const SeenTriangle& b) { return SumOfX(a) < SumOfX(b); });
+    std::vector<bool> used(left.size());
+    for (size_t t = 0; t < shown.size(); ++t) {
+        double x = SumOfX(shown[t]);
+        auto from =
+            std::lower_bound(left.begin(), left.end(), x - 3 * kTolerance,
+                             [](const SeenTriangle& a, double value) { return SumOfX(a) < value; });
+        // The nearest that is left, where two lie within the tolerance of each other.
+        size_t nearest = left.size();
+        double distance = 0;
+        for (auto at = from; at != left.end() && SumOfX(*at) <= x + 3 * kTolerance; ++at) {
+            size_t k = size_t(at - left.begin());
+            if (!used[k] && SameCorners(shown[t], *at) &&
+                (nearest == left.size() || Apart(shown[t], *at) < distance)) {
+                nearest = k;
+                distance = Apart(shown[t], *at);
+            }
+        }
+        bool found = nearest < left.size();
+        if (found) {
+            used[nearest] = true;
+        }
+        ASSERT_TRUE(found) << "triangle " << t << " drawn is placed by no node";
+    }
+}
+
 const QualityLevel kQualities[] = {QualityLevel::High, QualityLevel::Medium, QualityLevel::Low,
                                    QualityLevel::Poor};
 
@@ -257,6 +336,16 @@ TEST_F(MeshMatchesGlTest, TheFiguresMeshHoldsTheTrianglesTheWindowDrawsInEveryPo
             std::vector<SeenTriangle> meshed = Seen([&] { DrawMesh(mesh); });
             EXPECT_EQ(meshed.size(), mesh.TriangleCount());
             ExpectSameTriangles(drawn, meshed);
+
+            RigBuilder builder;
+            builder.AddFrame(mesh, NodeTransform());
+            Rig rig = builder.Finish();
+            std::vector<SeenTriangle> placed = Seen([&] {
+                for (size_t root : rig.roots) {
+                    DrawRigNode(rig, root);
+                }
+            });
+            ExpectSameTrianglesInAnyOrder(drawn, placed);
         }
     }
 }

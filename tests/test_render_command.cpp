@@ -108,7 +108,8 @@ TEST(RenderCommand, HelpReadsAsAManualPage) {
           "\n    --sweep-animation1 FROM:TO\n                    a sequence of the canned pose",
           "\n    -o OUT          the picture, a .png or .bmp file; for a whole sequence, a video:\n"
           "                    .mp4 (H.264), .webm (VP9) or .gif (looping)\n",
-          "\n    --fps N         a video's frames a second, N from 1 to 240 (24)\n",
+          "\n    --fps N         a video's or an animated mesh's frames a second, N from 1 to 240\n"
+          "                    (24)\n",
           "\n    --keys A.pos B.pos...\n                    a sequence through two or more",
           "and holds at most 2 pictures a process (and 1024 MB in all) that wait\n"}) {
         EXPECT_NE(run.output.find(line), std::string::npos) << line;
@@ -124,7 +125,7 @@ TEST(RenderCommand, BadOptionsGiveTheUsageAndStatus2) {
         {{"-o", "x.gif"},
          "a video (-o ending in .mp4, .webm or .gif) needs a sequence of --frames N"},
         {{"--mesh", "x.fbx"}, "the mesh's name must end in .glb, .gltf, .obj or .stl"},
-        {{"--mesh", "x.glb", "--sweep-animation1", "0:1", "--frames", "2"},
+        {{"--mesh", "x.obj", "--sweep-animation1", "0:1", "--frames", "2"},
          "a sequence's file names need one frame number, such as %04d"},
         {{}, "nothing to write: give -o, --ray, --mesh or more than one"},
     };

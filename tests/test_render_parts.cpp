@@ -223,7 +223,22 @@ TEST(RenderCommandLine, RefusesWhatItCannotDoAndSaysWhy) {
          "--frame K draws one frame, which a video cannot be: give -o a pattern of frames such "
          "as f-%04d.png"},
         {{"--sweep-animation1", "0:1", "--frames", "2", "-o", "f%d.png", "--fps", "30"},
-         "--fps needs a video: -o ending in .mp4, .webm or .gif"},
+         "--fps needs a video (-o ending in .mp4, .webm or .gif) or an animated mesh (--mesh "
+         "ending in .glb or .gltf)"},
+        {{"--sweep-animation1", "0:1", "--frames", "2", "--mesh", "f%d.glb", "--fps", "30"},
+         "--fps needs a video (-o ending in .mp4, .webm or .gif) or an animated mesh (--mesh "
+         "ending in .glb or .gltf)"},
+        // An animated mesh is a whole sequence's too; OBJ and STL hold no animation.
+        {{"--sweep-animation1", "0:1", "--frames", "2", "--frame", "1", "--mesh", "a.glb"},
+         "--frame K draws one frame, which an animated mesh cannot be: give --mesh a pattern of "
+         "frames such as f-%04d.glb"},
+        {{"--sweep-animation1", "0:1", "--frames", "10001", "--mesh", "a.gltf"},
+         "an animated mesh holds 10000 frames at most: give --mesh a pattern of frames such as "
+         "f-%04d.glb"},
+        {{"--sweep-animation1", "0:1", "--frames", "2", "--mesh", "a.obj"},
+         "a sequence's file names need one frame number, such as %04d"},
+        {{"--sweep-animation1", "0:1", "--frames", "2", "--mesh", "a.stl"},
+         "a sequence's file names need one frame number, such as %04d"},
         {{"--sweep-animation1", "0:1", "--frames", "2", "-o", "a.gif", "--fps", "0"},
          "bad value for --fps: \"0\", expected N from 1 to 240"},
         {{"--sweep-animation1", "0:1", "--frames", "2", "-o", "a.gif", "--fps", "241"},
@@ -253,6 +268,23 @@ TEST(RenderCommandLine, RefusesWhatItCannotDoAndSaysWhy) {
         EXPECT_EQ(p.outcome, ParseOutcome::Usage) << c.error;
         EXPECT_EQ(p.error, c.error);
     }
+}
+
+TEST(RenderCommandLine, AGltfWithNoFrameNumberIsOneAnimationOfTheSequence) {
+    const std::pair<std::vector<const char*>, bool> cases[] = {
+        {{"--sweep-animation1", "0:1", "--frames", "10000", "--mesh", "a.glb", "--fps", "30"},
+         true},
+        {{"--turntable", "--frames", "2", "--mesh", "a.gltf", "-o", "f%d.png"}, true},
+        {{"--turntable", "--frames", "2", "--mesh", "f%d.glb"}, false},
+        {{"--mesh", "a.glb"}, false},
+    };
+    for (const auto& [args, animated] : cases) {
+        Parsed p = Parse(args);
+        ASSERT_EQ(p.outcome, ParseOutcome::Run) << p.error;
+        EXPECT_EQ(p.options.IsAnimatedMesh(), animated) << p.options.meshPath;
+        EXPECT_FALSE(p.options.IsVideo());
+    }
+    EXPECT_EQ(Parse(cases[0].first).options.fps, 30);
 }
 
 TEST(RenderCommandLine, RefusesAnOutputThatWouldOverwriteAnInputOrTheOtherOutput) {

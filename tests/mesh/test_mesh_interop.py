@@ -1,7 +1,10 @@
 """pencil-render's meshes read by what other people use: the Khronos glTF validator on every
 .glb and .gltf, f3d drawing the .glb from its own camera over the same pixels as the picture,
-and assimp reading the OBJ and STL with the .glb's triangles. Also what the glTF holds:
-its parts' names and colours, its camera and the pose it was made from.
+assimp reading the OBJ and STL with the triangles the .glb's nodes draw, and Blender playing
+an animated file frame for frame as the static files of its frames. Also what the glTF
+holds, read by a reader of our own written from the format (gltf_reader): the tree of the
+figure's joints, a joint turned as a Blender user turns it, the parts' colours, its camera,
+the pose it was made from, and an animation sampled on and between its frames.
 
 Run from ctest, with PENCIL_RENDER, GLTF_VALIDATOR (the folder npm installed it into) and
 GOLDEN_FOLDER set, on a display of its own (scripts/with-display)."""
@@ -12,9 +15,12 @@ import re
 import struct
 import subprocess
 import tempfile
+import shutil
 import unittest
 
 from PIL import Image
+
+from gltf_reader import Gltf
 
 PROGRAM = os.environ.get("PENCIL_RENDER", "../../build/pencil-render")
 VALIDATOR = os.environ.get("GLTF_VALIDATOR", "../../.cache/gltf-validator")
@@ -52,6 +58,36 @@ def glb_json(path):
 def glb_triangles(gltf):
     return sum(gltf["accessors"][p["indices"]]["count"] // 3
                for mesh in gltf["meshes"] for p in mesh["primitives"])
+
+
+def validate(files):
+    """The validator's report of each file, in the order given."""
+    lines = run(["node", os.path.join(os.path.dirname(__file__), "validate.js"), VALIDATOR]
+                + files).splitlines()
+    return [json.loads(line) for line in lines]
+
+
+def inverse(m):
+    """The inverse of a 4 x 4 matrix, by Gauss-Jordan elimination."""
+    a = [list(row) + [float(r == c) for c in range(4)] for r, row in enumerate(m)]
+    for c in range(4):
+        pivot = max(range(c, 4), key=lambda r: abs(a[r][c]))
+        a[c], a[pivot] = a[pivot], a[c]
+        a[c] = [x / a[c][c] for x in a[c]]
+        for r in range(4):
+            if r != c:
+                a[r] = [x - a[r][c] * y for x, y in zip(a[r], a[c])]
+    return [row[4:] for row in a]
+
+
+def placed(m, p):
+    return [sum(m[r][c] * p[c] for c in range(3)) + m[r][3] for r in range(3)]
+
+
+def farthest(a, b):
+    """How far apart two lists of points lie, point for point, at the worst."""
+    assert len(a) == len(b), (len(a), len(b))
+    return max((max(abs(x - y) for x, y in zip(p, q)) for p, q in zip(a, b)), default=0)
 
 
 class MeshInteropTest(unittest.TestCase):
@@ -130,26 +166,108 @@ class MeshInteropTest(unittest.TestCase):
         far = glb_json(self.path("x-and-width-3.4e38-poor.glb"))
         self.assertEqual([node["name"] for node in far["nodes"]], ["floor", "camera"])
 
+    def test_gltf_holds_the_figure_as_a_tree_of_its_joints(self):
+        glb = self.path("tree.glb")
+        render("start-up", "--mesh", glb, "--quality", "medium")
+        read = Gltf(glb)
+        nodes = read.nodes
+        self.assertEqual([nodes[n]["name"] for n in read.json["scenes"][0]["nodes"]],
+                         ["floor", "pencil figure", "camera"])
+        self.assertEqual(len(nodes), 95)
+        # Each joint below the one it turns with, each side and finger alike.
+        for side in ("right", "left"):
+            arm = side + " arm's "
+            chain = [arm + "shoulder joint", arm + "elbow joint", arm + "wrist",
+                     arm + "thumb's first joint", arm + "thumb's second joint"]
+            for outer, inner in zip(["body"] + chain, chain):
+                self.assertIn(outer, read.ancestors(inner), inner)
+            self.assertIn(arm + "elbow joint", read.ancestors(arm + "first finger's tip"))
+            self.assertNotIn(arm + "elbow joint", read.ancestors(arm + "elbow"))
+        for part in ("left eye", "right eye", "eraser end"):
+            self.assertEqual(read.ancestors(part), ["body", "pencil figure"], part)
+        self.assertEqual(read.ancestors("body"), ["pencil figure"])
+        # A joint's node draws the part that runs from it; the body's strips are one mesh.
+        meshes = read.json["meshes"]
+        mesh_of = {node["name"]: meshes[node["mesh"]] for node in nodes if "mesh" in node}
+        self.assertEqual(mesh_of["body"]["name"], "body")
+        self.assertEqual(read.accessor(mesh_of["body"]["primitives"][0]["indices"]).__len__(),
+                         101 * 12 * 3)
+        self.assertEqual(mesh_of["pencil figure"]["name"], "tip")
+        # The start-up figure is 0.4 wide and 0.7 tall: a finger's joint, turned after that,
+        # shears, and its turn is a node of its own inside it.
+        finger = "right arm's first finger's first joint"
+        self.assertEqual(read.ancestors(finger + " shear")[0], finger)
+        self.assertEqual(nodes[read.by_name[finger]]["children"], [read.by_name[finger + " shear"]])
+        shear = nodes[read.by_name[finger + " shear"]]
+        self.assertEqual(set(shear) - {"name", "children", "mesh", "rotation"}, set())
+        # One mesh for every sphere of one size: the knuckles, joints and tips of ten fingers.
+        users = {}
+        for node in nodes:
+            if "mesh" in node:
+                users.setdefault(node["mesh"], []).append(node["name"])
+        knuckle = mesh_of["left arm's thumb's knuckle"]
+        self.assertRegex(knuckle["name"], r"^sphere \d+$")
+        self.assertEqual(len(users[meshes.index(knuckle)]), 30)
+        self.assertEqual(len(meshes), 13)
+        # Every node's rotation a unit quaternion; the left arm the right's mirror image.
+        for node in nodes:
+            if "rotation" in node:
+                self.assertAlmostEqual(math.sqrt(sum(x * x for x in node["rotation"])), 1,
+                                       places=12)
+        left = nodes[read.by_name["left arm's shoulder"]]["scale"]
+        right = nodes[read.by_name["right arm's shoulder"]]["scale"]
+        self.assertLess(left[0] * left[1] * left[2], 0)
+        self.assertGreater(right[0] * right[1] * right[2], 0)
+
+    def test_turning_the_elbow_joint_turns_the_forearm_and_hand_about_the_elbow(self):
+        glb = self.path("elbow.glb")
+        render("start-up", "--mesh", glb, "--quality", "poor")
+        read = Gltf(glb)
+        before = read.world_vertices()
+        world, _ = read.world_matrices()
+        elbow = read.by_name["right arm's elbow joint"]
+        pivot = [world[elbow][r][3] for r in range(3)]
+        # The arm is drawn in a frame scaled unevenly (by the figure's height and width), in
+        # which the turn is a turn: distances to the elbow are kept there.
+        unscale = inverse(world[read.parent[elbow]])
+        # As a Blender user turns the node: 40 degrees more about its own x.
+        node = read.nodes[elbow]
+        half = math.radians(40) / 2
+        x, y, z, w = node.get("rotation", [0, 0, 0, 1])
+        a, b, c, d = math.sin(half), 0, 0, math.cos(half)
+        node["rotation"] = [w * a + x * d + y * c - z * b, w * b - x * c + y * d + z * a,
+                            w * c + x * b - y * a + z * d, w * d - x * a - y * b - z * c]
+        after = read.world_vertices()
+        moved = {name for name in before if farthest(before[name], after[name]) > 1e-3}
+        below = {name for name in before if "right arm's elbow joint" in read.ancestors(name)}
+        self.assertEqual(moved, below | {"right arm's elbow joint"})
+        self.assertIn("right arm's palm", moved)
+        self.assertIn("right arm's thumb's tip", moved)
+        self.assertNotIn("right arm's elbow", moved)
+        self.assertNotIn("left arm's palm", moved)
+        # Each point turns about the elbow, which stays where it was.
+        world, _ = read.world_matrices()
+        self.assertLess(math.dist(pivot, [world[elbow][r][3] for r in range(3)]), 1e-9)
+        centre = placed(unscale, pivot)
+        for name in moved:
+            for p, q in zip(before[name], after[name]):
+                self.assertAlmostEqual(math.dist(placed(unscale, p), centre),
+                                       math.dist(placed(unscale, q), centre), places=5)
+
     def test_gltf_holds_the_parts_colours_camera_and_pose(self):
         glb = self.path("held.glb")
         render("start-up", "--mesh", glb, "--size", "640x360")
         gltf = glb_json(glb)
         nodes = gltf["nodes"]
-        self.assertEqual(len(nodes), 170)
-        names = [node["name"] for node in nodes]
-        self.assertEqual(names[:3], ["floor", "tip", "body strip 1"])
-        self.assertEqual(names[68:70], ["right arm's shoulder", "right arm's upper arm"])
-        self.assertEqual(names[158:162], ["left eye's white", "left eye's pupil",
-                                          "right eye's white", "right eye's pupil"])
-        self.assertEqual(names[-3:], ["band", "eraser", "camera"])
         # Each part's colour is its material's; nothing shines.
         materials = gltf["materials"]
         self.assertEqual([m["name"] for m in materials],
                          ["floor", "tip", "body", "arm", "eye", "pupil", "band", "eraser"])
         colours = {}
-        for node in nodes[:-1]:
+        for node in nodes:
+            if "mesh" not in node:
+                continue
             primitive = gltf["meshes"][node["mesh"]]["primitives"][0]
-            self.assertEqual(gltf["meshes"][node["mesh"]]["name"], node["name"])
             self.assertEqual(primitive["mode"], 4)
             position = gltf["accessors"][primitive["attributes"]["POSITION"]]
             self.assertEqual((position["componentType"], position["type"]), (5126, "VEC3"))
@@ -161,15 +279,21 @@ class MeshInteropTest(unittest.TestCase):
             self.assertEqual(pbr["metallicFactor"], 0)
             self.assertEqual(pbr["roughnessFactor"], 1)
             self.assertTrue(material["doubleSided"])
-        for part, colour in [("floor", [0.5, 0.5, 0, 1]), ("tip", [0.85, 0.85, 0.655, 1]),
-                             ("body strip 50", [1, 0.86, 0, 1]), ("band", [0.5, 0.5, 0.5, 1]),
+        for part, colour in [("floor", [0.5, 0.5, 0, 1]), ("pencil figure", [0.85, 0.85, 0.655, 1]),
+                             ("body", [1, 0.86, 0, 1]), ("eraser end shear", [0.5, 0.5, 0.5, 1]),
                              ("right arm's palm", [1, 1, 1, 1]), ("eraser", [1, 0, 0, 1]),
                              ("right eye's pupil", [0, 0, 0, 1])]:
             for got, expected in zip(colours[part], colour):
                 self.assertAlmostEqual(got, expected, places=6, msg=part)
-        floor = gltf["accessors"][gltf["meshes"][0]["primitives"][0]["attributes"]["POSITION"]]
-        self.assertEqual(floor["min"], [-2.5, 0, -2.5])
-        self.assertAlmostEqual(floor["max"][1], 0.01, places=7)
+        # The floor: the unit box, scaled to 5 by 0.01 by 5 about the origin by its node.
+        floor = nodes[0]
+        self.assertEqual(floor["name"], "floor")
+        self.assertEqual(floor["translation"], [-2.5, 0, -2.5])
+        self.assertEqual(floor["scale"][0::2], [5, 5])
+        self.assertAlmostEqual(floor["scale"][1], 0.01, places=7)
+        box = gltf["accessors"][gltf["meshes"][floor["mesh"]]["primitives"][0]["attributes"]
+                                ["POSITION"]]
+        self.assertEqual((box["min"], box["max"]), ([0, 0, 0], [1, 1, 1]))
         # The start-up camera: 20 units out, raised 0.2 radians, looking at the origin, with
         # the model window's perspective at the picture's aspect.
         camera = nodes[-1]
@@ -231,19 +355,26 @@ class MeshInteropTest(unittest.TestCase):
                 self.assertGreater(sum(lit), 3000)
                 self.assertGreaterEqual(both / either, 0.97)
 
-    def test_assimp_reads_the_obj_and_stl_with_the_glbs_triangles(self):
+    def test_assimp_reads_the_obj_and_stl_with_the_triangles_the_glbs_nodes_draw(self):
         for pose in POSES:
             with self.subTest(pose=pose):
                 stem = self.path(f"{pose}-read")
                 for ending in (".glb", ".obj", ".stl"):
                     render(pose, "--mesh", stem + ending, "--quality", "low")
-                triangles = glb_triangles(glb_json(stem + ".glb"))
-                for ending, meshes in ((".obj", 169), (".stl", 1), (".glb", 169)):
+                read = Gltf(stem + ".glb")
+                drawn = read.drawn_triangles()
+                self.assertEqual(drawn, 35988)
+                for ending, faces, meshes in ((".obj", drawn, 169), (".stl", drawn, 1),
+                                              (".glb", glb_triangles(read.json), None)):
                     info = run(["assimp", "info", stem + ending])
                     self.assertEqual(int(re.search(r"^Faces:\s+(\d+)", info, re.M)[1]),
-                                     triangles, ending)
-                    self.assertEqual(int(re.search(r"^Meshes:\s+(\d+)", info, re.M)[1]), meshes,
-                                     ending)
+                                     faces, ending)
+                    if meshes:
+                        self.assertEqual(int(re.search(r"^Meshes:\s+(\d+)", info, re.M)[1]),
+                                         meshes, ending)
+                info = run(["assimp", "info", stem + ".glb"])
+                self.assertEqual(int(re.search(r"^Nodes:\s+(\d+)", info, re.M)[1]),
+                                 len(read.nodes) + 1)
 
 
 if __name__ == "__main__":

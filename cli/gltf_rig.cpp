@@ -1,0 +1,270 @@
+// Gathering the tree frame by frame, and making of it glTF's nodes and meshes: equal meshes
+// shared, changing ones given morph targets, each placement a node or two.
+#include "cli/gltf_rig.h"
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+bool operator==(const MeshMaterial& a, const MeshMaterial& b) {
+    return a.name == b.name && a.ambient == b.ambient && a.diffuse == b.diffuse;
+}
+
+bool SamePrimitive(const RigPrimitive& a, const RigPrimitive& b) {
+    return a.material == b.material && a.indices == b.indices && a.positions == b.positions &&
+           a.normals == b.normals && a.positionMoves == b.positionMoves &&
+           a.normalMoves == b.normalMoves;
+}
+
+bool SameShape(const MeshShape& a, const MeshShape& b) {
+    return a.indices == b.indices && a.positions == b.positions && a.normals == b.normals;
+}
+
+bool operator==(const NodeTransform& a, const NodeTransform& b) {
+    return a.translation == b.translation && a.rotation == b.rotation && a.scale == b.scale;
+}
+
+// Each frame's rotation the same way round as the frame's before, so that the turn from one
+// to the next is the short one, whichever way a reader takes it.
+void KeepQuaternionsNear(std::vector<NodeTransform>* frames) {
+    for (size_t f = 1; f < frames->size(); ++f) {
+        std::array<double, 4>& q = (*frames)[f].rotation;
+        const std::array<double, 4>& p = (*frames)[f - 1].rotation;
+        if (q[0] * p[0] + q[1] * p[1] + q[2] * p[2] + q[3] * p[3] < 0) {
+            for (double& x : q) {
+                x = -x;
+            }
+        }
+    }
+}
+
+// One transform where every frame has the same.
+void HoldIfStill(std::vector<NodeTransform>* frames) {
+    for (const NodeTransform& frame : *frames) {
+        if (!(frame == frames->front())) {
+            return;
+        }
+    }
+    frames->resize(1);
+}
+
+}  // namespace
+
+bool RigMesh::operator==(const RigMesh& other) const {
+    return std::equal(primitives.begin(), primitives.end(), other.primitives.begin(),
+                      other.primitives.end(), SamePrimitive);
+}
+
+int RigBuilder::Find(int parent, const std::string& name, int occurrence) {
+    auto [at, added] = index.emplace(std::make_tuple(parent, name, occurrence), 0);
+    if (added) {
+        at->second = int(gathered.size());
+        gathered.push_back({name, parent, {}, {}, {}});
+    }
+    return at->second;
+}
+
+RigBuilder::Slot* RigBuilder::SlotOf(Gathered* node, const std::string& name, int occurrence) {
+    for (Slot& slot : node->slots) {
+        if (slot.name == name && slot.occurrence == occurrence) {
+            return &slot;
+        }
+    }
+    node->slots.push_back({name, occurrence, {}, {}, {}});
+    return &node->slots.back();
+}
+
+void RigBuilder::AddFrame(const FigureMesh& mesh, const NodeTransform& cameraAt) {
+    size_t frame = frames++;
+    const std::vector<MeshNode>& nodes = mesh.Nodes();
+    std::vector<int> at(nodes.size());
+    // How often a name has come in the frame so far, under one parent or in one node.
+    std::map<std::pair<int, std::string>, int> seen, seenParts;
+    for (size_t k = 0; k < nodes.size(); ++k) {
+        const MeshNode& node = nodes[k];
+        int parent = node.parent < 0 ? -1 : at[size_t(node.parent)];
+        at[k] = Find(parent, node.name, seen[{parent, node.name}]++);
+        Gathered& into = gathered[size_t(at[k])];
+        into.present.resize(frames, false);
+        into.local.resize(frames);
+        into.present[frame] = true;
+        into.local[frame] = node.local;
+        for (size_t p : node.parts) {
+            const MeshPart& part = mesh.Parts()[p];
+            Slot* slot = SlotOf(&into, part.name, seenParts[{at[k], part.name}]++);
+            slot->material = part.material;
+            if (slot->shapes.empty() || !SameShape(slot->shapes.back(), part.shape)) {
+                slot->shapes.push_back(part.shape);
+            }
+            slot->shapeAt.resize(frames, -1);
+            slot->shapeAt[frame] = int(slot->shapes.size() - 1);
+        }
+    }
+    camera.push_back(cameraAt);
+}
+
+RigMesh RigBuilder::MeshOf(const Gathered& node) const {
+    // The shape of a slot at a frame, or nothing where the frame left it out or gave it
+    // other vertices than its first shape's (a part drawn as a point).
+    auto shapeAt = [&](const Slot& slot, size_t frame) -> const MeshShape* {
+        int k = frame < slot.shapeAt.size() ? slot.shapeAt[frame] : -1;
+        if (k < 0 || slot.shapes[size_t(k)].positions.size() != slot.shapes[0].positions.size()) {
+            return nullptr;
+        }
+        return &slot.shapes[size_t(k)];
+    };
+    bool changes = false;
+    for (const Slot& slot : node.slots) {
+        changes = changes || slot.shapes.size() > 1;
+        for (size_t f = 0; f < frames; ++f) {
+            changes = changes || (node.present[f] && !shapeAt(slot, f));
+        }
+    }
+    RigMesh mesh;
+    mesh.name = node.slots.size() == 1 ? node.slots[0].name : node.name;
+    // One primitive a material, its slots' vertices one after another, in the order drawn.
+    std::map<std::string, size_t> primitiveOf;
+    auto vertices = [&](const Slot& slot, size_t frame, std::vector<Vector3>* positions,
+                        std::vector<Vector3>* normals) {
+        const MeshShape* shape = shapeAt(slot, frame);
+        size_t count = slot.shapes[0].positions.size();
+        for (size_t v = 0; v < count; ++v) {
+            positions->push_back(shape ? shape->positions[v] : Vector3());
+            normals->push_back(shape ? shape->normals[v] : Vector3(0, 0, 1));
+        }
+    };
+    for (const Slot& slot : node.slots) {
+        auto [at, added] = primitiveOf.emplace(slot.material.name, mesh.primitives.size());
+        if (added) {
+            mesh.primitives.push_back({slot.material, {}, {}, {}, {}, {}});
+            if (changes) {
+                mesh.primitives.back().positionMoves.resize(frames - 1);
+                mesh.primitives.back().normalMoves.resize(frames - 1);
+            }
+        }
+        RigPrimitive& primitive = mesh.primitives[at->second];
+        size_t first = primitive.positions.size();
+        for (uint32_t index : slot.shapes[0].indices) {
+            primitive.indices.push_back(uint32_t(first + index));
+        }
+        vertices(slot, 0, &primitive.positions, &primitive.normals);
+        for (size_t f = 1; changes && f < frames; ++f) {
+            std::vector<Vector3>&positions = primitive.positionMoves[f - 1],
+            &normals = primitive.normalMoves[f - 1];
+            vertices(slot, f, &positions, &normals);
+            for (size_t v = first; v < positions.size(); ++v) {
+                positions[v] = positions[v] - primitive.positions[v];
+                normals[v] = normals[v] - primitive.normals[v];
+            }
+        }
+    }
+    return mesh;
+}
+
+std::vector<NodeTransform> RigBuilder::TransformsOf(const Gathered& node, bool* sheared,
+                                                    std::vector<NodeTransform>* inner) const {
+    std::vector<NodeTransform> outer(frames);
+    inner->assign(frames, NodeTransform());
+    *sheared = false;
+    for (size_t f = 0; f < frames; ++f) {
+        if (node.present[f]) {
+            NodePlacement placed = PlacementAsNodes(node.local[f]);
+            outer[f] = placed.outer;
+            (*inner)[f] = placed.inner;
+            *sheared = *sheared || placed.sheared;
+        }
+    }
+    // A frame that left the node out holds it where the frame before it (or, before the
+    // first that has it, the first) has it, scaled to nothing.
+    int firstPresent = -1;
+    for (size_t f = 0; f < frames && firstPresent < 0; ++f) {
+        firstPresent = node.present[f] ? int(f) : -1;
+    }
+    int from = firstPresent;
+    for (size_t f = 0; f < frames; ++f) {
+        if (node.present[f]) {
+            from = int(f);
+            continue;
+        }
+        outer[f] = outer[size_t(from)];
+        (*inner)[f] = (*inner)[size_t(from)];
+        outer[f].scale = {0, 0, 0};
+    }
+    KeepQuaternionsNear(&outer);
+    KeepQuaternionsNear(inner);
+    HoldIfStill(&outer);
+    HoldIfStill(inner);
+    return outer;
+}
+
+Rig RigBuilder::Finish() const {
+    Rig rig;
+    rig.frames = frames;
+    size_t count = gathered.size();
+    // Whether a node draws anything, itself or below it: its children come after it.
+    std::vector<bool> draws(count, false);
+    for (size_t k = count; k-- > 0;) {
+        const Gathered& node = gathered[k];
+        for (const Slot& slot : node.slots) {
+            for (int shape : slot.shapeAt) {
+                draws[k] = draws[k] || shape >= 0;
+            }
+        }
+        if (draws[k] && node.parent >= 0) {
+            draws[size_t(node.parent)] = true;
+        }
+    }
+    std::vector<size_t> inside(count);  // the rig node a gathered node's children hang from
+    std::vector<size_t> users;          // how many nodes draw each mesh
+    std::map<std::string, int> kinds;   // shared meshes made of each kind of shape so far
+    for (size_t k = 0; k < count; ++k) {
+        const Gathered& node = gathered[k];
+        if (!draws[k]) {
+            continue;
+        }
+        Gathered padded = node;
+        padded.present.resize(frames, false);
+        padded.local.resize(frames);
+        bool sheared = false;
+        std::vector<NodeTransform> inner;
+        size_t outer = rig.nodes.size();
+        rig.nodes.push_back({node.name, {}, -1, false, TransformsOf(padded, &sheared, &inner)});
+        inside[k] = outer;
+        if (sheared) {
+            // The shear's turn inside the node, which then draws what the node draws.
+            inside[k] = rig.nodes.size();
+            rig.nodes[outer].children.push_back(inside[k]);
+            rig.nodes.push_back({node.name + " shear", {}, -1, false, inner});
+        }
+        if (node.parent < 0) {
+            rig.roots.push_back(outer);
+        } else {
+            rig.nodes[inside[size_t(node.parent)]].children.push_back(outer);
+        }
+        if (node.slots.empty()) {
+            continue;
+        }
+        RigMesh mesh = MeshOf(padded);
+        size_t shared = 0;
+        while (shared < rig.meshes.size() && !(mesh.Targets() == 0 && rig.meshes[shared] == mesh)) {
+            ++shared;
+        }
+        if (shared == rig.meshes.size()) {
+            rig.meshes.push_back(std::move(mesh));
+            users.push_back(0);
+        } else if (users[shared] == 1) {
+            // A mesh that several parts draw is named by what it is: "sphere 2".
+            const char* kind = node.slots[0].shapes[0].kind;
+            rig.meshes[shared].name = kind + (" " + std::to_string(++kinds[kind]));
+        }
+        ++users[shared];
+        rig.nodes[inside[k]].mesh = int(shared);
+    }
+    std::vector<NodeTransform> eye = camera;
+    KeepQuaternionsNear(&eye);
+    HoldIfStill(&eye);
+    rig.roots.push_back(rig.nodes.size());
+    rig.nodes.push_back({"camera", {}, -1, true, eye});
+    return rig;
+}
