@@ -3,6 +3,7 @@
 #include "cli/gltf_rig.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace {
@@ -88,6 +89,11 @@ void RigBuilder::AddFrame(const FigureMesh& mesh, const NodeTransform& cameraAt)
         Gathered& into = gathered[size_t(at[k])];
         into.present.resize(frames, false);
         into.local.resize(frames);
+        // A placement past a float's range places nothing: the frame leaves the node out.
+        const float* m = node.local.m;
+        if (!std::all_of(m, m + 16, [](float x) { return std::isfinite(x); })) {
+            continue;
+        }
         into.present[frame] = true;
         into.local[frame] = node.local;
         for (size_t p : node.parts) {
@@ -215,12 +221,20 @@ Rig RigBuilder::Finish() const {
             draws[size_t(node.parent)] = true;
         }
     }
+    // A node that no frame places is left out, and what hangs from it.
+    std::vector<bool> kept(count);
+    for (size_t k = 0; k < count; ++k) {
+        const Gathered& node = gathered[k];
+        bool placed =
+            std::find(node.present.begin(), node.present.end(), true) != node.present.end();
+        kept[k] = draws[k] && placed && (node.parent < 0 || kept[size_t(node.parent)]);
+    }
     std::vector<size_t> inside(count);  // the rig node a gathered node's children hang from
     std::vector<size_t> users;          // how many nodes draw each mesh
     std::map<std::string, int> kinds;   // shared meshes made of each kind of shape so far
     for (size_t k = 0; k < count; ++k) {
         const Gathered& node = gathered[k];
-        if (!draws[k]) {
+        if (!kept[k]) {
             continue;
         }
         Gathered padded = node;

@@ -56,6 +56,11 @@ std::optional<OutputKind> OutputKindOf(const std::string& path, OutputFamily fam
     return std::nullopt;
 }
 
+bool NamesGltf(const std::string& path) {
+    std::optional<OutputKind> kind = OutputKindOf(path, OutputFamily::Mesh);
+    return kind == OutputKind::Glb || kind == OutputKind::Gltf;
+}
+
 std::string EndingsInWords(OutputFamily family, bool withNotes) {
     // With notes, the kinds that share one are said together before it.
     std::vector<std::string> groups;

@@ -28,6 +28,8 @@ extern const OutputKindEntry kOutputKinds[10];
 // The kind of family that path's name ends in, in either case; none for a name that is
 // only the ending (".png") or ends in none of them.
 std::optional<OutputKind> OutputKindOf(const std::string& path, OutputFamily family);
+// Whether the name is a glTF file's (.glb or .gltf): the mesh that holds the figure's tree.
+bool NamesGltf(const std::string& path);
 
 // The family's endings in words: ".png or .bmp"; with their notes, ".glb or .gltf
 // (glTF 2.0), .obj (with its .mtl beside it) or .stl".

@@ -2,6 +2,8 @@
 // inverse transpose, vertices shared within the part.
 #include "drawing/figure_mesh.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -105,6 +107,14 @@ class SharedVertices {
     std::vector<uint32_t> slots;
 };
 
+// The side the triangle a, b, c winds counter-clockwise round, at the length of twice its
+// area, in double precision: nothing where it has no area.
+std::array<double, 3> FaceDirection(Vector3 a, Vector3 b, Vector3 c) {
+    double u[3] = {double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z};
+    double v[3] = {double(c.x) - a.x, double(c.y) - a.y, double(c.z) - a.z};
+    return {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+}
+
 // Two corners at one point: a triangle that shows nothing.
 bool Degenerate(const Triangles& triangles, const uint32_t* corner) {
     auto at = [&](int k) { return triangles.vertices[corner[k]].position; };
@@ -129,23 +139,24 @@ MeshShape ShapeOf(const char* kind, const Triangles& triangles) {
     }
     const std::vector<uint32_t>& corners = triangles.corners;
     size_t whole = corners.size() / 3 * 3;
-    std::vector<Vector3> faces(whole / 3);
-    std::vector<char> faced(whole / 3);
-    for (size_t t = 0; t < whole; t += 3) {
-        const uint32_t* corner = &corners[t];
-        faced[t / 3] = !Degenerate(triangles, corner) &&
-                       FaceNormal(shape.positions[corner[0]], shape.positions[corner[1]],
-                                  shape.positions[corner[2]], &faces[t / 3]);
-        for (int k = 0; k < 3 && faced[t / 3]; ++k) {
-            if (!usable[corner[k]]) {
-                usable[corner[k]] = true;
-                shape.normals[corner[k]] = faces[t / 3];
+    auto face = [&](const uint32_t* corner) {
+        return FaceDirection(shape.positions[corner[0]], shape.positions[corner[1]],
+                             shape.positions[corner[2]]);
+    };
+    if (std::find(usable.begin(), usable.end(), false) != usable.end()) {
+        for (size_t t = 0; t < whole; t += 3) {
+            const uint32_t* corner = &corners[t];
+            for (int k = 0; k < 3; ++k) {
+                if (!usable[corner[k]]) {
+                    std::array<double, 3> d = face(corner);
+                    usable[corner[k]] = UnitVector(d[0], d[1], d[2], &shape.normals[corner[k]]);
+                }
             }
         }
-    }
-    for (size_t v = 0; v < count; ++v) {
-        if (!usable[v]) {
-            shape.normals[v] = Vector3(0, 0, 1);
+        for (size_t v = 0; v < count; ++v) {
+            if (!usable[v]) {
+                shape.normals[v] = Vector3(0, 0, 1);
+            }
         }
     }
     shape.indices.reserve(whole);
@@ -153,7 +164,8 @@ MeshShape ShapeOf(const char* kind, const Triangles& triangles) {
         const uint32_t* corner = &corners[t];
         Vector3 facing =
             shape.normals[corner[0]] + shape.normals[corner[1]] + shape.normals[corner[2]];
-        bool turned = faced[t / 3] && Dot(faces[t / 3], facing) < 0;
+        std::array<double, 3> d = face(corner);
+        bool turned = d[0] * facing.x + d[1] * facing.y + d[2] * facing.z < 0;
         for (int k : {0, turned ? 2 : 1, turned ? 1 : 2}) {
             shape.indices.push_back(corner[k]);
         }
@@ -164,10 +176,8 @@ MeshShape ShapeOf(const char* kind, const Triangles& triangles) {
 }  // namespace
 
 bool FaceNormal(Vector3 a, Vector3 b, Vector3 c, Vector3* normal) {
-    double u[3] = {double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z};
-    double v[3] = {double(c.x) - a.x, double(c.y) - a.y, double(c.z) - a.z};
-    return UnitVector(u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
-                      u[0] * v[1] - u[1] * v[0], normal);
+    std::array<double, 3> d = FaceDirection(a, b, c);
+    return UnitVector(d[0], d[1], d[2], normal);
 }
 
 void FigureMesh::PushTransform() {
@@ -188,6 +198,9 @@ void FigureMesh::Transform(const Matrix4& transform) {
 }
 
 void FigureMesh::BeginJoint(const std::string& name) {
+    if (!keepsTree) {
+        return;
+    }
     Placement& top = placements.back();
     nodes.push_back({name, top.joint, top.sinceJoint, {}});
     top.joint = int(nodes.size() - 1);
@@ -212,7 +225,7 @@ void FigureMesh::AddPart(const std::string& name, const char* kind, const MeshMa
         }
         usable[v] = turn(triangles.vertices[v].normal, &normals[v]);
     }
-    MeshPart part{name, material, {}, {}, {}, ShapeOf(kind, triangles)};
+    MeshPart part{name, material, {}, {}, {}, {}};
     SharedVertices shared(&part, triangles.corners.size());
     std::vector<uint32_t> sharedIndex(count, UINT32_MAX);
     for (size_t t = 0; t + 2 < triangles.corners.size(); t += 3) {
@@ -251,6 +264,11 @@ void FigureMesh::AddPart(const std::string& name, const char* kind, const MeshMa
     if (part.indices.empty()) {
         return;
     }
+    if (!keepsTree) {
+        parts.push_back(std::move(part));
+        return;
+    }
+    part.shape = ShapeOf(kind, triangles);
     parts.push_back(std::move(part));
     bool unmoved = std::memcmp(top.sinceJoint.m, Matrix4().m, sizeof top.sinceJoint.m) == 0;
     if (top.joint >= 0 && unmoved) {

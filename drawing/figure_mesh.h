@@ -52,6 +52,10 @@ bool FaceNormal(Vector3 a, Vector3 b, Vector3 c, Vector3* normal);
 
 class FigureMesh {
   public:
+    // A mesh of placed parts only, or with the tree of its joints and each part's shape as
+    // well (twice the work, which only a glTF file reads).
+    explicit FigureMesh(bool keepsTree = true) : keepsTree(keepsTree) {}
+
     // The transform of what is added next, kept as GL keeps its modelview: a stack of
     // single-precision matrices, each new transform applied before those already on it. A
     // pop with nothing pushed throws std::logic_error.
@@ -85,6 +89,7 @@ class FigureMesh {
         Matrix4 sinceJoint;
     };
 
+    bool keepsTree;
     std::vector<Placement> placements{Placement()};
     std::vector<MeshPart> parts;
     std::vector<MeshNode> nodes;

@@ -292,8 +292,9 @@ void DrawPencilFigure(const PencilControlValues& controls) {
     FigureDrawing(controls).Figure();
 }
 
-FigureMesh MeshOfPencilFigure(const PencilControlValues& controls, const Matrix4& placement) {
-    FigureMesh mesh;
+FigureMesh MeshOfPencilFigure(const PencilControlValues& controls, const Matrix4& placement,
+                              bool keepsTree) {
+    FigureMesh mesh(keepsTree);
     mesh.Transform(placement);
     MeshOpen open(&mesh);
     FigureDrawing(controls).Figure();

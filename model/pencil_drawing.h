@@ -12,6 +12,6 @@ void DrawPencilFigure(const PencilControlValues& controls);
 // The same figure as a mesh, at the quality level set: one part a primitive, named as the
 // part of the figure it is ("left arm's forearm"), in the scene's own frame (+y up, the
 // floor's top at y = kFloorTop) placed by placement, which is applied after every transform
-// of the figure's own. No GL is called.
+// of the figure's own; with keepsTree, the tree of its joints as well. No GL is called.
 FigureMesh MeshOfPencilFigure(const PencilControlValues& controls,
-                              const Matrix4& placement = Matrix4());
+                              const Matrix4& placement = Matrix4(), bool keepsTree = true);

@@ -7,6 +7,7 @@
 
 #include "cli/command_line.h"
 #include "cli/mesh_file.h"
+#include "cli/output_kinds.h"
 #include "cli/picture_file.h"
 #include "drawing/draw_settings.h"
 #include "drawing/ray_file.h"
@@ -127,7 +128,7 @@ bool FrameRenderer::WriteRay(const FramePose& pose, const std::string& path) {
 
 MeshScene MeshSceneOf(const FramePose& pose, const std::string& path, double scale, int width,
                       int height, FigureMesh* mesh) {
-    *mesh = MeshOfPencilFigure(pose.controls, MeshFilePlacement(path, scale));
+    *mesh = MeshOfPencilFigure(pose.controls, MeshFilePlacement(path, scale), NamesGltf(path));
     OrbitCamera camera;
     PlaceCamera(pose.camera, &camera);
     MeshScene scene;

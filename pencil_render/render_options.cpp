@@ -371,9 +371,7 @@ bool RenderCommand::IsVideo() const {
 }
 
 bool RenderCommand::IsAnimatedMesh() const {
-    std::optional<OutputKind> kind = OutputKindOf(meshPath, OutputFamily::Mesh);
-    return IsSequence() && (kind == OutputKind::Glb || kind == OutputKind::Gltf) &&
-           !FramePath(meshPath, 0);
+    return IsSequence() && NamesGltf(meshPath) && !FramePath(meshPath, 0);
 }
 
 std::vector<Option> RenderOptionTable(RenderCommand* c) {
@@ -573,7 +571,7 @@ EXIT STATUS
 EXAMPLES
     pencil-render posed.pos -o posed.png --size 1920x1080 --quality high
     pencil-render posed.pos --mesh posed.glb --quality high
-    pencil-render --keys stand.pos wave.pos bow.pos --frames 73 --mesh keys.glb
+    pencil-render --sweep-animation1 0:90 --frames 48 --mesh sweep.glb
     pencil-render --sweep-animation1 0:90 --frames 30 -o frames/f-%02d.png
     pencil-render --sweep-animation1 0:90 --frames 48 -o sweep.gif
     pencil-render posed.pos --turntable --frames 96 -o turntable.mp4

@@ -42,14 +42,14 @@ if(NOT result EQUAL 0 OR NOT start STREQUAL "GIF89a")
 endif()
 file(REMOVE "${video}")
 # Each manual page reads as man shows it, its sections in order.
-foreach(page "pencil-render:NAME;SYNOPSIS;DESCRIPTION;OPTIONS;SEQUENCES;VIDEOS;EXIT STATUS;EXAMPLES;SEE ALSO"
+foreach(page "pencil-render:NAME;SYNOPSIS;DESCRIPTION;OPTIONS;SEQUENCES;VIDEOS;ANIMATED MESHES;EXIT STATUS;EXAMPLES;SEE ALSO"
              "zul-trace:NAME;SYNOPSIS;DESCRIPTION;OPTIONS;THE FORMAT;EXIT STATUS;EXAMPLES;SEE ALSO"
              "modeler:NAME;SYNOPSIS;DESCRIPTION;FILES;SEE ALSO")
     string(REGEX REPLACE ":.*" "" program "${page}")
     string(REGEX REPLACE "^[^:]*:" "" wanted "${page}")
     execute_process(COMMAND man -l "${prefix}/share/man/man1/${program}.1.gz"
                     RESULT_VARIABLE shown OUTPUT_VARIABLE text ERROR_VARIABLE said)
-    string(REGEX MATCHALL "\n(NAME|SYNOPSIS|DESCRIPTION|OPTIONS|SEQUENCES|VIDEOS|THE FORMAT|EXIT STATUS|EXAMPLES|FILES|SEE ALSO)\n"
+    string(REGEX MATCHALL "\n(NAME|SYNOPSIS|DESCRIPTION|OPTIONS|SEQUENCES|VIDEOS|ANIMATED MESHES|THE FORMAT|EXIT STATUS|EXAMPLES|FILES|SEE ALSO)\n"
            sections "${text}")
     string(REPLACE "\n" "" sections "${sections}")
     if(NOT shown EQUAL 0 OR NOT sections STREQUAL wanted)

@@ -92,7 +92,7 @@ TEST(RenderCommand, HelpReadsAsAManualPage) {
                               "    --version       the program's name and version\n"),
               std::string::npos);
     for (const char* heading : {"NAME\n", "SYNOPSIS\n", "DESCRIPTION\n", "OPTIONS\n", "SEQUENCES\n",
-                                "VIDEOS\n", "EXIT STATUS\n", "EXAMPLES\n"}) {
+                                "VIDEOS\n", "ANIMATED MESHES\n", "EXIT STATUS\n", "EXAMPLES\n"}) {
         EXPECT_NE(run.output.find(heading), std::string::npos) << heading;
     }
     EXPECT_EQ(run.output.substr(0, 17), "PENCIL-RENDER(1)\n");
@@ -111,7 +111,8 @@ TEST(RenderCommand, HelpReadsAsAManualPage) {
           "\n    --fps N         a video's or an animated mesh's frames a second, N from 1 to 240\n"
           "                    (24)\n",
           "\n    --keys A.pos B.pos...\n                    a sequence through two or more",
-          "and holds at most 2 pictures a process (and 1024 MB in all) that wait\n"}) {
+          "and holds at most 2 pictures a process (and 1024 MB in all) that wait\n",
+          "frame is in; it holds 10000 frames at most, and takes no --frame K.\n"}) {
         EXPECT_NE(run.output.find(line), std::string::npos) << line;
     }
 }
