@@ -184,6 +184,24 @@ class MeshAnimationTest(unittest.TestCase):
         whole = sum(os.path.getsize(frame) for frame in frames)
         self.assertLess(os.path.getsize(animated), 0.1 * whole)
 
+    def test_beside_the_pictures_it_is_the_same_file_and_a_failed_save_says_so(self):
+        alone, _ = self.sequence("keys", ".glb", "poor", 4)
+        beside = self.path("beside.glb")
+        run([PROGRAM] + self.sequences["keys"] + ["--frames", "4", "--quality", "poor",
+                                                  "-o", self.path("beside-%d.png"),
+                                                  "--mesh", beside])
+        with open(alone, "rb") as a, open(beside, "rb") as b:
+            self.assertEqual(a.read(), b.read())
+        for k in range(4):
+            self.assertTrue(os.path.exists(self.path(f"beside-{k}.png")), k)
+        missing = os.path.join(self.folder, "no-such-folder", "a.glb")
+        done = subprocess.run([PROGRAM, "--turntable", "--frames", "2", "--mesh", missing],
+                              capture_output=True, text=True, timeout=DEADLINE,
+                              stdin=subprocess.DEVNULL)
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stderr, f"Error: couldn't write mesh file {missing}: "
+                                      "No such file or directory\n")
+
     @unittest.skipUnless(shutil.which("blender"), "Blender is not installed")
     def test_blender_plays_each_frame_as_its_static_file(self):
         animated, frames = self.sequence("from-to", ".glb", "low")
