@@ -110,6 +110,10 @@ void RigBuilder::AddFrame(const FigureMesh& mesh, const NodeTransform& cameraAt)
     camera.push_back(cameraAt);
 }
 
+bool RigBuilder::PresentAt(const Gathered& node, size_t frame) {
+    return frame < node.present.size() && node.present[frame];
+}
+
 RigMesh RigBuilder::MeshOf(const Gathered& node) const {
     // The shape of a slot at a frame, or nothing where the frame left it out or gave it
     // other vertices than its first shape's (a part drawn as a point).
@@ -124,7 +128,7 @@ RigMesh RigBuilder::MeshOf(const Gathered& node) const {
     for (const Slot& slot : node.slots) {
         changes = changes || slot.shapes.size() > 1;
         for (size_t f = 0; f < frames; ++f) {
-            changes = changes || (node.present[f] && !shapeAt(slot, f));
+            changes = changes || (PresentAt(node, f) && !shapeAt(slot, f));
         }
     }
     RigMesh mesh;
@@ -156,8 +160,8 @@ RigMesh RigBuilder::MeshOf(const Gathered& node) const {
         }
         vertices(slot, 0, &primitive.positions, &primitive.normals);
         for (size_t f = 1; changes && f < frames; ++f) {
-            std::vector<Vector3>&positions = primitive.positionMoves[f - 1],
-            &normals = primitive.normalMoves[f - 1];
+            std::vector<Vector3>& positions = primitive.positionMoves[f - 1];
+            std::vector<Vector3>& normals = primitive.normalMoves[f - 1];
             vertices(slot, f, &positions, &normals);
             for (size_t v = first; v < positions.size(); ++v) {
                 positions[v] = positions[v] - primitive.positions[v];
@@ -174,7 +178,7 @@ std::vector<NodeTransform> RigBuilder::TransformsOf(const Gathered& node, bool* 
     inner->assign(frames, NodeTransform());
     *sheared = false;
     for (size_t f = 0; f < frames; ++f) {
-        if (node.present[f]) {
+        if (PresentAt(node, f)) {
             NodePlacement placed = PlacementAsNodes(node.local[f]);
             outer[f] = placed.outer;
             (*inner)[f] = placed.inner;
@@ -183,18 +187,15 @@ std::vector<NodeTransform> RigBuilder::TransformsOf(const Gathered& node, bool* 
     }
     // A frame that left the node out holds it where the frame before it (or, before the
     // first that has it, the first) has it, scaled to nothing.
-    int firstPresent = -1;
-    for (size_t f = 0; f < frames && firstPresent < 0; ++f) {
-        firstPresent = node.present[f] ? int(f) : -1;
-    }
-    int from = firstPresent;
+    size_t from =
+        size_t(std::find(node.present.begin(), node.present.end(), true) - node.present.begin());
     for (size_t f = 0; f < frames; ++f) {
-        if (node.present[f]) {
-            from = int(f);
+        if (PresentAt(node, f)) {
+            from = f;
             continue;
         }
-        outer[f] = outer[size_t(from)];
-        (*inner)[f] = (*inner)[size_t(from)];
+        outer[f] = outer[from];
+        (*inner)[f] = (*inner)[from];
         outer[f].scale = {0, 0, 0};
     }
     KeepQuaternionsNear(&outer);
@@ -237,13 +238,10 @@ Rig RigBuilder::Finish() const {
         if (!kept[k]) {
             continue;
         }
-        Gathered padded = node;
-        padded.present.resize(frames, false);
-        padded.local.resize(frames);
         bool sheared = false;
         std::vector<NodeTransform> inner;
         size_t outer = rig.nodes.size();
-        rig.nodes.push_back({node.name, {}, -1, false, TransformsOf(padded, &sheared, &inner)});
+        rig.nodes.push_back({node.name, {}, -1, false, TransformsOf(node, &sheared, &inner)});
         inside[k] = outer;
         if (sheared) {
             // The shear's turn inside the node, which then draws what the node draws.
@@ -259,7 +257,7 @@ Rig RigBuilder::Finish() const {
         if (node.slots.empty()) {
             continue;
         }
-        RigMesh mesh = MeshOf(padded);
+        RigMesh mesh = MeshOf(node);
         size_t shared = 0;
         while (shared < rig.meshes.size() && !(mesh.Targets() == 0 && rig.meshes[shared] == mesh)) {
             ++shared;

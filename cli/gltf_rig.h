@@ -70,7 +70,7 @@ class RigBuilder {
     struct Gathered {
         std::string name;
         int parent = -1;
-        std::vector<bool> present;  // at each frame
+        std::vector<bool> present;  // at each frame it has been seen in, and before
         std::vector<Matrix4> local;
         std::vector<Slot> slots;
     };
@@ -79,7 +79,8 @@ class RigBuilder {
     // new one where there is none yet.
     int Find(int parent, const std::string& name, int occurrence);
     static Slot* SlotOf(Gathered* node, const std::string& name, int occurrence);
-    void MakeMeshes(std::vector<int>* meshOf, Rig* rig) const;
+    // Whether the frame placed the node (a frame after its last has not).
+    static bool PresentAt(const Gathered& node, size_t frame);
     RigMesh MeshOf(const Gathered& node) const;
     std::vector<NodeTransform> TransformsOf(const Gathered& node, bool* sheared,
                                             std::vector<NodeTransform>* inner) const;
