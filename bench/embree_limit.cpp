@@ -1,7 +1,8 @@
 // The tracer's rate against Embree's own on the same rays: the rays per second zul-trace's
 // renderer traces, and those of bare loops over its camera rays (rtcIntersect1, and
 // rtcIntersect8 on packets of neighbours, as the renderer sends them) and its shadow rays
-// (rtcOccluded1), with nothing else done, on as many threads.
+// (rtcOccluded1, and rtcOccluded8 on packets of neighbours), with nothing else done, on as
+// many threads. The renderer is set against the fastest loop.
 //     embree_limit SCENE.ray WIDTH HEIGHT SAMPLES THREADS
 #include <algorithm>
 #include <chrono>
@@ -68,6 +69,22 @@ void Occluded(RTCScene scene, const std::vector<RTCRay>& shadow, int part, int t
     }
 }
 
+// The shadow rays eight at a time, as they stand in the list: from neighbouring points.
+void OccludedPackets(RTCScene scene, const std::vector<RTCRay>& shadow, int part, int threads) {
+    RTCIntersectContext context;
+    rtcInitIntersectContext(&context);
+    size_t packets = (shadow.size() + 7) / 8;
+    for (size_t p = part; p < packets; p += threads) {
+        alignas(32) RTCRayHit8 rh;
+        alignas(32) int valid[8];
+        for (int i = 0; i < 8; ++i) {
+            valid[i] = 8 * p + i < shadow.size() ? -1 : 0;
+            SetPacketRay(&rh, i, shadow[std::min(shadow.size() - 1, 8 * p + i)]);
+        }
+        rtcOccluded8(valid, scene, &context, &rh.ray);
+    }
+}
+
 void BareLoop(RTCScene scene, const std::vector<RTCRay>& camera, const std::vector<RTCRay>& shadow,
               int threads) {
     OnThreads(threads, [&](int part) {
@@ -86,7 +103,7 @@ void BareLoop(RTCScene scene, const std::vector<RTCRay>& camera, const std::vect
 
 // The camera rays eight at a time, as they stand in the list: neighbours.
 void BarePacketLoop(RTCScene scene, const std::vector<RTCRay>& camera,
-                    const std::vector<RTCRay>& shadow, int threads) {
+                    const std::vector<RTCRay>& shadow, int threads, bool shadowPackets) {
     size_t packets = (camera.size() + 7) / 8;
     OnThreads(threads, [&](int part) {
         RTCIntersectContext context;
@@ -100,7 +117,7 @@ void BarePacketLoop(RTCScene scene, const std::vector<RTCRay>& camera,
             }
             rtcIntersect8(valid, scene, &context, &rh);
         }
-        Occluded(scene, shadow, part, threads);
+        (shadowPackets ? OccludedPackets : Occluded)(scene, shadow, part, threads);
     });
 }
 
@@ -132,7 +149,7 @@ int main(int argc, char** argv) {
     RendererRays(scene, *traced, options, &camera, &shadow);
     // In turns, so that all three meet the same load of a shared machine; the best of 7.
     TraceCounts counts;
-    double renderer = INFINITY, single = INFINITY, packets = INFINITY;
+    double renderer = INFINITY, single = INFINITY, packets = INFINITY, shadowPackets = INFINITY;
     for (int round = 0; round < 7; ++round) {
         renderer = std::min(renderer, Seconds([&] {
                                 counts = TraceCounts();
@@ -141,19 +158,23 @@ int main(int argc, char** argv) {
         single = std::min(single, Seconds([&] {
                               BareLoop(traced->EmbreeScene(), camera, shadow, options.threads);
                           }));
-        packets =
-            std::min(packets, Seconds([&] {
-                         BarePacketLoop(traced->EmbreeScene(), camera, shadow, options.threads);
-                     }));
+        for (bool both : {false, true}) {
+            double& best = both ? shadowPackets : packets;
+            best = std::min(best, Seconds([&] {
+                                BarePacketLoop(traced->EmbreeScene(), camera, shadow,
+                                               options.threads, both);
+                            }));
+        }
     }
     double rays = double(camera.size() + shadow.size());
     std::printf(
         "%dx%d, %dx%d samples, %d threads: %zu camera and %zu shadow rays (renderer "
-        "%llu and %llu); Mrays/s: renderer %.1f, bare loop %.1f, bare packet loop %.1f; "
-        "renderer against the faster %.2f\n",
+        "%llu and %llu); Mrays/s: renderer %.1f, bare loop %.1f, bare packet loop %.1f, "
+        "with shadow packets %.1f; renderer against the fastest %.2f\n",
         options.width, options.height, options.samples, options.samples, options.threads,
         camera.size(), shadow.size(), (unsigned long long)counts.cameraRays,
         (unsigned long long)counts.shadowRays, rays / renderer / 1e6, rays / single / 1e6,
-        rays / packets / 1e6, renderer / std::min(single, packets));
+        rays / packets / 1e6, rays / shadowPackets / 1e6,
+        renderer / std::min({single, packets, shadowPackets}));
     return 0;
 }

@@ -410,36 +410,59 @@ TraceHit TraceScene::Intersect(Vec3 origin, Vec3 direction) const {
                  direction);
 }
 
-void TraceScene::Intersect(Vec3 origin, const Vec3* directions, int count, TraceHit* hits,
-                           double nearest, double farthest) const {
-    static_assert(kPacket == 8, "the packet is Embree's 8-wide one");
-    if (count < 0 || count > kPacket) {
+namespace {
+
+// A packet of count rays (0 to 8, or std::out_of_range), the unused lanes repeating the last
+// ray and marked not valid, which Embree does not trace; false for a count of 0.
+template <typename RayOfLane>
+bool FillPacket(int count, RayOfLane rayOf, RTCRayHit8* packet, int* valid) {
+    static_assert(TraceScene::kPacket == 8, "the packet is Embree's 8-wide one");
+    if (count < 0 || count > TraceScene::kPacket) {
         throw std::out_of_range("a packet holds 0 to 8 rays");
     }
-    if (count == 0) {
+    for (int i = 0; i < 8 && count > 0; ++i) {
+        valid[i] = i < count ? -1 : 0;
+        SetPacketRay(packet, i, rayOf(std::min(i, count - 1)));
+    }
+    return count > 0;
+}
+
+}  // namespace
+
+void TraceScene::Intersect(Vec3 origin, const Vec3* directions, int count, TraceHit* hits,
+                           double nearest, double farthest) const {
+    alignas(32) RTCRayHit8 rh;
+    alignas(32) int valid[8];
+    auto rayOf = [&](int i) { return EmbreeRay(origin, directions[i], nearest, farthest); };
+    if (!FillPacket(count, rayOf, &rh, valid)) {
         return;
     }
     RTCIntersectContext context;
     rtcInitIntersectContext(&context);
-    alignas(32) RTCRayHit8 rh;
-    alignas(32) int valid[8];
-    for (int i = 0; i < 8; ++i) {
-        // The unused lanes repeat the last ray, which Embree does not trace.
-        valid[i] = i < count ? -1 : 0;
-        SetPacketRay(&rh, i,
-                     EmbreeRay(origin, directions[std::min(i, count - 1)], nearest, farthest));
-    }
     rtcIntersect8(valid, scene, &context, &rh);
     for (int i = 0; i < count; ++i) {
+        // Most rays of a picture often meet nothing: theirs is no hit at all.
+        if (rh.hit.geomID[i] == RTC_INVALID_GEOMETRY_ID) {
+            hits[i] = TraceHit();
+            continue;
+        }
         hits[i] = HitOf(rh.hit.geomID[i], rh.hit.primID[i], rh.ray.tfar[i],
                         {rh.hit.Ng_x[i], rh.hit.Ng_y[i], rh.hit.Ng_z[i]}, directions[i]);
     }
 }
 
-bool TraceScene::Occluded(Vec3 origin, Vec3 direction) const {
+void TraceScene::Occluded(const Vec3* origins, const Vec3* directions, int count,
+                          bool* occluded) const {
+    alignas(32) RTCRayHit8 rh;
+    alignas(32) int valid[8];
+    auto rayOf = [&](int i) { return EmbreeRay(origins[i], directions[i]); };
+    if (!FillPacket(count, rayOf, &rh, valid)) {
+        return;
+    }
     RTCIntersectContext context;
     rtcInitIntersectContext(&context);
-    RTCRay ray = EmbreeRay(origin, direction);
-    rtcOccluded1(scene, &context, &ray);
-    return ray.tfar == -INFINITY;
+    rtcOccluded8(valid, scene, &context, &rh.ray);
+    for (int i = 0; i < count; ++i) {
+        occluded[i] = rh.ray.tfar[i] == -INFINITY;
+    }
 }

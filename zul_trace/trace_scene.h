@@ -44,8 +44,12 @@ class TraceScene {
     static constexpr int kPacket = 8;
     void Intersect(Vec3 origin, const Vec3* directions, int count, TraceHit* hits,
                    double nearest = 0, double farthest = INFINITY) const;
-    // Whether anything lies on the ray from origin along direction.
-    bool Occluded(Vec3 origin, Vec3 direction) const;
+    // Whether anything lies on each of up to kPacket rays, from origins[i] along
+    // directions[i], i < count: occluded[i]. Shadow rays toward one light from neighbouring
+    // points run side by side, and Embree traces them faster together. Only the count rays
+    // given are read, and a count of 0 traces nothing; a count below 0 or above kPacket
+    // throws std::out_of_range.
+    void Occluded(const Vec3* origins, const Vec3* directions, int count, bool* occluded) const;
 
     size_t TriangleCount() const { return triangleObject.size(); }
     size_t QuadricCount() const { return quadrics.size(); }

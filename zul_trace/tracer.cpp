@@ -59,31 +59,53 @@ bool ShadowRay(const TraceHit& hit, Vec3 origin, Vec3 direction, const SceneLigh
     return true;
 }
 
-Vec3 HitColour(const Scene& scene, const TraceScene& traced, const TraceHit& hit, Vec3 origin,
-               Vec3 direction, TraceCounts* counts) {
-    if (hit.object < 0) {
-        return {0, 0, 0};
+void HitColours(const Scene& scene, const TraceScene& traced, const TraceHit* hits, Vec3 origin,
+                const Vec3* directions, int count, Vec3* colours, TraceCounts* counts) {
+    constexpr int kPacket = TraceScene::kPacket;
+    // Most of a picture is often the background: a packet that met nothing sends no
+    // shadow rays.
+    if (std::none_of(hits, hits + count, [](const TraceHit& hit) { return hit.object >= 0; })) {
+        std::fill(colours, colours + count, Vec3());
+        return;
     }
-    Vec3 light{0, 0, 0};
+    Vec3 light[kPacket] = {};
     for (const SceneLight& l : scene.lights) {
-        Vec3 shadowOrigin, toLight;
-        double lambert;
-        if (!ShadowRay(hit, origin, direction, l, &shadowOrigin, &toLight, &lambert)) {
+        // The lanes whose points face the light, and their shadow rays.
+        int lanes[kPacket], shadows = 0;
+        Vec3 from[kPacket], toLight[kPacket];
+        double lambert[kPacket];
+        for (int i = 0; i < count; ++i) {
+            if (hits[i].object >= 0 && ShadowRay(hits[i], origin, directions[i], l, &from[shadows],
+                                                 &toLight[shadows], &lambert[shadows])) {
+                lanes[shadows++] = i;
+            }
+        }
+        bool occluded[kPacket];
+        traced.Occluded(from, toLight, shadows, occluded);
+        counts->shadowRays += shadows;
+        for (int k = 0; k < shadows; ++k) {
+            if (!occluded[k]) {
+                light[lanes[k]] = light[lanes[k]] + lambert[k] * l.colour;
+            }
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        if (hits[i].object < 0) {
+            colours[i] = {0, 0, 0};
             continue;
         }
-        ++counts->shadowRays;
-        if (!traced.Occluded(shadowOrigin, toLight)) {
-            light = light + lambert * l.colour;
-        }
+        const Material& material = scene.objects[hits[i].object].material;
+        colours[i] = kAmbientLight * material.ambient + light[i] * material.diffuse;
     }
-    const Material& material = scene.objects[hit.object].material;
-    return kAmbientLight * material.ambient + light * material.diffuse;
 }
 
 Vec3 RayColour(const Scene& scene, const TraceScene& traced, Vec3 origin, Vec3 direction,
                TraceCounts* counts) {
     ++counts->cameraRays;
-    return HitColour(scene, traced, traced.Intersect(origin, direction), origin, direction, counts);
+    TraceHit hit = traced.Intersect(origin, direction);
+    Vec3 colour;
+    HitColours(scene, traced, &hit, origin, &direction, 1, &colour, counts);
+    return colour;
 }
 
 int TileCount(const TraceOptions& options) {
@@ -142,12 +164,22 @@ class TileTracer {
         int y1 = std::min(options.height, y0 + kTileSide);
         int n = options.samples, pixel = 0;
         std::fill(std::begin(sums), std::end(sums), 0.0);
+        // Each column's samples' part of their rays, worked out once for the tile: a ray is
+        // that part plus its row's, as CameraRay sums them.
+        const PinholeCamera& c = picture.camera;
+        across.resize(size_t(kTileSide) * n);
+        for (int x = x0; x < x1; ++x) {
+            for (int sx = 0; sx < n; ++sx) {
+                across[size_t(x - x0) * n + sx] = c.forward + CameraAcross(c, x, sx) * c.right;
+            }
+        }
         for (int y = y0; y < y1; ++y) {
             for (int x = x0; x < x1; ++x, ++pixel) {
                 for (int sy = 0; sy < n; ++sy) {
+                    Vec3 up = CameraUp(c, y, sy) * c.up;
                     for (int sx = 0; sx < n; ++sx) {
                         packetPixels[packetSize] = pixel;
-                        directions[packetSize] = CameraRay(picture.camera, x, y, sx, sy);
+                        directions[packetSize] = across[size_t(x - x0) * n + sx] + up;
                         if (++packetSize == TraceScene::kPacket) {
                             TracePacket(counts);
                         }
@@ -177,13 +209,21 @@ class TileTracer {
         picture.traced.Intersect(origin, directions, packetSize, hits, picture.camera.nearest,
                                  picture.camera.farthest);
         counts->cameraRays += packetSize;
-        for (int i = 0; i < packetSize; ++i) {
-            Vec3 c =
-                HitColour(picture.scene, picture.traced, hits[i], origin, directions[i], counts);
+        HitColours(picture.scene, picture.traced, hits, origin, directions, packetSize, colours,
+                   counts);
+        // A pixel's samples lie side by side in the packet: each pixel's sums are added to
+        // in the samples' order, held in registers from one sample of it to the next.
+        for (int i = 0; i < packetSize;) {
             double* sum = &sums[3 * packetPixels[i]];
-            sum[0] += std::clamp(c.x, 0.0, 1.0);
-            sum[1] += std::clamp(c.y, 0.0, 1.0);
-            sum[2] += std::clamp(c.z, 0.0, 1.0);
+            double r = sum[0], g = sum[1], b = sum[2];
+            int pixel = packetPixels[i];
+            for (; i < packetSize && packetPixels[i] == pixel; ++i) {
+                const Vec3& c = colours[i];
+                r += std::clamp(c.x, 0.0, 1.0);
+                g += std::clamp(c.y, 0.0, 1.0);
+                b += std::clamp(c.z, 0.0, 1.0);
+            }
+            sum[0] = r, sum[1] = g, sum[2] = b;
         }
         packetSize = 0;
     }
@@ -193,7 +233,9 @@ class TileTracer {
     Vec3 directions[TraceScene::kPacket];
     int packetPixels[TraceScene::kPacket];
     TraceHit hits[TraceScene::kPacket];
+    Vec3 colours[TraceScene::kPacket];
     int packetSize = 0;
+    std::vector<Vec3> across;  // the tile's columns' samples' parts of their rays
 };
 
 }  // namespace

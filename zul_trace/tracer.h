@@ -31,12 +31,20 @@ struct PinholeCamera {
 
 PinholeCamera CameraFor(const Scene& scene, const TraceOptions& options);
 
+// Where sample sx of the grid in column x lies across the picture, from -1 to 1, and where
+// sample sy in row y (counting from the top) lies up it.
+inline double CameraAcross(const PinholeCamera& c, int x, int sx) {
+    return (x + (sx + 0.5) * c.sampleSide) * c.pixelWidth - 1;
+}
+inline double CameraUp(const PinholeCamera& c, int y, int sy) {
+    return 1 - (y + (sy + 0.5) * c.sampleSide) * c.pixelHeight;
+}
+
 // The direction of sample (sx, sy) of the grid in pixel (x, y), counting rows from the top;
-// the picture's up is +y.
+// the picture's up is +y. Summed from the left, so that the part from forward and across is
+// the same for every sample of a column.
 inline Vec3 CameraRay(const PinholeCamera& c, int x, int y, int sx, int sy) {
-    double u = (x + (sx + 0.5) * c.sampleSide) * c.pixelWidth - 1;
-    double v = 1 - (y + (sy + 0.5) * c.sampleSide) * c.pixelHeight;
-    return c.forward + u * c.right + v * c.up;
+    return c.forward + CameraAcross(c, x, sx) * c.right + CameraUp(c, y, sy) * c.up;
 }
 
 // The ray toward a light from where a ray from origin along direction met a surface: false
@@ -44,10 +52,11 @@ inline Vec3 CameraRay(const PinholeCamera& c, int x, int y, int sx, int sy) {
 bool ShadowRay(const TraceHit& hit, Vec3 origin, Vec3 direction, const SceneLight& light,
                Vec3* shadowOrigin, Vec3* toLight, double* lambert);
 
-// The colour that a ray from origin along direction sees where it met hit: the ambient
-// light, and each light that reaches the point, times the material's colours.
-Vec3 HitColour(const Scene& scene, const TraceScene& traced, const TraceHit& hit, Vec3 origin,
-               Vec3 direction, TraceCounts* counts);
+// The colours that up to TraceScene::kPacket rays from origin along directions see where
+// they met hits: the ambient light, and each light that reaches the point, times the
+// material's colours. The shadow rays toward each light go to Embree as one packet.
+void HitColours(const Scene& scene, const TraceScene& traced, const TraceHit* hits, Vec3 origin,
+                const Vec3* directions, int count, Vec3* colours, TraceCounts* counts);
 
 // The colour, from 0 to 1 in each channel, that a ray from origin along direction sees.
 Vec3 RayColour(const Scene& scene, const TraceScene& traced, Vec3 origin, Vec3 direction,
