@@ -48,6 +48,12 @@ void RendererRays(const Scene& scene, const TraceScene& traced, const TraceOptio
     }
 }
 
+// Where part of threads begins in a list of count: each thread takes a run of neighbours, as
+// the renderer's threads each take tiles of neighbouring pixels.
+size_t Start(int part, int threads, size_t count) {
+    return count * size_t(part) / size_t(threads);
+}
+
 // Runs work(part) for parts 0 to threads - 1, each on a thread of its own.
 void OnThreads(int threads, const std::function<void(int)>& work) {
     std::vector<std::thread> workers;
@@ -63,7 +69,8 @@ void OnThreads(int threads, const std::function<void(int)>& work) {
 void Occluded(RTCScene scene, const std::vector<RTCRay>& shadow, int part, int threads) {
     RTCIntersectContext context;
     rtcInitIntersectContext(&context);
-    for (size_t i = part; i < shadow.size(); i += threads) {
+    for (size_t i = Start(part, threads, shadow.size());
+         i < Start(part + 1, threads, shadow.size()); ++i) {
         RTCRay ray = shadow[i];
         rtcOccluded1(scene, &context, &ray);
     }
@@ -74,7 +81,7 @@ void OccludedPackets(RTCScene scene, const std::vector<RTCRay>& shadow, int part
     RTCIntersectContext context;
     rtcInitIntersectContext(&context);
     size_t packets = (shadow.size() + 7) / 8;
-    for (size_t p = part; p < packets; p += threads) {
+    for (size_t p = Start(part, threads, packets); p < Start(part + 1, threads, packets); ++p) {
         alignas(32) RTCRayHit8 rh;
         alignas(32) int valid[8];
         for (int i = 0; i < 8; ++i) {
@@ -90,7 +97,8 @@ void BareLoop(RTCScene scene, const std::vector<RTCRay>& camera, const std::vect
     OnThreads(threads, [&](int part) {
         RTCIntersectContext context;
         rtcInitIntersectContext(&context);
-        for (size_t i = part; i < camera.size(); i += threads) {
+        for (size_t i = Start(part, threads, camera.size());
+             i < Start(part + 1, threads, camera.size()); ++i) {
             RTCRayHit rh;
             rh.ray = camera[i];
             rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
@@ -108,7 +116,7 @@ void BarePacketLoop(RTCScene scene, const std::vector<RTCRay>& camera,
     OnThreads(threads, [&](int part) {
         RTCIntersectContext context;
         rtcInitIntersectContext(&context);
-        for (size_t p = part; p < packets; p += threads) {
+        for (size_t p = Start(part, threads, packets); p < Start(part + 1, threads, packets); ++p) {
             alignas(32) RTCRayHit8 rh;
             alignas(32) int valid[8];
             for (int i = 0; i < 8; ++i) {

@@ -13,6 +13,12 @@ namespace {
 
 constexpr int kTileSide = 32;
 
+// A sample as a screen can show it, from 0 to 1: std::clamp's answer for every number, -0
+// and NaN included, in the processor's min and max rather than in branches.
+inline double Clamped(double x) {
+    return std::min(std::max(x, 0.0), 1.0);
+}
+
 Vec3 Normalized(Vec3 v) {
     return (1 / std::sqrt(Dot(v, v))) * v;
 }
@@ -59,14 +65,14 @@ bool ShadowRay(const TraceHit& hit, Vec3 origin, Vec3 direction, const SceneLigh
     return true;
 }
 
-void HitColours(const Scene& scene, const TraceScene& traced, const TraceHit* hits, Vec3 origin,
+bool HitColours(const Scene& scene, const TraceScene& traced, const TraceHit* hits, Vec3 origin,
                 const Vec3* directions, int count, Vec3* colours, TraceCounts* counts) {
     constexpr int kPacket = TraceScene::kPacket;
     // Most of a picture is often the background: a packet that met nothing sends no
     // shadow rays.
     if (std::none_of(hits, hits + count, [](const TraceHit& hit) { return hit.object >= 0; })) {
         std::fill(colours, colours + count, Vec3());
-        return;
+        return false;
     }
     Vec3 light[kPacket] = {};
     for (const SceneLight& l : scene.lights) {
@@ -97,6 +103,7 @@ void HitColours(const Scene& scene, const TraceScene& traced, const TraceHit* hi
         const Material& material = scene.objects[hits[i].object].material;
         colours[i] = kAmbientLight * material.ambient + light[i] * material.diffuse;
     }
+    return true;
 }
 
 Vec3 RayColour(const Scene& scene, const TraceScene& traced, Vec3 origin, Vec3 direction,
@@ -209,8 +216,12 @@ class TileTracer {
         picture.traced.Intersect(origin, directions, packetSize, hits, picture.camera.nearest,
                                  picture.camera.farthest);
         counts->cameraRays += packetSize;
-        HitColours(picture.scene, picture.traced, hits, origin, directions, packetSize, colours,
-                   counts);
+        // Black adds nothing to the sums.
+        if (!HitColours(picture.scene, picture.traced, hits, origin, directions, packetSize,
+                        colours, counts)) {
+            packetSize = 0;
+            return;
+        }
         // A pixel's samples lie side by side in the packet: each pixel's sums are added to
         // in the samples' order, held in registers from one sample of it to the next.
         for (int i = 0; i < packetSize;) {
@@ -219,9 +230,9 @@ class TileTracer {
             int pixel = packetPixels[i];
             for (; i < packetSize && packetPixels[i] == pixel; ++i) {
                 const Vec3& c = colours[i];
-                r += std::clamp(c.x, 0.0, 1.0);
-                g += std::clamp(c.y, 0.0, 1.0);
-                b += std::clamp(c.z, 0.0, 1.0);
+                r += Clamped(c.x);
+                g += Clamped(c.y);
+                b += Clamped(c.z);
             }
             sum[0] = r, sum[1] = g, sum[2] = b;
         }
