@@ -169,6 +169,34 @@ TEST(TraceScene, PacketsOfEveryCountReadOnlyTheirOwnRays) {
     EXPECT_THROW(traced->Intersect({0, 0, 0}, nine, -1, hits), std::out_of_range);
 }
 
+TEST(TraceScene, ShadowPacketsOfEveryCountSayWhatEachOfTheirRaysMeets) {
+    // Rays from points along x toward +z, past a sphere at z = 5 that only the first three
+    // lanes' points lie below; each lane is the answer of a packet of that ray alone.
+    Scene scene = Parsed("translate(0,0,5,sphere{})");
+    std::unique_ptr<TraceScene> traced = Traced(scene);
+    for (int count = 0; count <= TraceScene::kPacket; ++count) {
+        SCOPED_TRACE(count);
+        std::unique_ptr<Vec3[]> origins(new Vec3[size_t(count)]);
+        std::unique_ptr<Vec3[]> directions(new Vec3[size_t(count)]);
+        std::unique_ptr<bool[]> occluded(new bool[size_t(count)]);
+        for (int i = 0; i < count; ++i) {
+            origins[i] = {0.4 * i, 0, 0};
+            directions[i] = {0, 0, 1};
+        }
+        traced->Occluded(origins.get(), directions.get(), count, occluded.get());
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(occluded[i], i < 3) << i;
+            bool alone = false;
+            traced->Occluded(&origins[i], &directions[i], 1, &alone);
+            EXPECT_EQ(occluded[i], alone) << i;
+        }
+    }
+    Vec3 nine[9];
+    bool answers[9];
+    EXPECT_THROW(traced->Occluded(nine, nine, 9, answers), std::out_of_range);
+    EXPECT_THROW(traced->Occluded(nine, nine, -1, answers), std::out_of_range);
+}
+
 TEST(Tracer, LightIsAmbientPlusLambertTimesDiffuse) {
     // Light falling at 60 degrees to the box's face toward +z.
     const std::string lights =
