@@ -11,10 +11,12 @@
 
 // The most frames of one sequence: over an hour of film at 24 frames a second.
 constexpr int kMaxFrames = 1000000;
-// The most frames of one animated mesh: some seven minutes at 24 frames a second. The file
-// holds the body's shape at every frame, some 34 kB a frame at high quality, and is made
-// in memory before it is saved.
-constexpr int kMaxAnimatedMeshFrames = 10000;
+// The most frames of one animated mesh: 100 seconds at 24 frames a second. The body's
+// weights are a frame's count of numbers at each frame, which readers unpack whole: 23 MB
+// at this many frames, growing as the square (400 MB at 10,000). The file also holds the
+// body's shape at every frame, some 34 kB a frame at high quality, made in memory before it
+// is saved.
+constexpr int kMaxAnimatedMeshFrames = 2400;
 
 struct RenderCommand {
     std::string posePath;     // the pose of a single picture; the start-up pose when empty

@@ -112,7 +112,7 @@ TEST(RenderCommand, HelpReadsAsAManualPage) {
           "                    (24)\n",
           "\n    --keys A.pos B.pos...\n                    a sequence through two or more",
           "and holds at most 2 pictures a process (and 1024 MB in all) that wait\n",
-          "frame is in; it holds 10000 frames at most, and takes no --frame K.\n"}) {
+          "frame is in; it holds 2400 frames at most, and takes no --frame K.\n"}) {
         EXPECT_NE(run.output.find(line), std::string::npos) << line;
     }
 }

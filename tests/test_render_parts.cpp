@@ -232,8 +232,8 @@ TEST(RenderCommandLine, RefusesWhatItCannotDoAndSaysWhy) {
         {{"--sweep-animation1", "0:1", "--frames", "2", "--frame", "1", "--mesh", "a.glb"},
          "--frame K draws one frame, which an animated mesh cannot be: give --mesh a pattern of "
          "frames such as f-%04d.glb"},
-        {{"--sweep-animation1", "0:1", "--frames", "10001", "--mesh", "a.gltf"},
-         "an animated mesh holds 10000 frames at most: give --mesh a pattern of frames such as "
+        {{"--sweep-animation1", "0:1", "--frames", "2401", "--mesh", "a.gltf"},
+         "an animated mesh holds 2400 frames at most: give --mesh a pattern of frames such as "
          "f-%04d.glb"},
         {{"--sweep-animation1", "0:1", "--frames", "2", "--mesh", "a.obj"},
          "a sequence's file names need one frame number, such as %04d"},
@@ -272,8 +272,7 @@ TEST(RenderCommandLine, RefusesWhatItCannotDoAndSaysWhy) {
 
 TEST(RenderCommandLine, AGltfWithNoFrameNumberIsOneAnimationOfTheSequence) {
     const std::pair<std::vector<const char*>, bool> cases[] = {
-        {{"--sweep-animation1", "0:1", "--frames", "10000", "--mesh", "a.glb", "--fps", "30"},
-         true},
+        {{"--sweep-animation1", "0:1", "--frames", "2400", "--mesh", "a.glb", "--fps", "30"}, true},
         {{"--turntable", "--frames", "2", "--mesh", "a.gltf", "-o", "f%d.png"}, true},
         {{"--turntable", "--frames", "2", "--mesh", "f%d.glb"}, false},
         {{"--mesh", "a.glb"}, false},
