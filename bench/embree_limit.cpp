@@ -76,20 +76,28 @@ void Occluded(RTCScene scene, const std::vector<RTCRay>& shadow, int part, int t
     }
 }
 
-// The shadow rays eight at a time, as they stand in the list: from neighbouring points.
-void OccludedPackets(RTCScene scene, const std::vector<RTCRay>& shadow, int part, int threads) {
-    RTCIntersectContext context;
-    rtcInitIntersectContext(&context);
-    size_t packets = (shadow.size() + 7) / 8;
+// Traces part of threads of the rays eight at a time, as they stand in the list: neighbours.
+template <typename Trace>
+void InPackets(const std::vector<RTCRay>& rays, int part, int threads, Trace trace) {
+    size_t packets = (rays.size() + 7) / 8;
     for (size_t p = Start(part, threads, packets); p < Start(part + 1, threads, packets); ++p) {
         alignas(32) RTCRayHit8 rh;
         alignas(32) int valid[8];
         for (int i = 0; i < 8; ++i) {
-            valid[i] = 8 * p + i < shadow.size() ? -1 : 0;
-            SetPacketRay(&rh, i, shadow[std::min(shadow.size() - 1, 8 * p + i)]);
+            valid[i] = 8 * p + i < rays.size() ? -1 : 0;
+            SetPacketRay(&rh, i, rays[std::min(rays.size() - 1, 8 * p + i)]);
         }
-        rtcOccluded8(valid, scene, &context, &rh.ray);
+        trace(valid, &rh);
     }
+}
+
+// The shadow rays in packets: from neighbouring points.
+void OccludedPackets(RTCScene scene, const std::vector<RTCRay>& shadow, int part, int threads) {
+    RTCIntersectContext context;
+    rtcInitIntersectContext(&context);
+    InPackets(shadow, part, threads, [&](const int* valid, RTCRayHit8* rh) {
+        rtcOccluded8(valid, scene, &context, &rh->ray);
+    });
 }
 
 void BareLoop(RTCScene scene, const std::vector<RTCRay>& camera, const std::vector<RTCRay>& shadow,
@@ -109,22 +117,15 @@ void BareLoop(RTCScene scene, const std::vector<RTCRay>& camera, const std::vect
     });
 }
 
-// The camera rays eight at a time, as they stand in the list: neighbours.
+// The camera rays in packets of neighbours, as the renderer sends them.
 void BarePacketLoop(RTCScene scene, const std::vector<RTCRay>& camera,
                     const std::vector<RTCRay>& shadow, int threads, bool shadowPackets) {
-    size_t packets = (camera.size() + 7) / 8;
     OnThreads(threads, [&](int part) {
         RTCIntersectContext context;
         rtcInitIntersectContext(&context);
-        for (size_t p = Start(part, threads, packets); p < Start(part + 1, threads, packets); ++p) {
-            alignas(32) RTCRayHit8 rh;
-            alignas(32) int valid[8];
-            for (int i = 0; i < 8; ++i) {
-                valid[i] = 8 * p + i < camera.size() ? -1 : 0;
-                SetPacketRay(&rh, i, camera[std::min(camera.size() - 1, 8 * p + i)]);
-            }
-            rtcIntersect8(valid, scene, &context, &rh);
-        }
+        InPackets(camera, part, threads, [&](const int* valid, RTCRayHit8* rh) {
+            rtcIntersect8(valid, scene, &context, rh);
+        });
         (shadowPackets ? OccludedPackets : Occluded)(scene, shadow, part, threads);
     });
 }

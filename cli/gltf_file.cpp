@@ -488,6 +488,8 @@ void Animation(const Rig& rig, int framesPerSecond, BufferLayout* layout, JsonTe
     json->Close().Close().Close();
 }
 
+// Whether anything moves from frame to frame: a rig of one frame holds one transform a node
+// and no targets.
 bool Animated(const Rig& rig) {
     for (const RigNode& node : rig.nodes) {
         if (node.frames.size() > 1) {
@@ -590,7 +592,7 @@ void GltfJson(const Rig& rig, const MeshScene& first, int framesPerSecond, bool 
         NumbersRecord("camera asked for", first.cameraAskedFor, &json);
     }
     NumbersRecord("controls", first.controls, &json);
-    bool animated = rig.frames > 1 && Animated(rig);
+    bool animated = Animated(rig);
     if (animated) {
         json.Key("frames").Whole(rig.frames);
         json.Key("frames per second").Whole(size_t(framesPerSecond));

@@ -1,5 +1,5 @@
-"""A glTF 2.0 reader written from the format's specification, to check pencil-render's files
-by other means than its own: reads .glb and .gltf (buffer in a data URI), accessors (sparse
+"""A glTF 2.0 reader written from the format as Khronos defines it, to check pencil-render's
+files by other means than its own: reads .glb and .gltf (buffer in a data URI), accessors (sparse
 ones too), the node tree, and the animation's channels sampled at any time (LINEAR: lerp,
 and slerp for rotations), and gives each node's world matrix and each mesh node's vertices
 in the world, morph targets weighed."""

@@ -15,28 +15,11 @@ import tempfile
 import unittest
 
 from gltf_reader import Gltf
+from mesh_programs import DEADLINE, GOLDEN, PROGRAM, QUALITIES, assert_valid, farthest, run
 
-PROGRAM = os.environ.get("PENCIL_RENDER", "../../build/pencil-render")
-VALIDATOR = os.environ.get("GLTF_VALIDATOR", "../../.cache/gltf-validator")
-GOLDEN = os.environ.get("GOLDEN_FOLDER", "../golden")
-QUALITIES = ["high", "medium", "low", "poor"]
-DEADLINE = 120
 MOVED = os.path.join(GOLDEN, "every-control-moved.pos")
 BENT = os.path.join(GOLDEN, "bent-and-tilted.pos")
 FRAMES = 7
-
-
-def run(args):
-    done = subprocess.run(args, capture_output=True, text=True, timeout=DEADLINE,
-                          stdin=subprocess.DEVNULL)
-    if done.returncode != 0:
-        raise AssertionError(f"{args[0]} exited {done.returncode}: {done.stderr}")
-    return done.stdout
-
-
-def farthest(a, b):
-    assert len(a) == len(b), (len(a), len(b))
-    return max((max(abs(x - y) for x, y in zip(p, q)) for p, q in zip(a, b)), default=0)
 
 
 class MeshAnimationTest(unittest.TestCase):
@@ -71,14 +54,7 @@ class MeshAnimationTest(unittest.TestCase):
                     files.append(self.path(f"checked-{name}-{quality}{ending}"))
                     run([PROGRAM] + self.sequences[name] +
                         ["--frames", "5", "--quality", quality, "--mesh", files[-1]])
-        lines = run(["node", os.path.join(os.path.dirname(__file__), "validate.js"), VALIDATOR]
-                    + files).splitlines()
-        reports = [json.loads(line) for line in lines]
-        self.assertEqual([r["file"] for r in reports], files)
-        for report in reports:
-            with self.subTest(file=os.path.basename(report["file"])):
-                self.assertEqual((report["errors"], report["warnings"]), (0, 0),
-                                 report["messages"])
+        assert_valid(self, files)
 
     def test_each_frame_stands_as_its_static_file_and_between_frames_between_them(self):
         for name in self.sequences:
@@ -161,9 +137,7 @@ class MeshAnimationTest(unittest.TestCase):
             f.write("0.2 3.141593 -20 0 0 0 0\n")
         animated, frames = self.sequence("far", ".glb", "poor", 3,
                                          given=["--from", start, "--to", far])
-        report = json.loads(run(["node", os.path.join(os.path.dirname(__file__), "validate.js"),
-                                 VALIDATOR, animated]))
-        self.assertEqual((report["errors"], report["warnings"]), (0, 0), report["messages"])
+        assert_valid(self, [animated])
         read = Gltf(animated)
         first = Gltf(frames[0]).world_vertices()
         for node, points in first.items():

@@ -13,31 +13,16 @@ import math
 import os
 import re
 import struct
-import subprocess
 import tempfile
-import shutil
 import unittest
 
 from PIL import Image
 
 from gltf_reader import Gltf
+from mesh_programs import GOLDEN, PROGRAM, QUALITIES, assert_valid, farthest, run
 
-PROGRAM = os.environ.get("PENCIL_RENDER", "../../build/pencil-render")
-VALIDATOR = os.environ.get("GLTF_VALIDATOR", "../../.cache/gltf-validator")
-GOLDEN = os.environ.get("GOLDEN_FOLDER", "../golden")
 POSES = {"start-up": [], "every-control-moved": [os.path.join(GOLDEN, "every-control-moved.pos")],
          "bent-and-tilted": [os.path.join(GOLDEN, "bent-and-tilted.pos")]}
-QUALITIES = ["high", "medium", "low", "poor"]
-# No run of a program here takes more than this many seconds, or it is taken for hung.
-DEADLINE = 120
-
-
-def run(args):
-    done = subprocess.run(args, capture_output=True, text=True, timeout=DEADLINE,
-                          stdin=subprocess.DEVNULL)
-    if done.returncode != 0:
-        raise AssertionError(f"{args[0]} exited {done.returncode}: {done.stderr}")
-    return done.stdout
 
 
 def render(pose, *args):
@@ -60,13 +45,6 @@ def glb_triangles(gltf):
                for mesh in gltf["meshes"] for p in mesh["primitives"])
 
 
-def validate(files):
-    """The validator's report of each file, in the order given."""
-    lines = run(["node", os.path.join(os.path.dirname(__file__), "validate.js"), VALIDATOR]
-                + files).splitlines()
-    return [json.loads(line) for line in lines]
-
-
 def inverse(m):
     """The inverse of a 4 x 4 matrix, by Gauss-Jordan elimination."""
     a = [list(row) + [float(r == c) for c in range(4)] for r, row in enumerate(m)]
@@ -84,12 +62,6 @@ def placed(m, p):
     return [sum(m[r][c] * p[c] for c in range(3)) + m[r][3] for r in range(3)]
 
 
-def farthest(a, b):
-    """How far apart two lists of points lie, point for point, at the worst."""
-    assert len(a) == len(b), (len(a), len(b))
-    return max((max(abs(x - y) for x, y in zip(p, q)) for p, q in zip(a, b)), default=0)
-
-
 class MeshInteropTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -105,14 +77,7 @@ class MeshInteropTest(unittest.TestCase):
                 for ending in (".glb", ".gltf"):
                     files.append(self.path(f"{pose}-{quality}{ending}"))
                     render(pose, "--mesh", files[-1], "--quality", quality)
-        lines = run(["node", os.path.join(os.path.dirname(__file__), "validate.js"), VALIDATOR]
-                    + files).splitlines()
-        reports = [json.loads(line) for line in lines]
-        self.assertEqual([r["file"] for r in reports], files)
-        for report in reports:
-            with self.subTest(file=os.path.basename(report["file"])):
-                self.assertEqual((report["errors"], report["warnings"]), (0, 0),
-                                 report["messages"])
+        assert_valid(self, files)
 
     def test_hostile_poses_give_unit_normals_and_finite_numbers_in_every_format(self):
         # Figures thinner or shorter than a float's square root, and numbers at the edge of
@@ -156,12 +121,7 @@ class MeshInteropTest(unittest.TestCase):
                         self.assertTrue(all(math.isfinite(v) for v in values), t)
                         length = math.sqrt(sum(v * v for v in values[:3]))
                         self.assertTrue(length == 0 or abs(length - 1) < 1e-6, length)
-        lines = run(["node", os.path.join(os.path.dirname(__file__), "validate.js"), VALIDATOR]
-                    + files).splitlines()
-        for report in (json.loads(line) for line in lines):
-            with self.subTest(file=os.path.basename(report["file"])):
-                self.assertEqual((report["errors"], report["warnings"]), (0, 0),
-                                 report["messages"])
+        assert_valid(self, files)
         # The figure placed past a float's range is left out whole; the floor stays.
         far = glb_json(self.path("x-and-width-3.4e38-poor.glb"))
         self.assertEqual([node["name"] for node in far["nodes"]], ["floor", "camera"])
