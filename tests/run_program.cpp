@@ -132,6 +132,10 @@ std::string PixelsByImageMagick(const std::string& path) {
     return ReadWholeFile(raw);
 }
 
+bool PngcheckFindsItSound(const std::string& path) {
+    return RunShell("pngcheck -q " + Quoted(path) + " >/dev/null") == 0;
+}
+
 std::string PictureDifference(const std::string& expected, const std::string& actual, int width) {
     if (expected.size() != actual.size()) {
         return std::to_string(actual.size()) + " bytes where " + std::to_string(expected.size()) +

@@ -46,6 +46,10 @@ int RunShell(const std::string& command);
 // first; empty if it could not read the file.
 std::string PixelsByImageMagick(const std::string& path);
 
+// Whether pngcheck, which checks every chunk's CRC and inflates the pixels' stream with its
+// check, finds the PNG file sound.
+bool PngcheckFindsItSound(const std::string& path);
+
 // "" when two pictures of rows of red, green, blue bytes are the same; otherwise how many
 // pixels differ, and the first that does.
 std::string PictureDifference(const std::string& expected, const std::string& actual, int width);

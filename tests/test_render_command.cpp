@@ -628,11 +628,11 @@ TEST(RenderCommand, AFrameWhoseWorkerIsKilledGoesToAnotherOnceAndIsNamedTheSecon
                     "for its delays, and the ordinary build runs it";
 #endif
     // Frames of 2048 x 2048 pixels, so that a worker is killed, as the out-of-memory killer
-    // would, while it draws one. Once: the worker started in its place draws that frame, and
-    // every frame is written. Twice, the second time the worker that took the first one's
-    // frame: that frame alone is named, and the status is 1. Status 99 says that no worker
-    // was there to kill.
-    const int frames = 40;
+    // would, while it draws one, and enough of them to last well past the second before it. Once:
+    // the worker started in its place draws that frame, and every frame is written. Twice, the
+    // second time the worker that took the first one's frame: that frame alone is named, and the
+    // status is 1. Status 99 says that no worker was there to kill.
+    const int frames = 120;
     for (int kills : {1, 2}) {
         SCOPED_TRACE(std::to_string(kills) + " kills");
         std::string folder = TestFilePath("killed-" + std::to_string(kills));
@@ -640,7 +640,7 @@ TEST(RenderCommand, AFrameWhoseWorkerIsKilledGoesToAnotherOnceAndIsNamedTheSecon
         mkdir(folder.c_str(), 0755);
         std::string command = std::string("env -u DISPLAY ") + PencilRenderProgram() +
                               " --sweep-animation1 0:90 --frames " + std::to_string(frames) +
-                              " --jobs 2 --size 2048x2048 -o " + folder + "/f-%02d.png 2>" +
+                              " --jobs 2 --size 2048x2048 -o " + folder + "/f-%03d.png 2>" +
                               folder +
                               ".err & parent=$!; sleep 1; first=$(pgrep -P $parent -n) || { wait "
                               "$parent; exit 99; }; "
@@ -671,7 +671,7 @@ TEST(RenderCommand, AFrameWhoseWorkerIsKilledGoesToAnotherOnceAndIsNamedTheSecon
         // Every frame there is whole: a PNG of the size asked for, to its last chunk.
         for (const auto& [name, size] : written) {
             std::string png = ReadWholeFile(folder + "/" + name);
-            int frame = std::stoi(name.substr(2, 2));
+            int frame = std::stoi(name.substr(2, 3));
             EXPECT_EQ(named.count(frame), 0u) << name << " is named but there";
             ASSERT_GT(png.size(), 33u) << name;
             EXPECT_EQ(png.compare(12, 4, "IHDR"), 0) << name;

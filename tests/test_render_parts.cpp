@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "cli/cores.h"
 #include "cli/picture_file.h"
 #include "model/pencil_pose.h"
 #include "pencil_render/frame_sequence.h"
@@ -545,6 +546,56 @@ TEST(PictureFile, PngAndBmpHoldThePixelsTopRowFirst) {
     }
     EXPECT_EQ(ReadWholeFile(TestFilePath("picture.png")).substr(1, 3), "PNG");
     EXPECT_EQ(ReadWholeFile(TestFilePath("picture.bmp")).substr(0, 2), "BM");
+}
+
+TEST(PictureFile, APngDeflatedInStripesHoldsThePictureAndIsNoLarger) {
+    // Rows of noise that come again every third row: after its first four rows the picture
+    // deflates to next to nothing, and each stripe's first rows only when its deflate refers
+    // back into the stripe above. A row of 12000 pixels is wider than what deflate looks back
+    // on.
+    struct Case {
+        int width, height, stripes;
+        size_t wholeAtMost;  // bytes of the file in one stripe
+    };
+    for (Case c : {Case{1000, 60, 1, 15000}, Case{1000, 60, 2, 15000}, Case{1000, 60, 7, 15000},
+                   Case{1000, 60, 60, 15000}, Case{12000, 6, 3, 220000}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " wide, " + std::to_string(c.stripes));
+        size_t rowBytes = size_t(c.width) * 3;
+        std::vector<unsigned char> pixels(rowBytes * c.height);
+        unsigned noise = 12345;
+        for (size_t i = 0; i < 3 * rowBytes; ++i) {
+            noise = noise * 1103515245 + 12345;
+            pixels[i] = (unsigned char)(noise >> 16);
+        }
+        for (size_t i = 3 * rowBytes; i < pixels.size(); ++i) {
+            pixels[i] = pixels[i - 3 * rowBytes];
+        }
+        std::string topFirst;
+        for (int row = c.height - 1; row >= 0; --row) {
+            topFirst.append(reinterpret_cast<const char*>(&pixels[row * rowBytes]), rowBytes);
+        }
+        std::string path = TestFilePath("stripes.png"), whole = TestFilePath("whole.png");
+        ASSERT_TRUE(WritePngFile(whole, c.width, c.height, pixels, 1));
+        ASSERT_TRUE(WritePngFile(path, c.width, c.height, pixels, c.stripes));
+        EXPECT_TRUE(PngcheckFindsItSound(path));
+        EXPECT_EQ(PictureDifference(topFirst, PixelsByImageMagick(path), c.width), "");
+        size_t size = ReadWholeFile(path).size(), wholeSize = ReadWholeFile(whole).size();
+        EXPECT_LE(wholeSize, c.wholeAtMost);
+        EXPECT_LE(size, wholeSize + 40 * size_t(c.stripes));
+    }
+}
+
+TEST(PictureFile, APngIsDeflatedOnACoreForEachHalfMegabyte) {
+    // A row is its three bytes a pixel and its filter's byte.
+    struct Case {
+        int width, height, stripes;
+    };
+    int cores = CoresAvailable();
+    for (Case c : {Case{340, 296, 1}, Case{1365, 256, std::min(cores, 2)}, Case{1365, 255, 1},
+                   Case{1920, 1080, std::min(cores, 11)}, Case{1365, 128 * 64, std::min(cores, 64)},
+                   Case{1 << 20, 1, 1}}) {
+        EXPECT_EQ(PngStripesFor(c.width, c.height), c.stripes) << c.width << "x" << c.height;
+    }
 }
 
 TEST(PictureFile, FailedWriteLeavesNothingBehind) {

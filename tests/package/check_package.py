@@ -94,7 +94,7 @@ class PackageTest(unittest.TestCase):
 
     def test_dependencies_are_computed_from_the_binaries_and_apt_finds_them(self):
         depends = run(["dpkg-deb", "-f", PACKAGE, "Depends"]).stdout
-        for library in ("libfltk1.3", "libfltk-gl1.3", "libglu1-mesa", "libpng16-16",
+        for library in ("libfltk1.3", "libfltk-gl1.3", "libglu1-mesa", "zlib1g",
                         "libembree3-3", "libegl1", "libstdc++6", "libavcodec59",
                         "libavformat59", "libavfilter8", "libswscale6"):
             self.assertRegex(depends, r"(^|, )" + re.escape(library) + r"( \(|,|$|\s)", library)
