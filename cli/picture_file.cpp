@@ -177,6 +177,7 @@ void DeflateStripes(const Picture& picture, std::vector<Stripe>* stripes) {
 
 // The picture's rows in count stripes or fewer, the first begun by the stream's header.
 std::vector<Stripe> StripesOf(const Picture& picture, int count) {
+    count = std::max(1, count);
     int rowsEach = (picture.height + count - 1) / count;
     std::vector<Stripe> stripes;
     for (int first = 0; first < picture.height; first += rowsEach) {
@@ -236,6 +237,11 @@ bool WriteStream(FILE* file, const std::vector<Stripe>& stripes) {
 }
 
 bool WritePng(const std::string& path, const Picture& picture, int stripeCount) {
+    // A PNG has a row and a column at least.
+    if (picture.width < 1 || picture.height < 1) {
+        errno = EINVAL;
+        return false;
+    }
     std::vector<Stripe> stripes = StripesOf(picture, stripeCount);
     DeflateStripes(picture, &stripes);
     if (!std::all_of(stripes.begin(), stripes.end(), [](const Stripe& s) { return s.done; })) {

@@ -15,6 +15,6 @@ bool WritePictureFile(const std::string& path, int width, int height,
 int PngStripesFor(int width, int height);
 
 // Writes the pixels as WritePictureFile does a PNG, deflated in that many stripes of rows
-// (at most one a row), each on a thread of its own.
+// (at least one, at most one a row), each on a thread of its own.
 bool WritePngFile(const std::string& path, int width, int height,
                   const std::vector<unsigned char>& pixels, int stripes);

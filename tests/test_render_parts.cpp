@@ -601,6 +601,11 @@ TEST(PictureFile, APngIsDeflatedOnACoreForEachHalfMegabyte) {
 TEST(PictureFile, FailedWriteLeavesNothingBehind) {
     std::vector<unsigned char> pixels(3 * 4 * 4, 200);
     EXPECT_FALSE(WritePictureFile(TestFilePath("no-such-folder/picture.png"), 4, 4, pixels));
+    // A PNG of no rows or no columns is no PNG.
+    for (auto [width, height] : {std::pair{0, 4}, std::pair{4, 0}}) {
+        EXPECT_FALSE(WritePictureFile(TestFilePath("empty.png"), width, height, pixels));
+        EXPECT_NE(access(TestFilePath("empty.png").c_str(), F_OK), 0);
+    }
     // A full device is written in place, and its failure is reported.
     std::string link = TestFilePath("full.png");
     std::remove(link.c_str());
