@@ -113,8 +113,9 @@ std::vector<unsigned char> WindowAbove(const Picture& picture, int r) {
     return filtered;
 }
 
-// Deflates the stripe as raw deflate, ended by a full flush, or finished for the last; on
-// any thread, out of memory included.
+// Deflates the stripe as raw deflate, ended on a whole byte by a sync flush, or finished
+// for the last. It runs on a thread of its own: running out of memory leaves the stripe
+// not done.
 void DeflateStripe(const Picture& picture, Stripe* stripe) noexcept {
     try {
         Deflater deflater;
