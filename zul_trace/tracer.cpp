@@ -171,22 +171,25 @@ class TileTracer {
         int y1 = std::min(options.height, y0 + kTileSide);
         int n = options.samples, pixel = 0;
         std::fill(std::begin(sums), std::end(sums), 0.0);
-        // Each column's samples' part of their rays, worked out once for the tile: a ray is
-        // that part plus its row's, as CameraRay sums them.
+        // Each column's samples' part of their rays, worked out once for the tile, and each
+        // row's once for the row: a ray is the two parts summed, as CameraRay sums them.
         const PinholeCamera& c = picture.camera;
         across.resize(size_t(kTileSide) * n);
+        up.resize(n);
         for (int x = x0; x < x1; ++x) {
             for (int sx = 0; sx < n; ++sx) {
                 across[size_t(x - x0) * n + sx] = c.forward + CameraAcross(c, x, sx) * c.right;
             }
         }
         for (int y = y0; y < y1; ++y) {
+            for (int sy = 0; sy < n; ++sy) {
+                up[sy] = CameraUp(c, y, sy) * c.up;
+            }
             for (int x = x0; x < x1; ++x, ++pixel) {
                 for (int sy = 0; sy < n; ++sy) {
-                    Vec3 up = CameraUp(c, y, sy) * c.up;
                     for (int sx = 0; sx < n; ++sx) {
                         packetPixels[packetSize] = pixel;
-                        directions[packetSize] = across[size_t(x - x0) * n + sx] + up;
+                        directions[packetSize] = across[size_t(x - x0) * n + sx] + up[sy];
                         if (++packetSize == TraceScene::kPacket) {
                             TracePacket(counts);
                         }
@@ -247,6 +250,7 @@ class TileTracer {
     Vec3 colours[TraceScene::kPacket];
     int packetSize = 0;
     std::vector<Vec3> across;  // the tile's columns' samples' parts of their rays
+    std::vector<Vec3> up;      // and the row's
 };
 
 }  // namespace
