@@ -69,9 +69,8 @@ bool HitColours(const Scene& scene, const TraceScene& traced, const TraceHit* hi
                 const Vec3* directions, int count, Vec3* colours, TraceCounts* counts) {
     constexpr int kPacket = TraceScene::kPacket;
     // Most of a picture is often the background: a packet that met nothing sends no
-    // shadow rays.
+    // shadow rays, and its colours, all black, are not written.
     if (std::none_of(hits, hits + count, [](const TraceHit& hit) { return hit.object >= 0; })) {
-        std::fill(colours, colours + count, Vec3());
         return false;
     }
     Vec3 light[kPacket] = {};
@@ -110,7 +109,7 @@ Vec3 RayColour(const Scene& scene, const TraceScene& traced, Vec3 origin, Vec3 d
                TraceCounts* counts) {
     ++counts->cameraRays;
     TraceHit hit = traced.Intersect(origin, direction);
-    Vec3 colour;
+    Vec3 colour;  // black where the ray met nothing
     HitColours(scene, traced, &hit, origin, &direction, 1, &colour, counts);
     return colour;
 }

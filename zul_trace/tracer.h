@@ -55,7 +55,7 @@ bool ShadowRay(const TraceHit& hit, Vec3 origin, Vec3 direction, const SceneLigh
 // The colours that up to TraceScene::kPacket rays from origin along directions see where
 // they met hits: the ambient light, and each light that reaches the point, times the
 // material's colours. The shadow rays toward each light go to Embree as one packet. False
-// where no ray met anything, every colour black.
+// where no ray met anything: every colour is black, and colours is left as it was.
 bool HitColours(const Scene& scene, const TraceScene& traced, const TraceHit* hits, Vec3 origin,
                 const Vec3* directions, int count, Vec3* colours, TraceCounts* counts);
 
