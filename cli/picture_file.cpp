@@ -190,7 +190,8 @@ std::vector<Stripe> StripesOf(const Picture& picture, int count) {
     return stripes;
 }
 
-void Put32(uint32_t value, unsigned char* at) {
+// A PNG's numbers are four bytes, the most significant first.
+void PutBigEndian(uint32_t value, unsigned char* at) {
     for (int k = 0; k < 4; ++k) {
         at[k] = (unsigned char)(value >> (24 - 8 * k));
     }
@@ -201,12 +202,12 @@ void Put32(uint32_t value, unsigned char* at) {
 // not the sum so far.
 bool WriteChunk(FILE* file, const char* type, const unsigned char* data, size_t size) {
     unsigned char length[4], crc[4];
-    Put32(uint32_t(size), length);
+    PutBigEndian(uint32_t(size), length);
     uLong sum = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
     if (size > 0) {
         sum = crc32(sum, data, uInt(size));
     }
-    Put32(uint32_t(sum), crc);
+    PutBigEndian(uint32_t(sum), crc);
     return std::fwrite(length, 1, 4, file) == 4 && std::fwrite(type, 1, 4, file) == 4 &&
            (size == 0 || std::fwrite(data, 1, size, file) == size) &&
            std::fwrite(crc, 1, 4, file) == 4;
@@ -221,7 +222,7 @@ void AppendCheck(const Picture& picture, std::vector<Stripe>* stripes) {
     }
     std::vector<unsigned char>& last = stripes->back().deflated;
     last.resize(last.size() + 4);
-    Put32(uint32_t(adler), &last[last.size() - 4]);
+    PutBigEndian(uint32_t(adler), &last[last.size() - 4]);
 }
 
 // The stripes, one after another, as IDAT chunks.
@@ -253,8 +254,8 @@ bool WritePng(const std::string& path, const Picture& picture, int stripeCount) 
     static const unsigned char kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     // Eight bits a sample, red-green-blue, deflate, per-row filters, no interlacing.
     unsigned char header[13] = {0, 0, 0, 0, 0, 0, 0, 0, 8, 2, 0, 0, 0};
-    Put32(uint32_t(picture.width), header);
-    Put32(uint32_t(picture.height), header + 4);
+    PutBigEndian(uint32_t(picture.width), header);
+    PutBigEndian(uint32_t(picture.height), header + 4);
     Replacement save = BeginReplacement(path.c_str(), "wb");
     if (!save.file) {
         return false;
