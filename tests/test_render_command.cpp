@@ -646,11 +646,13 @@ TEST(RenderCommand, AFrameWhoseWorkerIsKilledGoesToAnotherOnceAndIsNamedTheSecon
                               "$parent; exit 99; }; "
                               "kill -KILL $first; ";
         if (kills == 2) {
-            // The worker started after the kill takes the killed one's frame first.
+            // The worker started after the kill is given the killed one's frame as it starts,
+            // and is killed while it starts up (making its GL context alone takes longer than
+            // the wait), before it can be done with the frame, however fast frames are.
             command +=
                 "for i in $(seq 500); do next=$(pgrep -P $parent -n); "
                 "[ -n \"$next\" ] && [ \"$next\" -gt $first ] && break; sleep 0.01; done; "
-                "sleep 0.15; kill -KILL $next; ";
+                "sleep 0.02; kill -KILL $next; ";
         }
         int status = RunShell(command + "wait $parent");
         ASSERT_NE(status, 99) << "the sequence ended before a worker could be killed";
