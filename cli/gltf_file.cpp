@@ -83,12 +83,17 @@ class JsonText {
         Quoted(value);
         return *this;
     }
-    JsonText& Numbers(std::initializer_list<double> values) {
+    // An array of numbers: of a braced list, or of any container of them.
+    template <typename Values>
+    JsonText& Numbers(const Values& values) {
         Open('[');
         for (double value : values) {
             Number(value);
         }
         return Close();
+    }
+    JsonText& Numbers(std::initializer_list<double> values) {
+        return Numbers<std::initializer_list<double>>(values);
     }
     // Text written as it stands: the start of a value after its key, or what goes on with one
     // begun so.
@@ -161,15 +166,6 @@ void NumbersRecord(const char* key, const std::vector<std::pair<std::string, dou
     json->Close();
 }
 
-template <size_t N>
-void NumbersOf(const std::array<double, N>& values, JsonText* json) {
-    json->Open('[');
-    for (double value : values) {
-        json->Number(value);
-    }
-    json->Close();
-}
-
 // An accessor as the JSON tells it: count elements of one type in a buffer view, or, where
 // sparse, count zeros but for the elements its two views name and give.
 struct AccessorRecord {
@@ -210,9 +206,12 @@ class BufferLayout {
         accessor.type = type;
         return Add(std::move(accessor));
     }
-    // Positions, with the bounds that glTF asks of them.
+    // Vectors of each vertex (normals), and positions, with the bounds that glTF asks of them.
+    size_t Vectors(const std::vector<Vector3>& vectors) {
+        return Accessor(vectors, kFloatComponents, "VEC3", vectors.size(), kVertexTarget);
+    }
     size_t Positions(const std::vector<Vector3>& positions) {
-        size_t at = Accessor(positions, kFloatComponents, "VEC3", positions.size(), kVertexTarget);
+        size_t at = Vectors(positions);
         Vector3 low = positions.empty() ? Vector3() : positions[0], high = low;
         for (Vector3 p : positions) {
             for (int i = 0; i < 3; ++i) {
@@ -255,15 +254,7 @@ void BufferLayout::Json(JsonText* json) const {
         json->Key("componentType").Whole(size_t(a.components)).Key("count").Whole(a.count);
         json->Key("type").String(a.type);
         if (!a.min.empty()) {
-            json->Key("min").Open('[');
-            for (double x : a.min) {
-                json->Number(x);
-            }
-            json->Close().Key("max").Open('[');
-            for (double x : a.max) {
-                json->Number(x);
-            }
-            json->Close();
+            json->Key("min").Numbers(a.min).Key("max").Numbers(a.max);
         }
         if (a.sparse) {
             json->Key("sparse").Open('{').Key("count").Whole(a.sparseCount);
@@ -305,8 +296,7 @@ void MeshesAndMaterials(const Rig& rig, BufferLayout* layout, JsonText* json) {
             }
             json->Open('{').Key("attributes").Open('{');
             json->Key("POSITION").Whole(layout->Positions(primitive.positions));
-            json->Key("NORMAL").Whole(layout->Accessor(primitive.normals, kFloatComponents, "VEC3",
-                                                       primitive.normals.size(), kVertexTarget));
+            json->Key("NORMAL").Whole(layout->Vectors(primitive.normals));
             json->Close().Key("indices").Whole(
                 layout->Accessor(primitive.indices, kUnsignedIntComponents, "SCALAR",
                                  primitive.indices.size(), kIndexTarget));
@@ -314,13 +304,9 @@ void MeshesAndMaterials(const Rig& rig, BufferLayout* layout, JsonText* json) {
             if (mesh.Targets() > 0) {
                 json->Key("targets").Open('[');
                 for (size_t t = 0; t < mesh.Targets(); ++t) {
-                    const std::vector<Vector3>& normals = primitive.normalMoves[t];
-                    json->Open('{')
-                        .Key("POSITION")
-                        .Whole(layout->Positions(primitive.positionMoves[t]));
-                    json->Key("NORMAL").Whole(layout->Accessor(normals, kFloatComponents, "VEC3",
-                                                               normals.size(), kVertexTarget));
-                    json->Close();
+                    json->Open('{').Key("POSITION");
+                    json->Whole(layout->Positions(primitive.positionMoves[t]));
+                    json->Key("NORMAL").Whole(layout->Vectors(primitive.normalMoves[t])).Close();
                 }
                 json->Close();
             }
@@ -371,16 +357,13 @@ void NodesAndCamera(const Rig& rig, const MeshScene& scene, JsonText* json) {
         }
         const NodeTransform& first = node.frames[0];
         if (first.rotation != none.rotation) {
-            json->Key("rotation");
-            NumbersOf(first.rotation, json);
+            json->Key("rotation").Numbers(first.rotation);
         }
         if (first.scale != none.scale) {
-            json->Key("scale");
-            NumbersOf(first.scale, json);
+            json->Key("scale").Numbers(first.scale);
         }
         if (first.translation != none.translation) {
-            json->Key("translation");
-            NumbersOf(first.translation, json);
+            json->Key("translation").Numbers(first.translation);
         }
         json->Close();
     }
