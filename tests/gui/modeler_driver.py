@@ -380,10 +380,12 @@ class PictureCounter:
         return self.count
 
     def drawn_in(self, seconds):
-        """The pictures shown over the next seconds."""
-        before = self.update()
+        """The pictures shown over the next seconds, and the seconds that really passed
+        between the two counts (a loaded machine oversleeps)."""
+        before, start = self.update(), time.monotonic()
         time.sleep(seconds)
-        return self.update() - before
+        after = self.update()
+        return after - before, time.monotonic() - start
 
     def wait_until_still(self, quiet=0.15, deadline=5.0):
         """Waits until no picture has been shown for quiet seconds: the window has drawn

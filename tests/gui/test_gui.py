@@ -216,16 +216,19 @@ class MenuTest(ModelerTest):
         m = self.modeler
         pictures = self.pictures
         pictures.wait_until_still()
-        idle = pictures.drawn_in(1.0)
+        idle, _ = pictures.drawn_in(1.0)
         m.pick_menu("Animate", "Enable")
-        animated = pictures.drawn_in(1.0)
+        animated, span = pictures.drawn_in(1.0)
         m.pick_menu("Animate", "Enable")
         time.sleep(0.2)
-        stopped = pictures.drawn_in(1.0)
-        # 40 pictures are due a second; a loaded machine draws fewer, none draws more.
+        stopped, _ = pictures.drawn_in(1.0)
+        # A picture is due every 25 ms; a loaded machine draws fewer, none draws more. Beyond
+        # the ticks of the span the count really lasted, it may take in one picture whose
+        # report was on its way, and the ticks the toolkit runs at once to make up for a late
+        # one just before (it makes up at most 75 ms, three ticks).
         self.assertEqual(idle, 0, "no picture while nothing changes")
         self.assertGreaterEqual(animated, 20, "about 40 pictures a second")
-        self.assertLessEqual(animated, 42, "a picture every 25 ms, not more often")
+        self.assertLessEqual(animated, int(span / 0.025) + 4, "a picture every 25 ms, not more often")
         self.assertEqual(stopped, 0, "unchecking stops the redrawing")
 
     def test_exit_ends_with_status_0(self):
