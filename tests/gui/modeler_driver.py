@@ -374,6 +374,7 @@ class PictureCounter:
         self.count = 0
 
     def update(self):
+        self.x.sync()  # every report the server has made so far is here
         while self.x.pending_events():
             if self.x.next_event().type == self.x.extension_event.DamageNotify:
                 self.count += 1
