@@ -269,7 +269,7 @@ bool WritePng(const std::string& path, const Picture& picture, int stripeCount) 
 }  // namespace
 
 int PngStripesFor(int width, int height) {
-    size_t bytes = (size_t(width) * 3 + 1) * size_t(height);
+    size_t bytes = Picture{width, height, nullptr}.FilteredBytes() * size_t(height);
     size_t stripes = std::min(bytes / kMinStripeBytes, size_t(std::min(CoresAvailable(), height)));
     return int(std::max<size_t>(1, stripes));
 }
