@@ -644,14 +644,17 @@ TEST(RenderCommand, AFrameWhoseWorkerIsKilledGoesToAnotherOnceAndIsNamedTheSecon
                               folder +
                               ".err & parent=$!; sleep 1; first=$(pgrep -P $parent -n) || { wait "
                               "$parent; exit 99; }; "
-                              "kill -KILL $first; ";
+                              "old=\" $(pgrep -P $parent | tr '\\n' ' ') \"; kill -KILL $first; ";
         if (kills == 2) {
             // The worker started after the kill is given the killed one's frame as it starts,
             // and is killed while it starts up (making its GL context alone takes longer than
-            // the wait), before it can be done with the frame, however fast frames are.
+            // the wait), before it can be done with the frame, however fast frames are. It is
+            // the child that was not there before the kill: after a long run, process numbers
+            // may have come round again and a new one be the smaller.
             command +=
-                "for i in $(seq 500); do next=$(pgrep -P $parent -n); "
-                "[ -n \"$next\" ] && [ \"$next\" -gt $first ] && break; sleep 0.01; done; "
+                "next=; for i in $(seq 500); do for c in $(pgrep -P $parent); do "
+                "case \"$old\" in *\" $c \"*) ;; *) next=$c ;; esac; done; "
+                "[ -n \"$next\" ] && break; sleep 0.01; done; "
                 "sleep 0.02; kill -KILL $next; ";
         }
         int status = RunShell(command + "wait $parent");
