@@ -257,10 +257,14 @@ void BufferLayout::Json(JsonText* json) const {
             json->Key("min").Numbers(a.min).Key("max").Numbers(a.max);
         }
         if (a.sparse) {
+            // Each view is the list whole, so the offsets are 0: glTF lets them be left out,
+            // but the reader f3d ships with crashes when they are.
             json->Key("sparse").Open('{').Key("count").Whole(a.sparseCount);
             json->Key("indices").Open('{').Key("bufferView").Whole(a.sparseIndices);
+            json->Key("byteOffset").Whole(0);
             json->Key("componentType").Whole(size_t(kUnsignedIntComponents)).Close();
-            json->Key("values").Open('{').Key("bufferView").Whole(a.sparseValues).Close();
+            json->Key("values").Open('{').Key("bufferView").Whole(a.sparseValues);
+            json->Key("byteOffset").Whole(0).Close();
             json->Close();
         }
         json->Close();

@@ -40,6 +40,29 @@ void KeepQuaternionsNear(std::vector<NodeTransform>* frames) {
     }
 }
 
+// Whether a placement turns space inside out (its determinant is negative).
+bool Mirrors(const Matrix4& m) {
+    double det = double(m[0][0]) * (double(m[1][1]) * m[2][2] - double(m[1][2]) * m[2][1]) -
+                 double(m[0][1]) * (double(m[1][0]) * m[2][2] - double(m[1][2]) * m[2][0]) +
+                 double(m[0][2]) * (double(m[1][0]) * m[2][1] - double(m[1][1]) * m[2][0]);
+    return det < 0;
+}
+
+// The placement between two frames each mirrored in x or not: the mirror F of the frame
+// above applied after it (its first row turned), that of its own before it (its first
+// column turned).
+Matrix4 BetweenMirrors(Matrix4 m, bool mirroredAbove, bool mirrored) {
+    for (int k = 0; k < 4; ++k) {
+        if (mirroredAbove) {
+            m[0][k] = -m[0][k];
+        }
+        if (mirrored) {
+            m[k][0] = -m[k][0];
+        }
+    }
+    return m;
+}
+
 // One transform where every frame has the same.
 void HoldIfStill(std::vector<NodeTransform>* frames) {
     for (const NodeTransform& frame : *frames) {
@@ -114,7 +137,29 @@ bool RigBuilder::PresentAt(const Gathered& node, size_t frame) {
     return frame < node.present.size() && node.present[frame];
 }
 
-RigMesh RigBuilder::MeshOf(const Gathered& node) const {
+namespace {
+
+// Whether the triangle of these corners has three corners apart in any of a slot's shapes
+// that has the first one's vertices: one with two corners at one point in every shape shows
+// nothing, and the OBJ and STL of each frame leave it out as well.
+bool DrawnInAnyShape(const std::vector<MeshShape>& shapes, const uint32_t* corner) {
+    size_t count = shapes[0].positions.size();
+    for (const MeshShape& shape : shapes) {
+        if (shape.positions.size() != count) {
+            continue;
+        }
+        const Vector3 &a = shape.positions[corner[0]], &b = shape.positions[corner[1]],
+                      &c = shape.positions[corner[2]];
+        if (!(a == b || b == c || c == a)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+RigMesh RigBuilder::MeshOf(const Gathered& node, bool mirrored) const {
     // The shape of a slot at a frame, or nothing where the frame left it out or gave it
     // other vertices than its first shape's (a part drawn as a point).
     auto shapeAt = [&](const Slot& slot, size_t frame) -> const MeshShape* {
@@ -139,9 +184,12 @@ RigMesh RigBuilder::MeshOf(const Gathered& node) const {
                         std::vector<Vector3>* normals) {
         const MeshShape* shape = shapeAt(slot, frame);
         size_t count = slot.shapes[0].positions.size();
+        float x = mirrored ? -1 : 1;
         for (size_t v = 0; v < count; ++v) {
-            positions->push_back(shape ? shape->positions[v] : Vector3());
-            normals->push_back(shape ? shape->normals[v] : Vector3(0, 0, 1));
+            Vector3 p = shape ? shape->positions[v] : Vector3();
+            Vector3 n = shape ? shape->normals[v] : Vector3(0, 0, 1);
+            positions->push_back({x * p.x, p.y, p.z});
+            normals->push_back({x * n.x, n.y, n.z});
         }
     };
     for (const Slot& slot : node.slots) {
@@ -155,8 +203,14 @@ RigMesh RigBuilder::MeshOf(const Gathered& node) const {
         }
         RigPrimitive& primitive = mesh.primitives[at->second];
         size_t first = primitive.positions.size();
-        for (uint32_t index : slot.shapes[0].indices) {
-            primitive.indices.push_back(uint32_t(first + index));
+        const std::vector<uint32_t>& corners = slot.shapes[0].indices;
+        for (size_t t = 0; t + 2 < corners.size(); t += 3) {
+            if (DrawnInAnyShape(slot.shapes, &corners[t])) {
+                // A mirror turns the way round a triangle winds: it is wound back.
+                for (int k : {0, mirrored ? 2 : 1, mirrored ? 1 : 2}) {
+                    primitive.indices.push_back(uint32_t(first + corners[t + k]));
+                }
+            }
         }
         vertices(slot, 0, &primitive.positions, &primitive.normals);
         for (size_t f = 1; changes && f < frames; ++f) {
@@ -172,14 +226,16 @@ RigMesh RigBuilder::MeshOf(const Gathered& node) const {
     return mesh;
 }
 
-std::vector<NodeTransform> RigBuilder::TransformsOf(const Gathered& node, bool* sheared,
+std::vector<NodeTransform> RigBuilder::TransformsOf(const Gathered& node, bool mirroredAbove,
+                                                    bool mirrored, bool* sheared,
                                                     std::vector<NodeTransform>* inner) const {
     std::vector<NodeTransform> outer(frames);
     inner->assign(frames, NodeTransform());
     *sheared = false;
     for (size_t f = 0; f < frames; ++f) {
         if (PresentAt(node, f)) {
-            NodePlacement placed = PlacementAsNodes(node.local[f]);
+            NodePlacement placed =
+                PlacementAsNodes(BetweenMirrors(node.local[f], mirroredAbove, mirrored));
             outer[f] = placed.outer;
             (*inner)[f] = placed.inner;
             *sheared = *sheared || placed.sheared;
@@ -230,6 +286,18 @@ Rig RigBuilder::Finish() const {
             std::find(node.present.begin(), node.present.end(), true) != node.present.end();
         kept[k] = draws[k] && placed && (node.parent < 0 || kept[size_t(node.parent)]);
     }
+    // Whether a node's frame is turned inside out at its first frame (the left arm, the
+    // right's mirror image): the mirror is taken into its meshes, mirrored in x and wound
+    // back, so that no node's placement mirrors. Readers that light a part by the way it
+    // winds (f3d) then light it as they light the rest.
+    std::vector<bool> mirrored(count);
+    for (size_t k = 0; k < count; ++k) {
+        const Gathered& node = gathered[k];
+        size_t first = size_t(std::find(node.present.begin(), node.present.end(), true) -
+                              node.present.begin());
+        bool turns = first < node.local.size() && Mirrors(node.local[first]);
+        mirrored[k] = turns != (node.parent >= 0 && mirrored[size_t(node.parent)]);
+    }
     std::vector<size_t> inside(count);  // the rig node a gathered node's children hang from
     std::vector<size_t> users;          // how many nodes draw each mesh
     std::map<std::string, int> kinds;   // shared meshes made of each kind of shape so far
@@ -241,7 +309,9 @@ Rig RigBuilder::Finish() const {
         bool sheared = false;
         std::vector<NodeTransform> inner;
         size_t outer = rig.nodes.size();
-        rig.nodes.push_back({node.name, {}, -1, false, TransformsOf(node, &sheared, &inner)});
+        bool above = node.parent >= 0 && mirrored[size_t(node.parent)];
+        rig.nodes.push_back(
+            {node.name, {}, -1, false, TransformsOf(node, above, mirrored[k], &sheared, &inner)});
         inside[k] = outer;
         if (sheared) {
             // The shear's turn inside the node, which then draws what the node draws.
@@ -257,7 +327,7 @@ Rig RigBuilder::Finish() const {
         if (node.slots.empty()) {
             continue;
         }
-        RigMesh mesh = MeshOf(node);
+        RigMesh mesh = MeshOf(node, mirrored[k]);
         size_t shared = 0;
         while (shared < rig.meshes.size() && !(mesh.Targets() == 0 && rig.meshes[shared] == mesh)) {
             ++shared;

@@ -81,9 +81,12 @@ class RigBuilder {
     static Slot* SlotOf(Gathered* node, const std::string& name, int occurrence);
     // Whether the frame placed the node (a frame after its last has not).
     static bool PresentAt(const Gathered& node, size_t frame);
-    RigMesh MeshOf(const Gathered& node) const;
-    std::vector<NodeTransform> TransformsOf(const Gathered& node, bool* sheared,
-                                            std::vector<NodeTransform>* inner) const;
+    // The node's mesh, mirrored in x where its frame is.
+    RigMesh MeshOf(const Gathered& node, bool mirrored) const;
+    // The node's transform at each frame, between the frame above it and its own, each
+    // mirrored in x or not.
+    std::vector<NodeTransform> TransformsOf(const Gathered& node, bool mirroredAbove, bool mirrored,
+                                            bool* sheared, std::vector<NodeTransform>* inner) const;
 
     size_t frames = 0;
     std::vector<Gathered> gathered;

@@ -246,6 +246,11 @@ void SetMaterialDiffuse(float r, float g, float b) {
         TrackColourAsDiffuse(false);
         glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, settings->diffuse);
     } else {
+        // The colour is given while the material already tracks it: Mesa does not always
+        // hand the material a colour given before the tracking began (after a ray file's
+        // frame, which draws nothing, the first Flat Shaded floor came out in the eraser's
+        // red).
+        TrackColourAsDiffuse(true);
         glColor3f(r, g, b);
     }
 }

@@ -44,10 +44,12 @@ long FileReadBuffer::Line() const {
 FileReadBuffer::int_type FileReadBuffer::underflow() {
     linesBefore += std::count(eback(), egptr(), '\n');
     size_t count = std::fread(buffer, 1, sizeof buffer, file);
+    // At the end the buffer is left empty, so that its newlines, now counted, are not
+    // counted again by Line() or by the next call.
+    setg(buffer, buffer, buffer + count);
     if (count == 0) {
         return traits_type::eof();
     }
-    setg(buffer, buffer, buffer + count);
     return traits_type::to_int_type(buffer[0]);
 }
 

@@ -36,7 +36,7 @@ void UserInterface::LoadPositions() {
 bool UserInterface::LoadPositionsFrom(const char* path) {
     ModelerApplication* app = ModelerApplication::Singleton();
     CameraPlacement camera;
-    std::vector<std::optional<double>> values;
+    std::vector<std::optional<float>> values;
     if (!ReadPositionFile(path, app->ControlCount(), &camera, &values)) {
         return false;
     }

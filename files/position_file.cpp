@@ -10,8 +10,6 @@
 #include "files/open_file.h"
 #include "files/replace_file.h"
 #include "viewing/orbit_camera.h"
-#include "viewing/vector_math.h"
-
 namespace {
 
 // The camera line's numbers, in the order the file holds them.
@@ -59,21 +57,21 @@ bool WritePositionFile(const char* path, const CameraPlacement& camera,
 }
 
 bool ReadPositions(std::istream& in, int controlCount, CameraPlacement* camera,
-                   std::vector<std::optional<double>>* controls) {
+                   std::vector<std::optional<float>>* controls) {
     CameraPlacement read;
     for (float* number : InFileOrder(read)) {
         if (!(in >> *number)) {
             return false;
         }
     }
-    std::vector<std::optional<double>> values(controlCount);
+    std::vector<std::optional<float>> values(controlCount);
     // An unsigned read would wrap a negative index onto a control, so a minus sign ends the
     // reading first; read wide, so that no index beyond an int wraps either.
-    // A value is kept to the digits the file gives it, as the sliders keep theirs; one past a
-    // float's range is no number here, as it is not for the camera.
+    // A value is read in single precision, as the camera's numbers are, and widened where it
+    // is applied: "33.3" loads as 33.299999237060547.
     unsigned long long index;
-    double value;
-    while ((in >> std::ws).peek() != '-' && in >> index >> value && FiniteAsFloat(value) &&
+    float value;
+    while ((in >> std::ws).peek() != '-' && in >> index >> value &&
            index < (unsigned long long)controlCount) {
         values[index] = value;
     }
@@ -83,7 +81,7 @@ bool ReadPositions(std::istream& in, int controlCount, CameraPlacement* camera,
 }
 
 bool ReadPositionFile(const char* path, int controlCount, CameraPlacement* camera,
-                      std::vector<std::optional<double>>* controls) {
+                      std::vector<std::optional<float>>* controls) {
     FILE* file = OpenFileWithoutWaiting(path, O_RDONLY, "r");
     bool read = false;
     std::string why;

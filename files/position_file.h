@@ -31,18 +31,17 @@ bool WritePositions(FILE* file, const CameraPlacement& camera, const std::vector
 bool WritePositionFile(const char* path, const CameraPlacement& camera,
                        const std::vector<double>& values);
 
-// Reads the camera numbers, in single precision as the camera keeps them, then index and
-// value pairs, each value to all its digits, up to the first pair that cannot be read as a
-// text stream reads numbers (nan, inf and numbers beyond a float's range cannot),
-// whose index has a minus sign, or whose index is not below controlCount; controls gets the
-// last value read for each index. False, with nothing stored, when the camera numbers
-// cannot be read.
+// Reads the camera numbers, then index and value pairs, every number in single precision,
+// up to the first pair that cannot be read as a text stream reads numbers (nan, inf and
+// numbers beyond a float's range cannot), whose index has a minus sign, or whose index is
+// not below controlCount; controls gets the last value read for each index. False, with nothing
+// stored, when the camera numbers cannot be read.
 bool ReadPositions(std::istream& in, int controlCount, CameraPlacement* camera,
-                   std::vector<std::optional<double>>* controls);
+                   std::vector<std::optional<float>>* controls);
 
 // Reads the position file at path as ReadPositions does, without waiting on a pipe. When the
 // file cannot be opened or its camera numbers read, it says so on standard error, with why
 // (the system's reason, what the path is when it is no file, or the line where the camera
 // failed), and returns false.
 bool ReadPositionFile(const char* path, int controlCount, CameraPlacement* camera,
-                      std::vector<std::optional<double>>* controls);
+                      std::vector<std::optional<float>>* controls);

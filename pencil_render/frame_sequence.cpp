@@ -28,7 +28,7 @@ FramePose StartUpPose() {
 }
 
 FramePose PoseWithPositions(const CameraPlacement& camera,
-                            const std::vector<std::optional<double>>& controls) {
+                            const std::vector<std::optional<float>>& controls) {
     FramePose pose = StartUpPose();
     pose.camera = camera;
     for (size_t i = 0; i < controls.size() && i < pose.controls.size(); ++i) {

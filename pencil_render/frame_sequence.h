@@ -21,7 +21,7 @@ FramePose StartUpPose();
 // The start-up pose with a position file's camera and the controls it holds, as the
 // modeler shows the file loaded after its first picture.
 FramePose PoseWithPositions(const CameraPlacement& camera,
-                            const std::vector<std::optional<double>>& controls);
+                            const std::vector<std::optional<float>>& controls);
 
 // The pose a fraction t of the way from a to b: the camera and every control linear in t,
 // a itself at 0 and b itself at 1.

@@ -52,7 +52,7 @@ void FitDriverThreadsToAddressSpace(int width, int height) {
 // The pose of a position file, or nothing once the reader has said why not.
 std::optional<FramePose> ReadPose(const std::string& path) {
     CameraPlacement camera;
-    std::vector<std::optional<double>> controls;
+    std::vector<std::optional<float>> controls;
     // The reader's message, which says why, is the modeler's.
     if (!ReadPositionFile(path.c_str(), PencilControlCount, &camera, &controls)) {
         return std::nullopt;

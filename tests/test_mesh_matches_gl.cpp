@@ -308,7 +308,7 @@ PencilControlValues ControlsOf(const GoldenPose& pose) {
         return StartUpPose().controls;
     }
     CameraPlacement camera;
-    std::vector<std::optional<double>> controls;
+    std::vector<std::optional<float>> controls;
     EXPECT_TRUE(ReadPositionFile(pose.file.c_str(), PencilControlCount, &camera, &controls));
     return PoseWithPositions(camera, controls).controls;
 }

@@ -297,6 +297,34 @@ TEST_F(PencilViewTest, PartsKeepTheirColoursInEveryMode) {
     }
 }
 
+// A ray file's frame draws nothing in GL: the picture after it, in any mode, is the one
+// after a frame that drew (the floor once came out red in Flat Shaded after a ray file).
+TEST_F(PencilViewTest, APictureAfterARayFileIsThePictureAfterADrawnFrame) {
+    ShowAndDraw();
+    const RenderMode modes[] = {RenderMode::Normal, RenderMode::FlatShaded, RenderMode::Wireframe};
+    std::string ray = TestFilePath("between.ray"), picture = TestFilePath("after.bmp");
+    auto pictureIn = [&](RenderMode mode) {
+        SetRenderMode(mode);
+        ui->ExportViewBitmapTo(picture.c_str());
+        return ReadWholeFile(picture);
+    };
+    for (RenderMode before : modes) {
+        for (RenderMode after : modes) {
+            SetRenderMode(before);
+            Draw();
+            std::string afterDrawn = pictureIn(after);
+            SetRenderMode(before);
+            Draw();
+            testing::internal::CaptureStderr();
+            ui->ExportRaySceneTo(ray.c_str());
+            testing::internal::GetCapturedStderr();
+            EXPECT_TRUE(pictureIn(after) == afterDrawn)
+                << "mode " << int(after) << " after a ray file in mode " << int(before);
+        }
+    }
+    SetRenderMode(RenderMode::Normal);
+}
+
 // The picture is read back with settings of its own; whatever GL had before stays.
 TEST_F(PencilViewTest, BitmapSaveLeavesGlReadSettingsAsTheyWere) {
     ShowAndDraw();

@@ -6,11 +6,15 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <limits>
+#include <memory>
+#include <regex>
 #include <sstream>
 
 #include "drawing/draw_settings.h"
+#include "files/bitmap_file.h"
 #include "files/position_file.h"
 #include "model/pencil_main.h"
 #include "model/pencil_view.h"
@@ -32,7 +36,7 @@ std::string Written(const CameraPlacement& camera, const std::vector<double>& va
 struct Read {
     bool ok;
     CameraPlacement camera;
-    std::vector<std::optional<double>> controls;
+    std::vector<std::optional<float>> controls;
 };
 
 Read ReadText(const std::string& text, int count = 31) {
@@ -98,7 +102,7 @@ TEST(PositionFile, ReadingRules) {
     struct Case {
         const char* name;
         std::string text;
-        std::vector<std::pair<int, double>> expected;
+        std::vector<std::pair<int, float>> expected;
     } cases[] = {
         {"camera line only", camera, {}},
         {"repeated index: the last wins", camera + "3 1\n3 2\n", {{3, 2}}},
@@ -124,15 +128,15 @@ TEST(PositionFile, ReadingRules) {
         {"infinity ends the reading", camera + "1 1\n2 -inf\n3 3\n", {{1, 1}}},
         {"a value beyond a float ends the reading", camera + "1 1\n2 1e39\n3 3\n", {{1, 1}}},
         {"a value below a float's range ends the reading", camera + "1 1\n2 -3.5e38\n", {{1, 1}}},
-        {"the smallest numbers are read, each to all its digits",
-         camera + "2 1.4e-45\n6 1e-40\n7 0.1\n8 84.000001\n",
-         {{2, 1.4e-45}, {6, 1e-40}, {7, 0.1}, {8, 84.000001}}},
+        {"the smallest floats are read",
+         camera + "2 1.4e-45\n6 1e-40\n",
+         {{2, 1.4e-45f}, {6, 1e-40f}}},
     };
     for (const Case& c : cases) {
         Read read = ReadText(c.text);
         ASSERT_TRUE(read.ok) << c.name;
         ASSERT_EQ(read.controls.size(), 31u);
-        std::vector<std::optional<double>> expected(31);
+        std::vector<std::optional<float>> expected(31);
         for (auto [index, value] : c.expected) {
             expected[index] = value;
         }
@@ -192,8 +196,10 @@ TEST_F(PositionCommandsTest, SavedPoseLoadsBackWhateverAnimation1HeldBefore) {
     Draw();
     std::vector<double> loaded = Controls();
     for (size_t i = 0; i < saved.size(); ++i) {
-        // Each control as the file writes it, to six decimals, and as read, to all of them.
-        EXPECT_EQ(loaded[i], std::round(saved[i] * 1e6) / 1e6) << "control " << i;
+        // Each control as the file writes it, to six decimals, and as read, in single precision.
+        char written[64];
+        std::snprintf(written, sizeof written, "%f", saved[i]);
+        EXPECT_EQ(loaded[i], double(std::strtof(written, nullptr))) << "control " << i;
     }
     EXPECT_FLOAT_EQ(camera.Elevation(), 5.783185f);
     EXPECT_FLOAT_EQ(camera.Azimuth(), 1.25f);
@@ -206,18 +212,45 @@ TEST_F(PositionCommandsTest, SavedPoseLoadsBackWhateverAnimation1HeldBefore) {
     EXPECT_NE(app->SliderValue(RElbow), loaded[RElbow]) << "moving Animation1 poses again";
 }
 
+// A value goes through single precision on its way in: "33.3" loads as 33.299999237..., and
+// that is what the next save writes.
+TEST_F(PositionCommandsTest, AValueLoadsInSinglePrecision) {
+    std::string path = TestFilePath("single.pos");
+    std::ofstream(path) << "0.2 3.1415927 -20 0 0 0 0\n9 33.3\n";
+    ASSERT_TRUE(ui->LoadPositionsFrom(path.c_str()));
+    EXPECT_EQ(app->SliderValue(RShoulderRotate), double(33.3f));
+    ui->SavePositionsTo(path.c_str());
+    std::istringstream lines(ReadWholeFile(path));
+    std::string line;
+    for (int i = 0; i <= RShoulderRotate + 1; ++i) {
+        std::getline(lines, line);
+    }
+    EXPECT_EQ(line, "9 33.299999");
+}
+
 TEST_F(PositionCommandsTest, UnreadableFileLeavesEverythingAndSaysSo) {
     std::vector<double> before = Controls();
     float dolly = view->camera->Dolly();
-    std::string bad = TestFilePath("bad.pos");
-    std::ofstream(bad) << "0 0 -20\n0 0\n0 nan\n5 3\n";
+    auto file = [](const std::string& name, const std::string& text) {
+        std::string path = TestFilePath(name);
+        std::ofstream(path) << text;
+        return path;
+    };
     // A named pipe with no writer would hold the program until one came.
     std::string pipe = TestFilePath("pipe.pos");
     unlink(pipe.c_str());
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     // Each says why: where the camera failed, the system's reason, what is no file.
     const std::pair<std::string, std::string> cases[] = {
-        {bad, "the camera's seven numbers are not there (line 3)"},
+        {file("bad.pos", "0 0 -20\n0 0\n0 nan\n5 3\n"),
+         "the camera's seven numbers are not there (line 3)"},
+        // The end of the file is on the line after its last newline, each newline counted
+        // once, also past the reader's first 4096 bytes.
+        {file("short.pos", "0.2 3.14 -20 0 0\n"),
+         "the camera's seven numbers are not there (line 2)"},
+        {file("late.pos", "\n\n\n0.2\n"), "the camera's seven numbers are not there (line 5)"},
+        {file("long.pos", std::string(5000, '\n') + "0.2\n"),
+         "the camera's seven numbers are not there (line 5002)"},
         {TestFilePath("missing.pos"), "No such file or directory"},
         {pipe, "it is a named pipe, not a file"},
         {testing::TempDir(), "it is a folder"}};
@@ -294,30 +327,57 @@ TEST_F(PositionCommandsTest, HostileFilesLeaveTheProgramSound) {
     }
 }
 
-// The shipped home file is the start-up camera and pose to all their digits: loading it
-// after the view and pose have moved brings back the start-up picture and scene byte for
-// byte, in every draw mode.
-TEST_F(PositionCommandsTest, HomeFileIsTheStartUpViewExactly) {
+// The pixels of a BMP that differ from another's, as "x,y" from the bottom left.
+std::vector<std::string> PixelsThatDiffer(const std::string& path, const std::string& other) {
+    int w = 0, h = 0, otherW = 0, otherH = 0;
+    std::unique_ptr<unsigned char[]> a(ReadBitmapFile(path.c_str(), &w, &h));
+    std::unique_ptr<unsigned char[]> b(ReadBitmapFile(other.c_str(), &otherW, &otherH));
+    EXPECT_TRUE(a && b && w == otherW && h == otherH) << path << " against " << other;
+    std::vector<std::string> differ;
+    for (int k = 0; a && b && k < w * h; ++k) {
+        if (std::memcmp(&a[3 * k], &b[3 * k], 3) != 0) {
+            differ.push_back(std::to_string(k % w) + "," + std::to_string(k / w));
+        }
+    }
+    return differ;
+}
+
+// The numbers of two ray files that differ, and by how much at most: the texts must be
+// the same but for the digits of numbers.
+double LargestNumberChange(const std::string& text, const std::string& other) {
+    static const std::regex number(R"(-?[0-9]+\.[0-9]+)");
+    auto withoutNumbers = [](const std::string& t) { return std::regex_replace(t, number, "#"); };
+    EXPECT_EQ(withoutNumbers(text), withoutNumbers(other));
+    std::sregex_iterator x(text.begin(), text.end(), number), y(other.begin(), other.end(), number);
+    double largest = 0;
+    for (std::sregex_iterator end; x != end && y != end; ++x, ++y) {
+        largest = std::max(largest, std::fabs(std::stod(x->str()) - std::stod(y->str())));
+    }
+    return largest;
+}
+
+// The shipped home file is the start-up camera to all its digits and each start-up control
+// value to the digits that bring back its float, the most a position file holds: loading it
+// after the view and pose have moved brings back the start-up picture pixel for pixel in
+// every draw mode but one pixel of the wireframe, and a scene whose numbers move in the
+// sixth decimal at most. That pixel is the width's: 0.4 as a float is 0.40000000596, and
+// one of the body's lines crosses into it.
+TEST_F(PositionCommandsTest, HomeFileIsTheStartUpView) {
     const std::vector<double> startUp = Controls();
     const RenderMode modes[] = {RenderMode::Normal, RenderMode::FlatShaded, RenderMode::Wireframe};
-    std::vector<std::string> pictures, scenes;
-    auto exportView = [&](const std::string& name) {
-        std::vector<std::string> written;
-        for (RenderMode mode : modes) {
-            SetRenderMode(mode);
-            std::string picture = TestFilePath(name + std::to_string(int(mode)) + ".bmp");
-            std::string scene = TestFilePath(name + std::to_string(int(mode)) + ".ray");
-            ui->ExportViewBitmapTo(picture.c_str());
-            testing::internal::CaptureStderr();
-            ui->ExportRaySceneTo(scene.c_str());
-            testing::internal::GetCapturedStderr();
-            written.push_back(ReadWholeFile(picture));
-            written.push_back(ReadWholeFile(scene));
-        }
+    auto exportView = [&](const std::string& name, RenderMode mode) {
+        SetRenderMode(mode);
+        std::string stem = TestFilePath(name + std::to_string(int(mode)));
+        ui->ExportViewBitmapTo((stem + ".bmp").c_str());
+        testing::internal::CaptureStderr();
+        ui->ExportRaySceneTo((stem + ".ray").c_str());
+        testing::internal::GetCapturedStderr();
         SetRenderMode(RenderMode::Normal);
-        return written;
+        return stem;
     };
-    const std::vector<std::string> expected = exportView("start-up-");
+    for (RenderMode mode : modes) {
+        exportView("start-up-", mode);
+    }
 
     view->camera->AssignDolly(-3);
     view->camera->AssignAzimuth(1);
@@ -327,16 +387,25 @@ TEST_F(PositionCommandsTest, HomeFileIsTheStartUpViewExactly) {
     Draw();
     ASSERT_TRUE(ui->LoadPositionsFrom(HOME_POSITION_FILE));
     Draw();
-    EXPECT_EQ(Controls(), startUp);
+    for (int i = 0; i < PencilControlCount; ++i) {
+        EXPECT_EQ(app->SliderValue(i), double(float(startUp[i]))) << "control " << i;
+    }
     EXPECT_EQ(view->camera->Elevation(), 0.2f);
     EXPECT_EQ(view->camera->Azimuth(), float(M_PI));
     EXPECT_EQ(view->camera->Dolly(), -20);
+    EXPECT_EQ(view->camera->Twist(), 0);
     EXPECT_EQ(view->camera->Target(), Vector3(0, 0, 0));
-    std::vector<std::string> home = exportView("home-");
-    ASSERT_EQ(home.size(), expected.size());
-    for (size_t k = 0; k < home.size(); ++k) {
-        EXPECT_TRUE(home[k] == expected[k])
-            << (k % 2 ? "scene" : "picture") << " in mode " << int(modes[k / 2]);
+    for (RenderMode mode : modes) {
+        std::string home = exportView("home-", mode),
+                    start = TestFilePath("start-up-" + std::to_string(int(mode)));
+        std::vector<std::string> differ;
+        if (mode == RenderMode::Wireframe) {
+            differ = {"172,185"};
+        }
+        EXPECT_EQ(PixelsThatDiffer(home + ".bmp", start + ".bmp"), differ) << "mode " << int(mode);
+        double change =
+            LargestNumberChange(ReadWholeFile(home + ".ray"), ReadWholeFile(start + ".ray"));
+        EXPECT_LE(change, 1.0000001e-6) << "mode " << int(mode);
     }
 }
 

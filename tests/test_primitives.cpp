@@ -253,9 +253,11 @@ TEST_F(PrimitivesTest, SettersInOtherModesOnlySetTheColour) {
         SetEveryMaterial();
         GlColours after = ReadColours();
         EXPECT_FLOAT_EQ(after.current[1], 0.5f);
+        // The diffuse material tracks the colour from the setter on.
+        EXPECT_TRUE(glIsEnabled(GL_COLOR_MATERIAL));
         for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(after.frontAmbient[i], before.frontAmbient[i]);
-            EXPECT_EQ(after.frontDiffuse[i], before.frontDiffuse[i]);
+            EXPECT_EQ(after.frontDiffuse[i], after.current[i]);
             EXPECT_EQ(after.frontSpecular[i], before.frontSpecular[i]);
         }
         EXPECT_EQ(after.frontShininess, before.frontShininess);
@@ -264,7 +266,7 @@ TEST_F(PrimitivesTest, SettersInOtherModesOnlySetTheColour) {
         EXPECT_FLOAT_EQ(settings->diffuse[2], 0.6f);
         EXPECT_FLOAT_EQ(settings->diffuse[3], 1);
 
-        // Drawing in the mode makes the diffuse material follow the colour.
+        // Drawing in the mode keeps the diffuse material following the colour.
         RenderSphere(1);
         EXPECT_TRUE(glIsEnabled(GL_COLOR_MATERIAL));
         GLint tracked;

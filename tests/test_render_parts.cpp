@@ -407,7 +407,7 @@ TEST(FrameSequence, StartUpPoseIsTheModelersFirstPicture) {
 }
 
 TEST(FrameSequence, FileValuesReplaceOnlyTheControlsTheyName) {
-    std::vector<std::optional<double>> controls(31);
+    std::vector<std::optional<float>> controls(31);
     controls[RElbow] = 12.5f;
     controls[Animation1] = 60;
     CameraPlacement camera = {1, 2, -30, 4, {5, 6, 7}};

@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::istringstream file(std::string(reinterpret_cast<const char*>(data), size));
     CameraPlacement camera;
-    std::vector<std::optional<double>> controls;
+    std::vector<std::optional<float>> controls;
     if (ReadPositions(file, 31, &camera, &controls)) {
         const Vector3& t = camera.target;
         for (float number :
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (controls.size() != 31) {
             std::abort();
         }
-        for (const std::optional<double>& value : controls) {
+        for (const std::optional<float>& value : controls) {
             if (value && !std::isfinite(*value)) {
                 std::abort();
             }

@@ -174,10 +174,10 @@ class Gltf:
             placed[node["name"]] = points
         return placed
 
-    def drawn_triangles(self):
-        """How many triangles the nodes draw, leaving out those with two corners at one
-        point, each mesh counted at every node that draws it."""
-        count = 0
+    def triangles_through_nodes(self):
+        """The triangles the nodes draw, each mesh counted at every node that draws it, and
+        how many of them have two corners at one point (and so show nothing)."""
+        count = degenerate = 0
         for node in self.nodes:
             if "mesh" not in node:
                 continue
@@ -186,8 +186,9 @@ class Gltf:
                 corners = [i[0] for i in self.accessor(primitive["indices"])]
                 for k in range(0, len(corners), 3):
                     a, b, c = (positions[i] for i in corners[k:k + 3])
-                    count += a != b and b != c and c != a
-        return count
+                    count += 1
+                    degenerate += a == b or b == c or c == a
+        return count, degenerate
 
     def ancestors(self, name):
         names, n = [], self.parent.get(self.by_name[name])

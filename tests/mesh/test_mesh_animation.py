@@ -14,6 +14,8 @@ import subprocess
 import tempfile
 import unittest
 
+from PIL import Image
+
 from gltf_reader import Gltf
 from mesh_programs import DEADLINE, GOLDEN, PROGRAM, QUALITIES, assert_valid, farthest, run
 
@@ -175,6 +177,19 @@ class MeshAnimationTest(unittest.TestCase):
         self.assertEqual(done.returncode, 1)
         self.assertEqual(done.stderr, f"Error: couldn't write mesh file {missing}: "
                                       "No such file or directory\n")
+
+    def test_f3d_draws_an_animated_file(self):
+        # Its sparse weights give each list's offset, without which f3d's reader crashes.
+        animated, _ = self.sequence("from-to", ".glb", "poor", 4)
+        weights = [a["sparse"] for a in Gltf(animated).json["accessors"] if "sparse" in a]
+        self.assertEqual([(w["indices"]["byteOffset"], w["values"]["byteOffset"])
+                          for w in weights], [(0, 0)])
+        seen = self.path("animated-f3d.png")
+        run(["f3d", animated, "--camera-index=0", "--resolution=340,296", "--no-background",
+             f"--output={seen}"])
+        with Image.open(seen) as picture:
+            drawn = sum(p[3] > 0 for p in picture.convert("RGBA").getdata())
+        self.assertGreater(drawn, 3000)
 
     @unittest.skipUnless(shutil.which("blender"), "Blender is not installed")
     def test_blender_plays_each_frame_as_its_static_file(self):

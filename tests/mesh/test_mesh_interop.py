@@ -24,6 +24,9 @@ from mesh_programs import GOLDEN, PROGRAM, QUALITIES, assert_valid, farthest, ru
 POSES = {"start-up": [], "every-control-moved": [os.path.join(GOLDEN, "every-control-moved.pos")],
          "bent-and-tilted": [os.path.join(GOLDEN, "bent-and-tilted.pos")]}
 
+# The triangles of the start-up figure at High, in every mesh format.
+HIGH_TRIANGLES = 255108
+
 
 def render(pose, *args):
     run([PROGRAM] + POSES[pose] + list(args))
@@ -146,12 +149,13 @@ class MeshInteropTest(unittest.TestCase):
         for part in ("left eye", "right eye", "eraser end"):
             self.assertEqual(read.ancestors(part), ["body", "pencil figure"], part)
         self.assertEqual(read.ancestors("body"), ["pencil figure"])
-        # A joint's node draws the part that runs from it; the body's strips are one mesh.
+        # A joint's node draws the part that runs from it; the body's strips are one mesh,
+        # but for the six triangles of the first strip that start at a point.
         meshes = read.json["meshes"]
         mesh_of = {node["name"]: meshes[node["mesh"]] for node in nodes if "mesh" in node}
         self.assertEqual(mesh_of["body"]["name"], "body")
         self.assertEqual(read.accessor(mesh_of["body"]["primitives"][0]["indices"]).__len__(),
-                         101 * 12 * 3)
+                         (101 * 12 - 6) * 3)
         self.assertEqual(mesh_of["pencil figure"]["name"], "tip")
         # The start-up figure is 0.4 wide and 0.7 tall: a finger's joint, turned after that,
         # shears, and its turn is a node of its own inside it.
@@ -165,19 +169,27 @@ class MeshInteropTest(unittest.TestCase):
         for node in nodes:
             if "mesh" in node:
                 users.setdefault(node["mesh"], []).append(node["name"])
-        knuckle = mesh_of["left arm's thumb's knuckle"]
-        self.assertRegex(knuckle["name"], r"^sphere \d+$")
-        self.assertEqual(len(users[meshes.index(knuckle)]), 30)
-        self.assertEqual(len(meshes), 13)
-        # Every node's rotation a unit quaternion; the left arm the right's mirror image.
+        # One mesh for every sphere of one size on a side: the knuckles, joints and tips of
+        # five fingers; the left hand's is the right's mirrored in x and wound back.
+        knuckles = [mesh_of[f"{side} arm's thumb's knuckle"] for side in ("left", "right")]
+        for knuckle in knuckles:
+            self.assertRegex(knuckle["name"], r"^sphere \d+$")
+            self.assertEqual(len(users[meshes.index(knuckle)]), 15)
+        left, right = ((read.accessor(k["primitives"][0]["attributes"]["POSITION"]),
+                        [i[0] for i in read.accessor(k["primitives"][0]["indices"])])
+                       for k in knuckles)
+        self.assertEqual(left[0], [(-x, y, z) for x, y, z in right[0]])
+        wound_back = [i for k in range(0, len(right[1]), 3)
+                      for i in (right[1][k], right[1][k + 2], right[1][k + 1])]
+        self.assertEqual(left[1], wound_back)
+        self.assertEqual(len(meshes), 19)
+        # Every node's rotation a unit quaternion, and no node turns space inside out: the
+        # mirror of the left arm is in its meshes, so that every reader lights it as the right.
         for node in nodes:
             if "rotation" in node:
                 self.assertAlmostEqual(math.sqrt(sum(x * x for x in node["rotation"])), 1,
                                        places=12)
-        left = nodes[read.by_name["left arm's shoulder"]]["scale"]
-        right = nodes[read.by_name["right arm's shoulder"]]["scale"]
-        self.assertLess(left[0] * left[1] * left[2], 0)
-        self.assertGreater(right[0] * right[1] * right[2], 0)
+            self.assertTrue(all(x > 0 for x in node.get("scale", [1])), node["name"])
 
     def test_turning_the_elbow_joint_turns_the_forearm_and_hand_about_the_elbow(self):
         glb = self.path("elbow.glb")
@@ -314,16 +326,32 @@ class MeshInteropTest(unittest.TestCase):
                 either = sum(a or b for a, b in zip(drawn, lit))
                 self.assertGreater(sum(lit), 3000)
                 self.assertGreaterEqual(both / either, 0.97)
+        # The left arm, the right's mirror image, is lit as the right, not black: the grey of
+        # the arms in our picture, on each side of the body, is as bright in f3d's.
+        with Image.open(self.path("start-up-seen-f3d.png")) as f3d, \
+                Image.open(self.path("start-up-seen.png")) as ours:
+            seen, drawn = f3d.convert("RGB"), ours.convert("RGB")
+            brightness = {}
+            for side, columns in (("right", range(115, 155)), ("left", range(180, 210))):
+                arm = [(x, y) for x in columns for y in range(30, 75)
+                       if min(drawn.getpixel((x, y))) > 100]
+                self.assertGreater(len(arm), 60, side)
+                brightness[side] = sum(sum(seen.getpixel(p)) / 3 for p in arm) / len(arm)
+            self.assertGreater(brightness["right"], 100)
+            self.assertGreater(brightness["left"], 0.8 * brightness["right"])
 
     def test_assimp_reads_the_obj_and_stl_with_the_triangles_the_glbs_nodes_draw(self):
-        for pose in POSES:
-            with self.subTest(pose=pose):
-                stem = self.path(f"{pose}-read")
+        # Every triangle the glTF's nodes draw shows something, as the OBJ's and STL's do:
+        # the same triangles in all three.
+        runs = [(pose, "low", 35988) for pose in POSES] + [("start-up", "high", HIGH_TRIANGLES)]
+        for pose, quality, triangles in runs:
+            with self.subTest(pose=pose, quality=quality):
+                stem = self.path(f"{pose}-{quality}-read")
                 for ending in (".glb", ".obj", ".stl"):
-                    render(pose, "--mesh", stem + ending, "--quality", "low")
+                    render(pose, "--mesh", stem + ending, "--quality", quality)
                 read = Gltf(stem + ".glb")
-                drawn = read.drawn_triangles()
-                self.assertEqual(drawn, 35988)
+                drawn, degenerate = read.triangles_through_nodes()
+                self.assertEqual((drawn, degenerate), (triangles, 0))
                 for ending, faces, meshes in ((".obj", drawn, 169), (".stl", drawn, 1),
                                               (".glb", glb_triangles(read.json), None)):
                     info = run(["assimp", "info", stem + ending])
@@ -335,7 +363,6 @@ class MeshInteropTest(unittest.TestCase):
                 info = run(["assimp", "info", stem + ".glb"])
                 self.assertEqual(int(re.search(r"^Nodes:\s+(\d+)", info, re.M)[1]),
                                  len(read.nodes) + 1)
-
 
 if __name__ == "__main__":
     unittest.main()
