@@ -11,8 +11,8 @@ const char kVersion[] = PROJECT_VERSION;
 
 namespace {
 
-// Help lines are wrapped to this width, the manual page's.
-constexpr size_t kHelpWidth = 88;
+// Help lines are wrapped to this width, a terminal's as GNU programs keep to it.
+constexpr size_t kHelpWidth = 80;
 // The help of an option starts in this column, from 0.
 constexpr size_t kHelpColumn = 20;
 constexpr size_t kHelpIndent = 4;
@@ -36,9 +36,9 @@ const Option* Find(const std::vector<Option>& options, const std::string& name) 
     return found == options.end() ? nullptr : &*found;
 }
 
-// Appends words to text, starting a new line at the help column where the line would grow
-// past the width.
-void AppendWrapped(const std::string& words, std::string* text) {
+// Appends words to text, whose last line is filled up to column, starting a new line at
+// that column where the line would grow past the width.
+void AppendWrapped(const std::string& words, size_t column, std::string* text) {
     size_t lineStart = text->rfind('\n') + 1;
     size_t start = 0;
     while (start < words.size()) {
@@ -47,10 +47,10 @@ void AppendWrapped(const std::string& words, std::string* text) {
             end = words.size();
         }
         std::string word = words.substr(start, end - start);
-        bool lineHasWord = text->size() - lineStart > kHelpColumn;
+        bool lineHasWord = text->size() - lineStart > column;
         if (lineHasWord && text->size() - lineStart + 1 + word.size() > kHelpWidth) {
-            *text += "\n" + std::string(kHelpColumn, ' ');
-            lineStart = text->size() - kHelpColumn;
+            *text += "\n" + std::string(column, ' ');
+            lineStart = text->size() - column;
         } else if (lineHasWord) {
             *text += " ";
         }
@@ -240,8 +240,34 @@ std::string OptionHelp(const std::vector<Option>& options, const std::string& se
             help += " (" + option.fallback + ")";
         }
         text += line;
-        AppendWrapped(help, &text);
+        AppendWrapped(help, kHelpColumn, &text);
         text += "\n";
     }
+    return text;
+}
+
+std::string FilledHelp(const std::string& prose) {
+    std::string text, words;
+    auto endParagraph = [&] {
+        if (!words.empty()) {
+            text += (text.empty() ? "" : "\n") + std::string(kHelpIndent, ' ');
+            AppendWrapped(words, kHelpIndent, &text);
+            text += "\n";
+            words.clear();
+        }
+    };
+    size_t start = 0;
+    while (start <= prose.size()) {
+        size_t end = std::min(prose.find('\n', start), prose.size());
+        std::string line = prose.substr(start, end - start);
+        size_t first = line.find_first_not_of(' ');
+        if (first == std::string::npos) {
+            endParagraph();
+        } else {
+            words += (words.empty() ? "" : " ") + line.substr(first);
+        }
+        start = end + 1;
+    }
+    endParagraph();
     return text;
 }

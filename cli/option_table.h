@@ -83,3 +83,7 @@ ParseOutcome ReadOptions(int argc, const char* const* argv, const std::vector<Op
 // The --help lines of the options listed in section: the option and its value, then what it
 // does, from the 21st column on.
 std::string OptionHelp(const std::vector<Option>& options, const std::string& section);
+
+// A section's prose as --help shows it: each paragraph (lines up to a blank one) filled to
+// the help's width at its indent, the paragraphs a blank line apart.
+std::string FilledHelp(const std::string& prose);

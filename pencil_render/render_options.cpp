@@ -42,6 +42,7 @@ std::string RenderUsage() {
            "       pencil-render SEQUENCE [-o " +
            EndingsInUsage(OutputFamily::Video) +
            "] [--fps N] [options]\n"
+           "       pencil-render SEQUENCE [--mesh OUT.glb|OUT.gltf] [--fps N] [options]\n"
            "       pencil-render -h|--help|--version\n"
            "       (at least one of -o, --ray and --mesh)\n";
 }
@@ -470,16 +471,20 @@ std::string RenderHelp() {
     return R"(PENCIL-RENDER(1)
 
 NAME
-    pencil-render - draw the pencil figure's poses as pictures, ray files, meshes and
-    frame sequences, with no window and no display
-
+)" + FilledHelp(R"(pencil-render - draw the pencil figure's poses as pictures, ray files, meshes
+    and frame sequences, with no window and no display)") +
+           R"(
 SYNOPSIS
-    pencil-render [POSE.pos] [-o OUT.png|OUT.bmp] [--ray OUT.ray] [--mesh OUT.glb] [options]
-    pencil-render --from A.pos --to B.pos --frames N [-o|--ray|--mesh PATTERN]... [options]
-    pencil-render [POSE.pos] --sweep-animation1 FROM:TO --frames N [-o|--ray|--mesh PATTERN]...
+    pencil-render [POSE.pos] [-o OUT.png|OUT.bmp] [--ray OUT.ray]
+        [--mesh OUT.glb] [options]
+    pencil-render --from A.pos --to B.pos --frames N
+        [-o|--ray|--mesh PATTERN]... [options]
+    pencil-render [POSE.pos] --sweep-animation1 FROM:TO --frames N
+        [-o|--ray|--mesh PATTERN]... [options]
+    pencil-render [POSE.pos] --turntable --frames N [-o|--ray|--mesh PATTERN]...
         [options]
-    pencil-render [POSE.pos] --turntable --frames N [-o|--ray|--mesh PATTERN]... [options]
-    pencil-render --keys A.pos B.pos... --frames N [-o|--ray|--mesh PATTERN]... [options]
+    pencil-render --keys A.pos B.pos... --frames N [-o|--ray|--mesh PATTERN]...
+        [options]
     pencil-render SEQUENCE -o OUT.mp4|OUT.webm|OUT.gif [--fps N] [options]
     pencil-render SEQUENCE --mesh OUT.glb|OUT.gltf [--fps N] [options]
     pencil-render -h|--help|--version
@@ -487,7 +492,7 @@ SYNOPSIS
     At least one of -o, --ray and --mesh is given.
 
 DESCRIPTION
-    Draws the pose and camera of a position file saved by the modeler (the start-up
+)" + FilledHelp(R"(Draws the pose and camera of a position file saved by the modeler (the start-up
     pose and camera when none is given) as the model window draws them, and writes the
     picture as PNG or BMP, chosen by the name's ending. The BMP file holds the same bytes
     as the modeler's Save Bitmap File, and --ray writes the same scene as its Save
@@ -511,63 +516,71 @@ DESCRIPTION
     share one mesh ("sphere 2").
     An STL stands as slicers stand it: +z up, the floor's top at z = 0, the figure
     centred on it. --mesh-scale scales every format, the glTF's camera with it. A mesh
-    alone needs no GL.
-
+    alone needs no GL.)") +
+           R"(
 OPTIONS
 )" + OptionHelp(options, kOptionsSection) +
            R"(
 SEQUENCES
 )" + OptionHelp(options, kSequences) +
+           "\n" +
+           FilledHelp(
+               R"(A sequence's -o, --ray and --mesh are patterns that hold the frame number once,
+    as %d or with a width such as %04d; %% stands for %. The folder must exist. A progress
+    bar shows on a terminal.)") +
            R"(
-    A sequence's -o, --ray and --mesh are patterns that hold the frame number once, as %d
-    or with a width such as %04d; %% stands for %. The folder must exist. A progress bar
-    shows on a terminal.
-
 VIDEOS
-    With -o naming a video (.mp4, .webm or .gif, and no frame number), the whole
+)" +
+           FilledHelp(
+               R"(With -o naming a video (.mp4, .webm or .gif, and no frame number), the whole
     sequence becomes one video of --fps frames a second: MP4 as H.264 in 4:2:0 with its
     index at the front, so that a browser plays it at once; WebM as VP9; a GIF that
     loops, with one palette made from all of its frames and no dithering. The processes
     that draw hand their pictures to this one, which encodes them in order as they come
     and holds at most )" +
-           std::to_string(kWaitingPicturesPerProcess) + " pictures a process (and " +
-           std::to_string(kWaitingPictureBytes >> 20) +
-           R"( MB in all) that wait
+               std::to_string(kWaitingPicturesPerProcess) + " pictures a process (and " +
+               std::to_string(kWaitingPictureBytes >> 20) +
+               R"( MB in all) that wait
     for one before them; the progress bar counts the frames encoded. The video is made
     in memory and written whole once its last frame is in: a run that is interrupted,
     or that a frame or the disk fails, leaves no file and any earlier file of the name
     as it was. H.264 needs even sides, so an MP4 of an odd width or height has one more
     column or row, a copy of the picture's last. A GIF's frames last whole hundredths
-    of a second, as near the rate as they come. A video takes no --frame K.
-
+    of a second, as near the rate as they come. A video takes no --frame K.)") +
+           R"(
 ANIMATED MESHES
-    With --mesh naming a glTF (.glb or .gltf, and no frame number), the whole sequence
+)" +
+           FilledHelp(
+               R"(With --mesh naming a glTF (.glb or .gltf, and no frame number), the whole sequence
     becomes one file with one animation, "sequence", of --fps frames a second: every
     frame a key, linear to the next, on the translation, rotation and scale of each node
     that moves, the camera's too. The body's strips, whose shape the curve controls
-    change, are one mesh with a morph target for each frame after the first, weighed 1
+    change, are one mesh with a morph target for each frame after the first, weighted 1
     at its own frame and 0 at every other. A part that a frame leaves out (a number that
     is not finite) is scaled to nothing in that frame, or drawn as a point where it is
     part of a changing mesh. The file is made in memory and written whole once its last
     frame is in; it holds )" +
-           std::to_string(kMaxAnimatedMeshFrames) + R"( frames at most, and takes no --frame K.
-
+               std::to_string(kMaxAnimatedMeshFrames) +
+               R"( frames at most, and takes no --frame K.)") +
+           R"(
 PICTURES LARGER THAN THE DRIVER DRAWS
-    A picture larger than the driver's largest pbuffer (4096 pixels a side with Mesa) is
+)" +
+           FilledHelp(
+               R"(A picture larger than the driver's largest pbuffer (4096 pixels a side with Mesa) is
     drawn in tiles of that size, each with its own part of the projection, and may differ
     from one drawn whole only along the tiles' edges. With the variable
     )" + std::string(kTileSideVariable) +
-           R"(=N, tiles are at most N pixels a side. A )" + std::to_string(kMaxPictureSide) +
-           " x " + std::to_string(kMaxPictureSide) + R"(
-    picture takes about 1.8 GB of memory as BMP and 1.1 GB as PNG, in 9 seconds here.
-
+               R"(=N, tiles are at most N pixels a side. A )" + std::to_string(kMaxPictureSide) +
+               " x " + std::to_string(kMaxPictureSide) + R"(
+    picture takes about 1.8 GB of memory as BMP and 1.1 GB as PNG, in 9 seconds here.)") +
+           R"(
 EXIT STATUS
-    0 when everything asked for was written; 1 when a position file could not be read
+)" + FilledHelp(R"(0 when everything asked for was written; 1 when a position file could not be read
     or a file could not be written (each file is written whole or not at all, the others
     are still written, and every frame already written stays); 2 for an unknown option
     or value. A sequence interrupted by SIGINT, SIGTERM or SIGHUP names the frames not
-    written and ends by that signal.
-
+    written and ends by that signal.)") +
+           R"(
 EXAMPLES
     pencil-render posed.pos -o posed.png --size 1920x1080 --quality high
     pencil-render posed.pos --mesh posed.glb --quality high

@@ -6,6 +6,7 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -161,4 +162,14 @@ std::string PictureDifference(const std::string& expected, const std::string& ac
            " pixels differ; the first, at (" + std::to_string(first % width) + ", " +
            std::to_string(first / width) + "), is " + colour(actual) + " where " +
            colour(expected) + " was expected";
+}
+
+size_t WidestLine(const std::string& text) {
+    size_t widest = 0, start = 0;
+    while (start < text.size()) {
+        size_t end = std::min(text.find('\n', start), text.size());
+        widest = std::max(widest, end - start);
+        start = end + 1;
+    }
+    return widest;
 }

@@ -39,6 +39,9 @@ int RunAndSignal(const char* program, const std::vector<std::string>& args, int 
 // with DISPLAY unset.
 std::string OnTerminal(const char* program, const std::vector<std::string>& args);
 
+// The length of the longest line of text.
+size_t WidestLine(const std::string& text);
+
 // Runs a shell command line and returns its exit status.
 int RunShell(const std::string& command);
 

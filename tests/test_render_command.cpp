@@ -81,6 +81,9 @@ TEST(RenderCommand, ProgressBarShowsOnATerminalOnly) {
 TEST(RenderCommand, HelpReadsAsAManualPage) {
     ProgramRun run = RunPencilRender({"--help"});
     EXPECT_EQ(run.status, 0);
+    // Filled to a terminal's 80 columns, as GNU programs fill theirs.
+    EXPECT_LE(WidestLine(run.output), 80u);
+    EXPECT_GE(WidestLine(run.output), 77u);
     EXPECT_EQ(run.errors, "");
     // -h is --help; --version gives the project's version, whatever else is asked.
     EXPECT_EQ(RunPencilRender({"-h"}).output, run.output);
@@ -98,20 +101,22 @@ TEST(RenderCommand, HelpReadsAsAManualPage) {
     EXPECT_EQ(run.output.substr(0, 17), "PENCIL-RENDER(1)\n");
     // Option lines come from the table, with the limits the reading checks.
     for (const char* line :
-         {"\n    --size WxH      the picture's size in pixels, at most 16384 a side (340x296, the\n"
-          "                    model window)\n",
+         {"\n    --size WxH      the picture's size in pixels, at most 16384 a side (340x296,\n"
+          "                    the model window)\n",
           "\n    --mode M        normal, flat or wireframe: the draw mode (normal)\n",
-          "\n    --mesh OUT      the posed figure as a mesh for other 3-D tools, with its camera:\n"
-          "                    .glb or .gltf (glTF 2.0), .obj (with its .mtl beside it) or .stl\n",
+          "\n    --mesh OUT      the posed figure as a mesh for other 3-D tools, with its\n"
+          "                    camera: .glb or .gltf (glTF 2.0), .obj (with its .mtl beside\n"
+          "                    it) or .stl\n",
           "\n    --frames N      the frames of a sequence, N from 1 to 1000000\n",
           "\n    --jobs N        draw frames in N processes, N from 1 to 4096 (one per core)\n",
           "\n    --sweep-animation1 FROM:TO\n                    a sequence of the canned pose",
-          "\n    -o OUT          the picture, a .png or .bmp file; for a whole sequence, a video:\n"
-          "                    .mp4 (H.264), .webm (VP9) or .gif (looping)\n",
-          "\n    --fps N         a video's or an animated mesh's frames a second, N from 1 to 240\n"
-          "                    (24)\n",
+          "\n    -o OUT          the picture, a .png or .bmp file; for a whole sequence, a\n"
+          "                    video: .mp4 (H.264), .webm (VP9) or .gif (looping)\n",
+          "\n    --fps N         a video's or an animated mesh's frames a second, N from 1 to\n"
+          "                    240 (24)\n",
           "\n    --keys A.pos B.pos...\n                    a sequence through two or more",
-          "and holds at most 2 pictures a process (and 1024 MB in all) that wait\n",
+          "encodes them in order as they come and holds at most 2 pictures a process\n"
+          "    (and 1024 MB in all) that wait for one before them;",
           "frame is in; it holds 2400 frames at most, and takes no --frame K.\n"}) {
         EXPECT_NE(run.output.find(line), std::string::npos) << line;
     }

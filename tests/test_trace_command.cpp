@@ -86,6 +86,9 @@ TEST(TraceCommandLine, TheUsageAgreesWithTheOptionTable) {
 TEST(TraceCommand, HelpReadsAsAManualPage) {
     ProgramRun run = RunZulTrace({"--help"});
     EXPECT_EQ(run.status, 0);
+    // Filled to a terminal's 80 columns, as GNU programs fill theirs.
+    EXPECT_LE(WidestLine(run.output), 80u);
+    EXPECT_GE(WidestLine(run.output), 77u);
     // -h is --help; --version gives the project's version, whatever else is asked.
     EXPECT_EQ(RunZulTrace({"-h"}).output, run.output);
     ProgramRun version = RunZulTrace({"a.ray", "--version"});
@@ -98,12 +101,12 @@ TEST(TraceCommand, HelpReadsAsAManualPage) {
          {"\n    --samples N     an N x N grid of samples in each pixel, N from 1 to 16 (1)\n",
           "\n    --threads N     trace in N threads, N from 1 to 4096 (one per core)\n",
           "\n    --size WxH      the picture's size in pixels, at most 16384 a side (640x480)\n",
-          "\n    --stats         say on standard error how many rays were traced, and how fast\n",
-          "with a vertical field of view of 30 degrees\n                    (file)\n",
-          "A mesh holds at most 10000000 points and 10000000 faces,\n    and so does a scene; a "
-          "scene holds at most 1000000 objects, nested at most 64 deep,\n    in a file of at most "
-          "1 "
-          "GiB.\n"}) {
+          "\n    --stats         say on standard error how many rays were traced, and how\n"
+          "                    fast\n",
+          "with a vertical field of view\n                    of 30 degrees (file)\n",
+          "A mesh holds at\n    most 10000000 points and 10000000 faces, and so does a scene; a "
+          "scene holds\n    at most 1000000 objects, nested at most 64 deep, in a file of at "
+          "most 1 GiB.\n"}) {
         EXPECT_NE(run.output.find(line), std::string::npos) << line;
     }
     for (const char* heading : {"NAME\n", "SYNOPSIS\n", "DESCRIPTION\n", "OPTIONS\n",

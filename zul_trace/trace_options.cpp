@@ -76,38 +76,40 @@ SYNOPSIS
     zul-trace -h|--help|--version
 
 DESCRIPTION
-    Reads a ray file (")" +
-           std::string(kRayFormatName) + " " + kRayFormatVersion +
-           R"(") and traces it: ambient light plus the
+)" +
+           FilledHelp(R"(Reads a ray file (")" + std::string(kRayFormatName) + " " +
+                      kRayFormatVersion + R"(") and traces it: ambient light plus the
     Lambert light of each directional light times the material's diffuse colour, hard
     shadows, and a black background. The picture is PNG or BMP by the name's ending.
     The modeler writes every transform in the eye coordinates of its view, so
     --camera eye shows what the model window showed, and the file's own camera shows
-    the scene from where the format puts it.
-
+    the scene from where the format puts it.)") +
+           R"(
 OPTIONS
 )" + OptionHelp(options, kOptionsSection) +
            R"(
 THE FORMAT
-    The unit sphere has radius 1 at the origin; the unit box runs from -0.5 to 0.5 on
+)" +
+           FilledHelp(
+               R"(The unit sphere has radius 1 at the origin; the unit box runs from -0.5 to 0.5 on
     each axis; a cone runs along +z from 0 to height, bottom_radius at 0 and
     top_radius at height, smooth, and closed at each end unless it comes to a point
     (a radius of 0), as the modeler's six-sided tip has no end. A transform's
     four rows multiply column vectors on their right; its last row is (0,0,0,1). The
     camera's fov is the vertical field of view in degrees, with +y up. White space may
     stand anywhere between tokens. A mesh holds at most )" +
-           std::to_string(limits.points) + " points and " + std::to_string(limits.faces) +
-           " faces,\n    and so does a scene; a scene holds at most " +
-           std::to_string(limits.objects) + " objects, nested at most " +
-           std::to_string(limits.depth) + " deep,\n    in a file of at most " +
-           SizeInWords(limits.fileBytes) + R"(.
-
+               std::to_string(limits.points) + " points and " + std::to_string(limits.faces) +
+               " faces, and so does a scene; a scene holds at most " +
+               std::to_string(limits.objects) + " objects, nested at most " +
+               std::to_string(limits.depth) + " deep, in a file of at most " +
+               SizeInWords(limits.fileBytes) + ".") +
+           R"(
 EXIT STATUS
-    0 when the picture was written; 1 when the scene could not be read (the message
+)" + FilledHelp(R"(0 when the picture was written; 1 when the scene could not be read (the message
     says FILE:LINE:COLUMN and what was expected there) or the picture could not be
     written, which leaves any earlier file of its name as it was; 2 for an unknown
-    option or value.
-
+    option or value.)") +
+           R"(
 EXAMPLES
     zul-trace scene.ray -o scene.png --camera eye --size )" +
            std::to_string(kViewWidth) + "x" + std::to_string(kViewHeight) + R"(
