@@ -398,7 +398,7 @@ bool PathOutput(const std::vector<NodeTransform>& frames,
 
 // The animation of a sequence: every frame a key, at framesPerSecond, each linear to the
 // next; a channel for each path of each node that moves, and one for the weights of each
-// mesh that changes shape, its targets weighed one at a time.
+// mesh that changes shape, its targets weighted one at a time.
 void Animation(const Rig& rig, int framesPerSecond, BufferLayout* layout, JsonText* json) {
     std::vector<float>& times = layout->Floats();
     for (size_t f = 0; f < rig.frames; ++f) {
@@ -443,14 +443,14 @@ void Animation(const Rig& rig, int framesPerSecond, BufferLayout* layout, JsonTe
             heavy.push_back(uint32_t(k * targets + k - 1));
             ones.push_back(1);
         }
-        AccessorRecord weighed;
-        weighed.count = rig.frames * targets;
-        weighed.type = "SCALAR";
-        weighed.sparse = true;
-        weighed.sparseCount = targets;
-        weighed.sparseIndices = layout->View(heavy);
-        weighed.sparseValues = layout->View(ones);
-        return layout->Add(weighed);
+        AccessorRecord weights;
+        weights.count = rig.frames * targets;
+        weights.type = "SCALAR";
+        weights.sparse = true;
+        weights.sparseCount = targets;
+        weights.sparseIndices = layout->View(heavy);
+        weights.sparseValues = layout->View(ones);
+        return layout->Add(weights);
     };
     std::optional<size_t> weightsAt;
     for (size_t n = 0; n < rig.nodes.size(); ++n) {

@@ -13,7 +13,7 @@
 
 // One material's triangles of a mesh, as the first frame has them; where they change shape
 // from frame to frame (the body's strips, bent by the curve controls), each later frame's
-// positions and normals less the first's: morph targets, one a frame, each weighed 1 at its
+// positions and normals less the first's: morph targets, one a frame, each weighted 1 at its
 // own frame and 0 elsewhere.
 struct RigPrimitive {
     MeshMaterial material;

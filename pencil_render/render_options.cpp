@@ -329,7 +329,7 @@ bool Consistent(const RenderCommand& o, std::string* error) {
         return fail("--keys take no POSE.pos, --from, --to, --sweep-animation1 or --turntable");
     }
     if (o.keyPaths.size() == 1) {
-        return fail("--keys take two position files or more");
+        return fail("--keys takes two position files or more");
     }
     if (keys && o.frames > 0 && o.frames < int(o.keyPaths.size())) {
         return fail("--keys of " + std::to_string(o.keyPaths.size()) +

@@ -33,6 +33,12 @@ for thing in list(bpy.data.objects):
     bpy.data.objects.remove(thing)
 bpy.ops.import_scene.gltf(filepath=source)
 scene = bpy.context.scene
+# The importer leaves the scene's range at 1 to 250: it is set to the animation's, frames 0
+# to N - 1, so that the timeline plays the sequence whole.
+if bpy.data.actions:
+    first = min(int(a.frame_range[0]) for a in bpy.data.actions)
+    last = max(int(a.frame_range[1]) for a in bpy.data.actions)
+    scene.frame_start, scene.frame_end = first, last
 if turn:
     joint = bpy.data.objects[turn[0]]
     joint.rotation_mode = 'QUATERNION'

@@ -253,7 +253,7 @@ TEST(RenderCommandLine, RefusesWhatItCannotDoAndSaysWhy) {
         {{"--turntable", "-o", "a.gif"}, "a sequence needs --frames N"},
         // Keys, two or more, a frame for each.
         {{"--keys", "a.pos", "--frames", "2", "-o", "f%d.png"},
-         "--keys take two position files or more"},
+         "--keys takes two position files or more"},
         {{"--keys", "a.pos", "b.pos", "c.pos", "--frames", "2", "-o", "f%d.png"},
          "--keys of 3 poses need as many --frames at least, one for each"},
         {{"--keys", "a.pos", "b.pos", "--turntable", "--frames", "2", "-o", "f%d.png"},

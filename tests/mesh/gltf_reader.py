@@ -2,7 +2,7 @@
 files by other means than its own: reads .glb and .gltf (buffer in a data URI), accessors (sparse
 ones too), the node tree, and the animation's channels sampled at any time (LINEAR: lerp,
 and slerp for rotations), and gives each node's world matrix and each mesh node's vertices
-in the world, morph targets weighed."""
+in the world, morph targets weighted."""
 import base64
 import json
 import math

@@ -113,7 +113,7 @@ class MeshAnimationTest(unittest.TestCase):
                     self.assertGreaterEqual(sum(x * y for x, y in zip(a, b)), 0)
         # The floor and the shapes' own sizes hold still.
         self.assertFalse({c for c in channels if c[0] in ("floor", "right arm's palm")})
-        # The body bends by its morph targets, one a frame after the first, weighed one at
+        # The body bends by its morph targets, one a frame after the first, weighted one at
         # a time.
         body = read.json["meshes"][read.nodes[read.by_name["body"]]["mesh"]]
         self.assertEqual(len(body["primitives"][0]["targets"]), FRAMES - 1)
