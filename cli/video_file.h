@@ -17,6 +17,9 @@
 constexpr int kMinFramesPerSecond = 1;
 constexpr int kMaxFramesPerSecond = 240;
 constexpr int kDefaultFramesPerSecond = 24;
+// A GIF's frames last whole hundredths of a second, and its readers (browsers, FFmpeg) take
+// a delay under two hundredths as ten: 50 frames a second is as fast as a GIF plays.
+constexpr int kMaxGifFramesPerSecond = 50;
 
 // The quality of the MP4 and WebM videos, as their encoders' constant rate factor: where
 // the figure's frames come back within 38 dB of the pictures they were made of.

@@ -298,6 +298,14 @@ bool VideoConsistent(const RenderCommand& o, std::string* error) {
             "--frame K draws one frame, which a video cannot be: give -o a pattern of "
             "frames such as f-%04d.png");
     }
+    if (OutputKindOf(o.picturePath, OutputFamily::Video) == OutputKind::Gif &&
+        o.fps > kMaxGifFramesPerSecond) {
+        std::string most = std::to_string(kMaxGifFramesPerSecond);
+        return fail("a GIF plays " + most +
+                    " frames a second at most (its frames last whole hundredths, and readers "
+                    "take less than two as ten): give --fps " +
+                    most + " or less, or an .mp4 or .webm");
+    }
     return true;
 }
 
@@ -326,7 +334,7 @@ bool Consistent(const RenderCommand& o, std::string* error) {
         return fail("--from and --to take no POSE.pos and no --sweep-animation1");
     }
     if (keys && (fromTo || o.sweep || o.turntable || !o.posePath.empty())) {
-        return fail("--keys take no POSE.pos, --from, --to, --sweep-animation1 or --turntable");
+        return fail("--keys takes no POSE.pos, --from, --to, --sweep-animation1 or --turntable");
     }
     if (o.keyPaths.size() == 1) {
         return fail("--keys takes two position files or more");
@@ -360,6 +368,9 @@ bool Consistent(const RenderCommand& o, std::string* error) {
         bool whole = WholeSequence(o, *pattern);
         if (sequence && !pattern->empty() && !whole && !FramePath(*pattern, 0)) {
             return fail("a sequence's file names need one frame number, such as %04d");
+        }
+        if (!sequence && FramePath(*pattern, 0)) {
+            return fail(*pattern + " holds a frame number, which only a sequence's names take");
         }
     }
     return NoOutputOverwrites(o, error);
@@ -546,7 +557,9 @@ VIDEOS
     or that a frame or the disk fails, leaves no file and any earlier file of the name
     as it was. H.264 needs even sides, so an MP4 of an odd width or height has one more
     column or row, a copy of the picture's last. A GIF's frames last whole hundredths
-    of a second, as near the rate as they come. A video takes no --frame K.)") +
+    of a second, as near the rate as they come, so a GIF plays )" +
+               std::to_string(kMaxGifFramesPerSecond) +
+               R"( frames a second at most. A video takes no --frame K.)") +
            R"(
 ANIMATED MESHES
 )" +

@@ -124,7 +124,7 @@ TEST(RenderCommandLine, ReadsEveryOptionInEitherSpelling) {
 
     // A video of a turntable, at each end of the rates, in any case of its ending.
     for (const auto& [name, fps] : {std::pair{"turn.MP4", "1"}, std::pair{"turn.webm", "240"},
-                                    std::pair{"t/turn.gif", "24"}}) {
+                                    std::pair{"t/turn.gif", "50"}, std::pair{"g.gif", "1"}}) {
         p = Parse({"posed.pos", "--turntable", "--frames", "5", "-o", name, "--fps", fps});
         ASSERT_EQ(p.outcome, ParseOutcome::Run) << p.error;
         EXPECT_TRUE(p.options.turntable);
@@ -244,6 +244,15 @@ TEST(RenderCommandLine, RefusesWhatItCannotDoAndSaysWhy) {
          "bad value for --fps: \"0\", expected N from 1 to 240"},
         {{"--sweep-animation1", "0:1", "--frames", "2", "-o", "a.gif", "--fps", "241"},
          "bad value for --fps: \"241\", expected N from 1 to 240"},
+        {{"--sweep-animation1", "0:1", "--frames", "2", "-o", "a.GIF", "--fps", "51"},
+         "a GIF plays 50 frames a second at most (its frames last whole hundredths, and readers "
+         "take less than two as ten): give --fps 50 or less, or an .mp4 or .webm"},
+        // A frame number names a sequence's frames; with no sequence it is refused.
+        {{"-o", "f-%02d.png"},
+         "f-%02d.png holds a frame number, which only a sequence's names take"},
+        {{"-o", "a.png", "--ray", "r%d.ray"},
+         "r%d.ray holds a frame number, which only a sequence's names take"},
+        {{"--mesh", "m%d.glb"}, "m%d.glb holds a frame number, which only a sequence's names take"},
         {{"--turntable", "--sweep-animation1", "0:1", "--frames", "2", "-o", "a.gif"},
          "--turntable turns the camera of POSE.pos or the start-up camera, with no --from, --to "
          "or --sweep-animation1"},
@@ -257,9 +266,9 @@ TEST(RenderCommandLine, RefusesWhatItCannotDoAndSaysWhy) {
         {{"--keys", "a.pos", "b.pos", "c.pos", "--frames", "2", "-o", "f%d.png"},
          "--keys of 3 poses need as many --frames at least, one for each"},
         {{"--keys", "a.pos", "b.pos", "--turntable", "--frames", "2", "-o", "f%d.png"},
-         "--keys take no POSE.pos, --from, --to, --sweep-animation1 or --turntable"},
+         "--keys takes no POSE.pos, --from, --to, --sweep-animation1 or --turntable"},
         {{"p.pos", "--keys", "a.pos", "b.pos", "--frames", "2", "-o", "f%d.png"},
-         "--keys take no POSE.pos, --from, --to, --sweep-animation1 or --turntable"},
+         "--keys takes no POSE.pos, --from, --to, --sweep-animation1 or --turntable"},
         {{"--keys", "a.pos", "b.pos", "-o", "f%d.png"}, "a sequence needs --frames N"},
         {{"--keys", "a.pos", "f1.png", "--frames", "2", "-o", "f%d.png"},
          "-o f1.png would overwrite --keys f1.png"},
