@@ -530,3 +530,12 @@ bool ReplaceFileWith(const char* path, const std::vector<unsigned char>& bytes) 
     bool written = std::fwrite(bytes.data(), 1, bytes.size(), save.file) == bytes.size();
     return FinishReplacement(save) && written;
 }
+
+bool SaveCanBegin(const std::string& path) {
+    Replacement save = BeginReplacement(path.c_str(), "wb");
+    bool begun = save.file != nullptr;
+    int error = errno;
+    AbandonReplacement(save);
+    errno = error;
+    return begun;
+}

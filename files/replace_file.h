@@ -68,6 +68,11 @@ void SayNotSaved(const char* kind, const std::string& path);
 // Closes a save that is not to be finished: the file written so far goes, and the target
 // stays as it was.
 void AbandonReplacement(Replacement& replacement);
+
+// Whether a save to path can begin (its folder is there and takes it), found by beginning
+// one and abandoning it: nothing is left and the target stays as it was. False with errno
+// saying why.
+bool SaveCanBegin(const std::string& path);
 // Saves bytes as the whole file at path; false, with any earlier file there intact, when
 // they could not all be written.
 bool ReplaceFileWith(const char* path, const std::vector<unsigned char>& bytes);

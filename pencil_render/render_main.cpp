@@ -269,12 +269,38 @@ bool WriteAnimatedMesh(const PoseSequence& sequence, const RenderCommand& option
     return true;
 }
 
-// The run: the driver's threads fitted to the address space, the poses read, the frames
-// drawn.
+// Whether every file of the sequence can be saved where it is named, found before any frame
+// is drawn, each that cannot said once: the video or the animated mesh, and the first frame's
+// picture, ray file and mesh (those of the later frames are their folder's too, where the
+// frame number is in the name alone).
+bool TargetsCanBeSaved(const RenderCommand& options) {
+    int first = std::max(options.onlyFrame, 0);
+    auto named = [&](const std::string& pattern, bool whole) {
+        return whole ? pattern : *FramePath(pattern, first);
+    };
+    const std::pair<const char*, std::string> targets[] = {
+        {options.IsVideo() ? "video file" : "picture file",
+         options.picturePath.empty() ? "" : named(options.picturePath, options.IsVideo())},
+        {"ray file", options.rayPath.empty() ? "" : named(options.rayPath, false)},
+        {"mesh file",
+         options.meshPath.empty() ? "" : named(options.meshPath, options.IsAnimatedMesh())},
+    };
+    bool all = true;
+    for (const auto& [kind, path] : targets) {
+        if (!path.empty() && !SaveCanBegin(path)) {
+            SayNotSaved(kind, path);
+            all = false;
+        }
+    }
+    return all;
+}
+
+// The run: the driver's threads fitted to the address space, the poses read, the targets
+// found writable, the frames drawn.
 int Render(const RenderCommand& options) {
     FitDriverThreadsToAddressSpace(options.width, options.height);
     std::optional<PoseSequence> sequence = ReadSequence(options);
-    if (!sequence) {
+    if (!sequence || (options.IsSequence() && !TargetsCanBeSaved(options))) {
         return 1;
     }
     // The video's encoders are loaded before the processes that draw are started, which

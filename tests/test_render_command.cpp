@@ -379,6 +379,39 @@ TEST(RenderCommand, AnStlStandsAsSlicersStandItAndEveryMeshScales) {
     }
 }
 
+// A sequence whose video, animated mesh or frames cannot be saved where they are named says
+// so once, for each, and draws nothing: the frames that could be written are not either.
+TEST(RenderCommand, ASequenceWhoseFilesCannotBeSavedSaysSoBeforeDrawing) {
+    std::string folder = TestFilePath("targets");
+    RunShell("rm -rf '" + folder + "'");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    std::string missing = folder + "/no-such-folder", file = folder + "/a-file";
+    std::ofstream(file) << "in the way\n";
+    const std::string noFolder = ": No such file or directory\n",
+                      notAFolder = ": Not a directory\n";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"-o", missing + "/x.mp4"},
+         "Error: couldn't write video file " + missing + "/x.mp4" + noFolder},
+        {{"--mesh", missing + "/x.glb"},
+         "Error: couldn't write mesh file " + missing + "/x.glb" + noFolder},
+        {{"-o", missing + "/f-%03d.png"},
+         "Error: couldn't write picture file " + missing + "/f-000.png" + noFolder},
+        {{"-o", folder + "/f-%03d.png", "--ray", file + "/r-%d.ray"},
+         "Error: couldn't write ray file " + file + "/r-0.ray" + notAFolder},
+        {{"--mesh", missing + "/m-%d.obj", "--frame", "199", "-o", missing + "/x-%d.png"},
+         "Error: couldn't write picture file " + missing + "/x-199.png" + noFolder +
+             "Error: couldn't write mesh file " + missing + "/m-199.obj" + noFolder},
+    };
+    for (const auto& [args, errors] : cases) {
+        std::vector<std::string> run = {"--sweep-animation1", "0:90", "--frames", "200"};
+        run.insert(run.end(), args.begin(), args.end());
+        ProgramRun done = RunPencilRender(run);
+        EXPECT_EQ(done.status, 1) << errors;
+        EXPECT_EQ(done.errors, errors);
+        EXPECT_EQ(FolderListing(folder).size(), 1u) << "nothing beside " << file;
+    }
+}
+
 TEST(RenderCommand, AMeshThatCannotBeWrittenLeavesNothingAndGivesStatus1) {
     std::string missing = TestFilePath("no-such-folder/pose");
     for (const char* ending : {".glb", ".gltf", ".obj", ".stl"}) {
