@@ -11,8 +11,13 @@ ProgressBar::ProgressBar(size_t total, std::string unit)
 }
 
 ProgressBar::~ProgressBar() {
+    End();
+}
+
+void ProgressBar::End() {
     if (shown) {
         std::fputc('\n', stderr);
+        shown = false;
     }
 }
 

@@ -15,6 +15,9 @@ class ProgressBar {
 
     void Step() { Show(done + 1); }
     void Show(size_t stepsDone);
+    // Ends the bar's line, so that what is said next has a line of its own; the bar shows no
+    // more.
+    void End();
 
   private:
     size_t total, done = 0;

@@ -42,41 +42,47 @@ void NoteInterruption(int signal) {
     interruption = signal;
 }
 
-// The interruptions caught while it lasts, each one that the process has left at its
-// default action.
-class InterruptionsCaught {
-  public:
-    InterruptionsCaught() {
-        for (int k = 0; k < kCount; ++k) {
-            struct sigaction noting = {};
-            noting.sa_handler = NoteInterruption;
-            noting.sa_flags = SA_RESETHAND;
-            sigemptyset(&noting.sa_mask);
-            struct sigaction now;
-            caught[k] = sigaction(kInterruptions[k], nullptr, &now) == 0 &&
-                        now.sa_handler == SIG_DFL &&
-                        sigaction(kInterruptions[k], &noting, nullptr) == 0;
-        }
-    }
-    ~InterruptionsCaught() {
-        for (int k = 0; k < kCount; ++k) {
-            if (caught[k]) {
-                signal(kInterruptions[k], SIG_DFL);
-            }
-        }
-    }
-    InterruptionsCaught(const InterruptionsCaught&) = delete;
-    InterruptionsCaught& operator=(const InterruptionsCaught&) = delete;
+}  // namespace
 
-  private:
-    static constexpr int kCount = sizeof kInterruptions / sizeof kInterruptions[0];
-    bool caught[kCount];
-};
+InterruptionsNoted::InterruptionsNoted() {
+    static_assert(sizeof noted == sizeof kInterruptions / sizeof kInterruptions[0]);
+    for (size_t k = 0; k < sizeof noted; ++k) {
+        struct sigaction noting = {};
+        noting.sa_handler = NoteInterruption;
+        noting.sa_flags = SA_RESETHAND;
+        sigemptyset(&noting.sa_mask);
+        struct sigaction now;
+        noted[k] = sigaction(kInterruptions[k], nullptr, &now) == 0 && now.sa_handler == SIG_DFL &&
+                   sigaction(kInterruptions[k], &noting, nullptr) == 0;
+    }
+}
+
+InterruptionsNoted::~InterruptionsNoted() {
+    for (size_t k = 0; k < sizeof noted; ++k) {
+        if (noted[k]) {
+            signal(kInterruptions[k], SIG_DFL);
+        }
+    }
+}
+
+int Interruption() {
+    return interruption;
+}
 
 std::string WhyInterrupted() {
     return std::string("the run was interrupted by signal ") + std::to_string(interruption) + " (" +
            strsignal(interruption) + ")";
 }
+
+void EndIfInterrupted() {
+    if (interruption) {
+        std::fflush(nullptr);
+        signal(interruption, SIG_DFL);
+        raise(interruption);
+    }
+}
+
+namespace {
 
 // Moves size bytes from or to bytes through move (a send or a receive), which moves some
 // and says how many; false when the channel closed or failed first.
@@ -506,6 +512,7 @@ bool Dispatcher::Run(int jobs) {
     for (int frame : queue) {
         account.NotWritten(frame, "no process could be started to draw it");
     }
+    progress->End();
     account.Tell();
     return account.Complete() && !refused;
 }
@@ -534,11 +541,13 @@ bool DrawAll(const std::vector<int>& frames, int jobs, const StartDrawing& start
         }
         // A collecting run ends at the first frame that fails or that the sink cannot take.
         if (sink && !(written && sink(frame, pixels))) {
+            progress.End();
             account.Tell();
             return false;
         }
         progress.Step();
     }
+    progress.End();
     account.Tell();
     return account.Complete();
 }
@@ -547,14 +556,5 @@ bool DrawAll(const std::vector<int>& frames, int jobs, const StartDrawing& start
 
 bool DrawFramesInProcesses(const std::vector<int>& frames, int jobs, const StartDrawing& start,
                            const FrameSink& sink) {
-    bool written;
-    {
-        InterruptionsCaught caught;
-        written = DrawAll(frames, jobs, start, sink);
-    }
-    if (interruption) {
-        std::fflush(nullptr);
-        raise(interruption);
-    }
-    return written;
+    return DrawAll(frames, jobs, start, sink);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 // How one frame went.
@@ -25,13 +26,38 @@ using FrameSink = std::function<bool(int frame, const std::vector<unsigned char>
 constexpr int kWaitingPicturesPerProcess = 2;
 constexpr size_t kWaitingPictureBytes = size_t(1) << 30;
 
+// Notes the interruptions (SIGINT, SIGTERM, SIGHUP: a terminal's Ctrl-C, a process manager,
+// a closed terminal) while it lasts, each one the process has left at its default action,
+// so that a run can say what it lost before it ends by the signal; a second one ends it at
+// once.
+class InterruptionsNoted {
+  public:
+    InterruptionsNoted();
+    ~InterruptionsNoted();
+    InterruptionsNoted(const InterruptionsNoted&) = delete;
+    InterruptionsNoted& operator=(const InterruptionsNoted&) = delete;
+
+  private:
+    bool noted[3];
+};
+
+// The signal that interrupted the run, or 0.
+int Interruption();
+// Why a file of an interrupted run was not written: "the run was interrupted by signal 2
+// (Interrupt)".
+std::string WhyInterrupted();
+// Ends the process by the signal that interrupted it, as the signal would have, if one did.
+void EndIfInterrupted();
+
 // Draws frames in up to jobs processes, with a progress bar on a terminal; one job, or one
 // frame, runs in this process. The caller must not have made a GL context yet: a context
 // does not survive a fork. True if every frame was written; otherwise, when more than one
-// was asked for, every frame that was not is named on standard error with the reason. A
-// run interrupted (SIGINT, SIGTERM, SIGHUP) stops drawing, names the frames not written,
-// and then ends by the same signal. With a sink, the run collects the pictures and hands
-// them to it in order, holding at most kWaitingPicturesPerProcess a process; the first frame
-// that fails, or that the sink cannot take, ends it, the frames after it not drawn.
+// was asked for, every frame that was not is named on standard error with the reason, on
+// lines of their own after the bar's. A run interrupted (SIGINT, SIGTERM, SIGHUP) while
+// interruptions are noted stops drawing and names the frames not written; the caller then
+// says what else it lost and ends by the signal (EndIfInterrupted). With a sink, the run
+// collects the pictures and hands them to it in order, holding at most
+// kWaitingPicturesPerProcess a process; the first frame that fails, or that the sink cannot
+// take, ends it, the frames after it not drawn.
 bool DrawFramesInProcesses(const std::vector<int>& frames, int jobs, const StartDrawing& start,
                            const FrameSink& sink = nullptr);

@@ -156,10 +156,12 @@ class VideoSink {
         return !said || VideoNotWritten(options.picturePath, error);
     }
 
-    // Says, where the video has not said why itself, that a frame it needed was not drawn.
+    // Says, where the video has not said why itself, that a frame it needed was not drawn,
+    // or that the run was interrupted.
     void GiveUp() {
         if (!said) {
-            VideoNotWritten(options.picturePath, "not every frame was drawn");
+            VideoNotWritten(options.picturePath,
+                            Interruption() ? WhyInterrupted() : "not every frame was drawn");
         }
     }
 
@@ -254,12 +256,17 @@ bool WriteAnimatedMesh(const PoseSequence& sequence, const RenderCommand& option
     SetQualityLevel(options.qualityLevel);
     {
         ProgressBar progress(size_t(sequence.frames), "frames");
-        for (int k = 0; k < sequence.frames; ++k) {
+        for (int k = 0; k < sequence.frames && !Interruption(); ++k) {
             FigureMesh mesh;
             animation.AddFrame(MeshSceneOf(sequence.Frame(k), options.meshPath, options.meshScale,
                                            options.width, options.height, &mesh));
             progress.Step();
         }
+    }
+    if (Interruption()) {
+        std::fprintf(stderr, "Error: couldn't write mesh file %s: %s\n", options.meshPath.c_str(),
+                     WhyInterrupted().c_str());
+        return false;
     }
     errno = 0;
     if (!animation.Write(options.meshPath)) {
@@ -311,13 +318,18 @@ int Render(const RenderCommand& options) {
         return VideoNotWritten(options.picturePath, error) ? 0 : 1;
     }
     bool drawn = true;
-    if (!options.picturePath.empty() || !options.rayPath.empty() || !options.IsAnimatedMesh()) {
-        drawn = DrawSequence(*sequence, options, encoders);
+    {
+        // An interrupted run says what it lost, and then ends by the signal.
+        InterruptionsNoted noted;
+        if (!options.picturePath.empty() || !options.rayPath.empty() || !options.IsAnimatedMesh()) {
+            drawn = DrawSequence(*sequence, options, encoders);
+        }
+        // The animated mesh is written whether or not every frame's pictures were.
+        if (options.IsAnimatedMesh()) {
+            drawn = WriteAnimatedMesh(*sequence, options) && drawn;
+        }
     }
-    // The animated mesh is written whether or not every frame's pictures were.
-    if (options.IsAnimatedMesh()) {
-        drawn = WriteAnimatedMesh(*sequence, options) && drawn;
-    }
+    EndIfInterrupted();
     return drawn ? 0 : 1;
 }
 

@@ -782,6 +782,21 @@ TEST(RenderCommand, SignalsAndKillsLeaveOnlyWholeFrames) {
     }
 }
 
+// An animated mesh, made in this process a frame at a time, says so when an interruption
+// ends it, and leaves no file.
+TEST(RenderCommand, AnInterruptedAnimatedMeshSaysItWasNotWritten) {
+    std::string mesh = TestFilePath("interrupted.glb"), errors = TestFilePath("interrupted.err");
+    std::remove(mesh.c_str());
+    int ended = RunAndSignal(
+        PencilRenderProgram(),
+        {"--sweep-animation1", "0:90", "--frames", "2400", "--quality", "high", "--mesh", mesh},
+        SIGTERM, 0.5, false, errors);
+    EXPECT_EQ(ended, 128 + SIGTERM);
+    EXPECT_EQ(ReadWholeFile(errors), "Error: couldn't write mesh file " + mesh +
+                                         ": the run was interrupted by signal 15 (Terminated)\n");
+    EXPECT_FALSE(Exists(mesh));
+}
+
 TEST(RenderCommand, DrawsWithinALimitedAddressSpace) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer reserves more address space than any such limit";

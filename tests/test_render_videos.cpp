@@ -268,30 +268,42 @@ TEST(RenderVideos, AVideoIsWrittenWholeOrNotAtAll) {
         }
         EXPECT_EQ(names, std::vector<std::string>{"clip.mp4"}) << after;
     };
-    // A frame that cannot be written (its ray file has no folder) ends the video there.
+    // A frame that cannot be written (a folder stands where its ray file would) ends the
+    // video there.
     keepOld();
+    std::string rays = folder + "/rays";
+    ASSERT_EQ(mkdir(rays.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((rays + "/r-1.ray").c_str(), 0700), 0);
     ProgramRun failed =
-        RunPencilRender(Sweep({"-o", video, "--ray", folder + "/none/r-%d.ray", "--jobs", "2"}));
+        RunPencilRender(Sweep({"-o", video, "--ray", rays + "/r-%d.ray", "--jobs", "2"}));
     EXPECT_EQ(failed.status, 1);
-    EXPECT_NE(failed.errors.find("Error: couldn't write ray file " + folder +
-                                 "/none/r-0.ray: No such file or directory\n"),
-              std::string::npos)
+    EXPECT_NE(
+        failed.errors.find("Error: couldn't write ray file " + rays + "/r-1.ray: Is a directory\n"),
+        std::string::npos)
         << failed.errors;
     EXPECT_NE(failed.errors.find("Error: couldn't write video file " + video +
                                  ": not every frame was drawn\n"),
               std::string::npos)
         << failed.errors;
+    RunShell("rm -rf '" + rays + "'");
     onlyTheOld("a frame that failed");
 
     // An interruption, and a kill, in the middle of a long sequence.
+    // An interruption names the video it lost.
     for (int signal : {SIGINT, SIGKILL}) {
         keepOld();
+        std::string errors = TestFilePath("interrupted.err");
         int ended = RunAndSignal(
             PencilRenderProgram(),
             {"--sweep-animation1", "0:90", "--frames", "100000", "-o", video, "--jobs", "2"},
-            signal, 1.0, true);
+            signal, 1.0, true, errors);
         EXPECT_EQ(ended, 128 + signal);
         onlyTheOld(strsignal(signal));
+        std::string lost = "\nError: couldn't write video file " + video +
+                           ": the run was interrupted by signal 2 (Interrupt)\n";
+        EXPECT_EQ(("\n" + ReadWholeFile(errors)).find(lost) != std::string::npos, signal == SIGINT)
+            << ReadWholeFile(errors);
+        std::remove(errors.c_str());
     }
 
     // A full disk, where the video is written.
