@@ -100,8 +100,10 @@ class PackageTest(unittest.TestCase):
             self.assertRegex(depends, r"(^|, )" + re.escape(library) + r"( \(|,|$|\s)", library)
         for driver in ("libgl1-mesa-dri", "libegl-mesa0"):
             self.assertIn(driver, depends)
-        simulated = run(["apt-get", "install", "--simulate", "--no-install-recommends",
-                         PACKAGE])
+        # As a reinstall, so that apt still goes through every dependency where this version
+        # is installed already ("already the newest version" installs nothing).
+        simulated = run(["apt-get", "install", "--simulate", "--reinstall",
+                         "--no-install-recommends", PACKAGE])
         self.assertEqual(simulated.returncode, 0, simulated.stdout + simulated.stderr)
         self.assertRegex(simulated.stdout, r"(?m)^Inst zarvek-modeler ")
 
