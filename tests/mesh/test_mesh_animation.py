@@ -6,12 +6,15 @@ Blender plays it so too; a part a frame leaves out is scaled to nothing; and the
 small part of the size of the frames' own files.
 
 Run from ctest, with PENCIL_RENDER, GLTF_VALIDATOR and GOLDEN_FOLDER set."""
+import functools
+import http.server
 import json
 import math
 import os
 import shutil
 import subprocess
 import tempfile
+import threading
 import unittest
 
 from PIL import Image
@@ -19,9 +22,27 @@ from PIL import Image
 from gltf_reader import Gltf
 from mesh_programs import DEADLINE, GOLDEN, PROGRAM, QUALITIES, assert_valid, farthest, run
 
+THREE = os.path.abspath(os.environ.get("THREE_FOLDER", "../../.cache/three/node_modules/three"))
+WEB_PLAYER = os.path.abspath(os.environ.get("WEB_PLAYER", "../../data/web/player.html"))
 MOVED = os.path.join(GOLDEN, "every-control-moved.pos")
 BENT = os.path.join(GOLDEN, "bent-and-tilted.pos")
 FRAMES = 7
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def silhouette(path):
+    """Which pixels of a picture on black are drawn."""
+    with Image.open(path) as picture:
+        return [p != (0, 0, 0) for p in picture.convert("RGB").getdata()]
+
+
+def overlap(a, b):
+    """The pixels two silhouettes share, of those either has."""
+    return sum(x and y for x, y in zip(a, b)) / sum(x or y for x, y in zip(a, b))
 
 
 class MeshAnimationTest(unittest.TestCase):
@@ -190,6 +211,40 @@ class MeshAnimationTest(unittest.TestCase):
         with Image.open(seen) as picture:
             drawn = sum(p[3] > 0 for p in picture.convert("RGBA").getdata())
         self.assertGreater(drawn, 3000)
+
+    def test_the_web_page_plays_it_through_its_frames(self):
+        # The README's page, served on this machine, in headless Chromium: held at a frame's
+        # time, it shows the figure where pencil-render's picture of that frame has it.
+        animated, _ = self.sequence("from-to", ".glb", "medium", 4)
+        site = tempfile.mkdtemp(prefix="web-", dir=self.folder)
+        for name, target in (("player.html", WEB_PLAYER), ("three", THREE), ("anim.glb", animated)):
+            os.symlink(target, os.path.join(site, name))
+        pictures = [self.path(f"web-frame-{k}.png") for k in (0, 3)]
+        for k, picture in zip((0, 3), pictures):
+            run([PROGRAM] + self.sequences["from-to"] +
+                ["--frames", "4", "--frame", str(k), "-o", self.path("web-frame-%d.png")])
+        handler = functools.partial(QuietHandler, directory=site)
+        with http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler) as server:
+            threading.Thread(target=server.serve_forever, daemon=True).start()
+            seen = [self.page_at(server.server_address[1], k / 24, site) for k in (0, 3)]
+            server.shutdown()
+        drawn = [silhouette(picture) for picture in pictures]
+        for k in range(2):
+            self.assertGreater(overlap(seen[k], drawn[k]), 0.9, f"frame {3 * k}")
+            self.assertLess(overlap(seen[k], drawn[1 - k]), 0.5, f"frame {3 * k}")
+
+    def page_at(self, port, time, site):
+        """The page's picture, 340 x 296, held at a time."""
+        shot = os.path.join(site, f"at-{time}.png")
+        sandbox = ["--no-sandbox"] if os.geteuid() == 0 else []
+        run(["chromium", "--headless", "--disable-gpu", "--use-gl=swiftshader",
+             "--enable-unsafe-swiftshader", "--no-first-run", "--disable-background-networking",
+             "--disable-component-update", "--disable-sync",
+             "--user-data-dir=" + os.path.join(site, "profile"), "--window-size=600,400",
+             "--virtual-time-budget=10000", "--screenshot=" + shot] + sandbox +
+            [f"http://127.0.0.1:{port}/player.html?file=anim.glb&time={time}&size=340x296"])
+        with Image.open(shot) as whole:
+            return [p != (0, 0, 0) for p in whole.convert("RGB").crop((0, 0, 340, 296)).getdata()]
 
     @unittest.skipUnless(shutil.which("blender"), "Blender is not installed")
     def test_blender_plays_each_frame_as_its_static_file(self):
