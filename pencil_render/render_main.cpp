@@ -302,9 +302,9 @@ bool TargetsCanBeSaved(const RenderCommand& options) {
     return all;
 }
 
-// The run: the driver's threads fitted to the address space, the poses read, the targets
-// found writable, the frames drawn.
-int Render(const RenderCommand& options) {
+// The work of a run: the driver's threads fitted to the address space, the poses read, the
+// targets found writable, the frames drawn.
+int DrawAndWrite(const RenderCommand& options) {
     FitDriverThreadsToAddressSpace(options.width, options.height);
     std::optional<PoseSequence> sequence = ReadSequence(options);
     if (!sequence || (options.IsSequence() && !TargetsCanBeSaved(options))) {
@@ -318,19 +318,23 @@ int Render(const RenderCommand& options) {
         return VideoNotWritten(options.picturePath, error) ? 0 : 1;
     }
     bool drawn = true;
-    {
-        // An interrupted run says what it lost, and then ends by the signal.
-        InterruptionsNoted noted;
-        if (!options.picturePath.empty() || !options.rayPath.empty() || !options.IsAnimatedMesh()) {
-            drawn = DrawSequence(*sequence, options, encoders);
-        }
-        // The animated mesh is written whether or not every frame's pictures were.
-        if (options.IsAnimatedMesh()) {
-            drawn = WriteAnimatedMesh(*sequence, options) && drawn;
-        }
+    if (!options.picturePath.empty() || !options.rayPath.empty() || !options.IsAnimatedMesh()) {
+        drawn = DrawSequence(*sequence, options, encoders);
     }
-    EndIfInterrupted();
+    // The animated mesh is written whether or not every frame's pictures were.
+    if (options.IsAnimatedMesh()) {
+        drawn = WriteAnimatedMesh(*sequence, options) && drawn;
+    }
     return drawn ? 0 : 1;
+}
+
+// The run. An interrupted one says what it lost, and then ends by the signal: noted from
+// the start, so that a signal that comes while the poses are read ends it so too.
+int Render(const RenderCommand& options) {
+    InterruptionsNoted noted;
+    int status = DrawAndWrite(options);
+    EndIfInterrupted();
+    return status;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "tests/test_files.h"
@@ -74,8 +75,25 @@ ProgramRun RunProgram(const char* program, const std::vector<std::string>& args)
     return run;
 }
 
+namespace {
+
+// Whether the process has a handler of its own for signal, as the kernel records it.
+bool Catches(pid_t process, int signal) {
+    std::ifstream status("/proc/" + std::to_string(process) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, 7, "SigCgt:") == 0) {
+            unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+            return (mask >> (signal - 1)) & 1;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 int RunAndSignal(const char* program, const std::vector<std::string>& args, int signal,
-                 double delay, bool group, const std::string& errorsPath) {
+                 double delay, bool group, const std::string& errorsPath, bool afterItCatches) {
     // The workers a program leaves when it ends come back to this process, to be waited for.
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     std::vector<const char*> argv = {program};
@@ -96,6 +114,11 @@ int RunAndSignal(const char* program, const std::vector<std::string>& args, int 
         _exit(127);
     }
     setpgid(child, child);
+    auto caughtBy = std::chrono::steady_clock::now() + std::chrono::seconds(kDeadlineSeconds);
+    while (afterItCatches && !Catches(child, signal) && waitpid(child, nullptr, WNOHANG) == 0 &&
+           std::chrono::steady_clock::now() < caughtBy) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     std::this_thread::sleep_for(std::chrono::duration<double>(delay));
     kill(group ? -child : child, signal);
     int status = 0;

@@ -31,9 +31,13 @@ inline ProgramRun RunZulTrace(const std::vector<std::string>& args) {
 // does, else to the program alone, as a process manager does. Waits until every process of
 // the group has ended, and returns how the program ended: its exit status, or 128 plus the
 // signal that ended it.
-// What it writes on standard error goes to errorsPath, when one is given.
+// What it writes on standard error goes to errorsPath, when one is given. With
+// afterItCatches, the delay counts from the moment the program has a handler for the signal,
+// so that a loaded machine that starts it late does not have it ended before it can note
+// the signal.
 int RunAndSignal(const char* program, const std::vector<std::string>& args, int signal,
-                 double delay, bool group, const std::string& errorsPath = "");
+                 double delay, bool group, const std::string& errorsPath = "",
+                 bool afterItCatches = false);
 
 // What program with args writes to a terminal: run under script(1), in a pseudo-terminal,
 // with DISPLAY unset.

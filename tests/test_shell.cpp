@@ -10,7 +10,10 @@
 #include <FL/Fl_Window.H>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <vector>
 
 #include "drawing/draw_settings.h"
 #include "shell/menu_commands.h"
@@ -29,8 +32,10 @@ class CountingView : public ModelerView {
     void draw() override {
         ModelerView::draw();
         ++draws;
+        drawnAt.push_back(std::chrono::steady_clock::now());
     }
     int draws = 0;
+    std::vector<std::chrono::steady_clock::time_point> drawnAt;
 };
 
 ModelerView* CreateCountingView(int x, int y, int w, int h, const char* label) {
@@ -194,15 +199,25 @@ TEST_F(ShellTest, SetSliderValueStoresAsIsAndRunsNoCallback) {
 TEST_F(ShellTest, TimerRedrawsOnlyWhileAnimating) {
     Fl::add_timeout(0.5, [](void*) { ModelerApplication::Singleton()->ui->HideAll(); });
     app->animateEnabled = true;
+    auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(app->Run(), 0);
+    double span = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // A tick every 25 ms. No more pictures than the ticks of the span the run really lasted
+    // can be drawn, beyond the first and the three the toolkit runs at once to make up for a
+    // late tick. A loaded machine draws fewer, late, but the usual gap between two pictures
+    // stays the period: the median gap is held, which a few late ones do not move.
     int animated = view->draws;
-    // A tick every 25 ms: 20 pictures are due in half a second. A loaded machine (or the
-    // sanitizers' slower pictures) may lose some, so a third less is taken; no more than are
-    // due, and the first, can be drawn.
-    EXPECT_LE(animated, 21) << "a picture every 25 ms, not more often";
-#if !defined(__SANITIZE_ADDRESS__)
-    EXPECT_GE(animated, 13) << "a picture every 25 ms, not less often";
-#endif
+    EXPECT_LE(animated, int(span / 0.025) + 4) << "a picture every 25 ms, not more often";
+    ASSERT_GE(animated, 4) << "pictures over " << span << " s";
+    std::vector<double> gaps;
+    for (size_t k = 1; k < view->drawnAt.size(); ++k) {
+        gaps.push_back(
+            std::chrono::duration<double>(view->drawnAt[k] - view->drawnAt[k - 1]).count());
+    }
+    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+    double median = gaps[gaps.size() / 2];
+    EXPECT_GT(median, 0.025 * 0.6) << "a picture every 25 ms, not more often";
+    EXPECT_LT(median, 0.025 * 1.5) << "a picture every 25 ms, not less often";
 
     app->animateEnabled = false;
     ui->ShowAll();
