@@ -278,6 +278,17 @@ class Muxer {
         return !Failed(av_interleaved_write_frame(format, packet), "the container", error);
     }
 
+    // A GIF's last frame lasts until the clip's end: the muxer takes its delay, in the
+    // stream's whole hundredths, from an option (without it the last frame has the delay of
+    // the one before, or none at all where it is the only one), so that the frames' delays
+    // add up to frames / fps as the stream's time base rounds it.
+    bool EndAfterFrames(int64_t frames, std::string* error) {
+        int64_t end = av_rescale_q(frames, codecTimeBase, stream->time_base);
+        int64_t last = av_rescale_q(frames - 1, codecTimeBase, stream->time_base);
+        return !Failed(av_opt_set_int(format->priv_data, "final_delay", end - last, 0),
+                       "the last frame's delay", error);
+    }
+
     // The container's end, and its bytes handed over.
     bool Finish(std::vector<unsigned char>* bytes, std::string* error) {
         if (Failed(av_write_trailer(format), "the container's end", error)) {
@@ -549,7 +560,7 @@ class GifVideo : public VideoFile {
         }
         return !Failed(av_buffersrc_add_frame(mapping.sources[0], nullptr), "the frames", error) &&
                Encode(mapping, error) && encoder.Send(nullptr, &muxer, error) &&
-               muxer.Finish(bytes, error);
+               muxer.EndAfterFrames(int64_t(frames.size()), error) && muxer.Finish(bytes, error);
     }
 
   private:

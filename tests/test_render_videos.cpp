@@ -157,6 +157,17 @@ TEST(RenderVideos, EachFormatHoldsEveryFrameAndComesBackNearTheirPictures) {
     EXPECT_NE(gif.find(std::string("NETSCAPE2.0\x03\x01\x00\x00", 16)), std::string::npos);
 }
 
+// The delays of a GIF's frames, in hundredths of a second, from their control blocks.
+std::vector<int> GifDelays(const std::string& path) {
+    std::string gif = ReadWholeFile(path);
+    std::vector<int> delays;
+    for (size_t at = gif.find("\x21\xf9\x04"); at != std::string::npos;
+         at = gif.find("\x21\xf9\x04", at + 1)) {
+        delays.push_back((unsigned char)gif[at + 4] | (unsigned char)gif[at + 5] << 8);
+    }
+    return delays;
+}
+
 TEST(RenderVideos, AnOddSizeIsGrownForH264AndKeptForTheOthers) {
     std::string folder = Folder("odd");
     for (const auto& [ending, size] :
@@ -173,13 +184,8 @@ TEST(RenderVideos, AnOddSizeIsGrownForH264AndKeptForTheOthers) {
     }
     // A GIF's frames last whole hundredths of a second: at 24 a second, 4 or 5 of them each,
     // 50 in all for 12 frames, as the frames' own times round.
-    std::string gif = ReadWholeFile(folder + "/odd.gif");
-    std::vector<int> delays;
-    for (size_t at = gif.find("\x21\xf9\x04"); at != std::string::npos;
-         at = gif.find("\x21\xf9\x04", at + 1)) {
-        delays.push_back((unsigned char)gif[at + 4] | (unsigned char)gif[at + 5] << 8);
-    }
-    EXPECT_EQ(delays, (std::vector<int>{4, 4, 5, 4, 4, 4, 4, 4, 5, 4, 4, 4}));
+    EXPECT_EQ(GifDelays(folder + "/odd.gif"),
+              (std::vector<int>{4, 4, 5, 4, 4, 4, 4, 4, 5, 4, 4, 4}));
     // The grown column and row repeat the picture's last.
     std::vector<std::string> frames = Decoded(folder + "/odd.mp4", 122, 92);
     ASSERT_EQ(frames.size(), 12u);
@@ -188,6 +194,27 @@ TEST(RenderVideos, AnOddSizeIsGrownForH264AndKeptForTheOthers) {
         Nearness edge = Compare(last.substr((size_t(y) * 122 + 120) * 3, 3),
                                 last.substr((size_t(y) * 122 + 121) * 3, 3));
         EXPECT_LE(edge.largest, 24) << "row " << y;
+    }
+}
+
+// The delays add up to the clip's length, frames / fps as whole hundredths round it: the
+// last frame's too, and a GIF of one frame lasts its frame.
+TEST(RenderVideos, AGifsDelaysAddUpToTheClipsLength) {
+    std::string folder = Folder("delays");
+    const struct {
+        const char* frames;
+        const char* fps;
+        std::vector<int> delays;
+    } cases[] = {{"1", "1", {100}},
+                 {"3", "30", {3, 4, 3}},
+                 {"7", "45", {2, 2, 3, 2, 2, 2, 3}},
+                 {"2", "50", {2, 2}}};
+    for (const auto& c : cases) {
+        std::string gif = folder + "/" + c.frames + "-at-" + c.fps + ".gif";
+        ProgramRun run = RunPencilRender(
+            {"--turntable", "--frames", c.frames, "--fps", c.fps, "--size", "32x32", "-o", gif});
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(GifDelays(gif), c.delays) << c.frames << " frames at " << c.fps;
     }
 }
 
