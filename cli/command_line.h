@@ -24,9 +24,9 @@ std::string FormatNumber(double number);
 // Words joined as a list is said: "a", "a or b", "a, b or c".
 std::string SaidAsList(const std::vector<std::string>& words);
 
-// Whether text holds a control character, a newline among them, which no output's name may
-// hold: an OBJ names its .mtl on a line of its own, and a name that breaks over lines breaks
-// what reads it.
+// Whether text holds a control character (C0, DEL, or C1 as UTF-8 writes it), a newline
+// among them, which no output's name may hold: an OBJ names its .mtl on a line of its own,
+// and a name that breaks over lines breaks what reads it.
 bool HoldsControlCharacter(const std::string& text);
 extern const char kControlCharacterRule[];
 

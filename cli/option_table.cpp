@@ -2,6 +2,7 @@
 #include "cli/option_table.h"
 
 #include <algorithm>
+#include <set>
 
 #include "cli/command_line.h"
 #include "cli/output_kinds.h"
@@ -165,6 +166,8 @@ Option ChoiceOfNames(const char* name, const char* value, const std::string& hel
 
 ParseOutcome ReadOptions(int argc, const char* const* argv, const std::vector<Option>& options,
                          const char* operandName, std::string* operand, std::string* error) {
+    // An option of one value given again would silently replace the first.
+    std::set<const Option*> given;
     for (int i = 0; i < argc;) {
         std::string word = argv[i++];
         if (word.size() < 2 || word[0] != '-') {
@@ -185,6 +188,10 @@ ParseOutcome ReadOptions(int argc, const char* const* argv, const std::vector<Op
         const Option* option = Find(options, name);
         if (!option) {
             *error = "unknown option " + name;
+            return ParseOutcome::Usage;
+        }
+        if (!option->value.empty() && !option->many && !given.insert(option).second) {
+            *error = name + " is given more than once";
             return ParseOutcome::Usage;
         }
         std::string value;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 int OpenWithoutWaiting(const char* path, int flags) {
@@ -60,7 +61,10 @@ std::string WhyNotAFile(const char* path, int descriptor) {
         return "";
     }
     if (S_ISFIFO(info.st_mode)) {
-        return "is a named pipe, not a file";
+        // A pipe reached through a link of /proc (/dev/stdout to a pipe) has no path of its
+        // own to resolve to.
+        char resolved[PATH_MAX];
+        return realpath(path, resolved) ? "is a named pipe, not a file" : "is a pipe, not a file";
     }
     if (S_ISSOCK(info.st_mode)) {
         return "is a socket, not a file";

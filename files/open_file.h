@@ -12,8 +12,8 @@
 int OpenWithoutWaiting(const char* path, int flags);
 
 // Why path (open as descriptor, or -1 when it did not open) is no file to read: "is a named
-// pipe, not a file", "is a socket, not a file", "is a folder"; empty when it is a file or
-// cannot be looked at.
+// pipe, not a file", "is a pipe, not a file" (one with no name, reached through /proc),
+// "is a socket, not a file", "is a folder"; empty when it is a file or cannot be looked at.
 std::string WhyNotAFile(const char* path, int descriptor);
 
 // ": " and why the file at path could not be opened, read or saved, as errno says: a named

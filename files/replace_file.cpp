@@ -396,7 +396,14 @@ std::string FinalTarget(std::string path) {
             break;
         }
         link[length] = '\0';
-        path = link[0] == '/' ? std::string(link) : FolderPartOf(path) + link;
+        std::string next = link[0] == '/' ? std::string(link) : FolderPartOf(path) + link;
+        // A link of /proc to what has no name ("pipe:[1234]", /dev/stdout's to a pipe) is
+        // followed by the kernel alone: the path that reaches it stays the target.
+        struct stat named, reached;
+        if (lstat(next.c_str(), &named) != 0 && stat(path.c_str(), &reached) == 0) {
+            break;
+        }
+        path = next;
     }
     return path;
 }

@@ -253,6 +253,18 @@ TEST(RenderCommand, EveryFileThatCanBeWrittenIsAndEachThatCannotIsNamed) {
     }
     EXPECT_TRUE(Exists(TestFilePath("ok.ray")));
     EXPECT_EQ(ReadWholeFile(TestFilePath("ok.ray")).substr(0, 18), "ZUL-raytracer 1.0\n");
+
+    // A link to standard output, where that is a pipe: no file either, and no path of its
+    // own to write beside.
+    std::string out = TestFilePath("stdout.png"), said = TestFilePath("stdout.err");
+    std::remove(out.c_str());
+    ASSERT_EQ(symlink("/dev/stdout", out.c_str()), 0);
+    std::string status = TestFilePath("stdout.status");
+    RunShell("{ env -u DISPLAY '" + std::string(PencilRenderProgram()) + "' -o '" + out + "' 2>'" +
+             said + "'; echo $? >'" + status + "'; } | cat >/dev/null");
+    EXPECT_EQ(ReadWholeFile(status), "1\n");
+    EXPECT_EQ(ReadWholeFile(said),
+              "Error: couldn't write picture file " + out + ": it is a pipe, not a file\n");
 }
 
 // The triangles the window draws of the start-up figure at each quality.

@@ -82,6 +82,12 @@ TEST(RenderCommandLine, ReadsEveryOptionInEitherSpelling) {
     EXPECT_EQ(p.options.renderMode, RenderMode::Wireframe);
     EXPECT_EQ(p.options.qualityLevel, QualityLevel::Poor);
 
+    // Names in UTF-8 are taken up to the C1 controls' edges: U+00A0 just past them, 0xC2
+    // before a byte below them, and a byte of another encoding alone.
+    for (const char* name : {"caf\xc3\xa9.png", "\xc2\xa0.png", "\xc2\x7e.png", "\x85.png"}) {
+        EXPECT_EQ(Parse({"-o", name}).outcome, ParseOutcome::Run) << name;
+    }
+
     const std::pair<const char*, RenderMode> modes[] = {{"normal", RenderMode::Normal},
                                                         {"flat", RenderMode::FlatShaded},
                                                         {"wireframe", RenderMode::Wireframe}};
@@ -196,6 +202,11 @@ TEST(RenderCommandLine, RefusesWhatItCannotDoAndSaysWhy) {
         {{"-o", "a.png", "--size", "16384x16385"},
          "bad value for --size: \"16384x16385\", expected WxH, at most 16384 a side"},
         {{"-o=a.png", "--ray", "a.ray"}, "unknown option -o=a.png"},
+        // An option of one value, given again, would replace the first: it is refused.
+        {{"-o", "a.png", "-o", "b.png"}, "-o is given more than once"},
+        {{"-o", "a.png", "--size=3x4", "--size", "3x4"}, "--size is given more than once"},
+        {{"--sweep-animation1", "0:1", "--frames", "2", "--frames", "3", "-o", "f%d.png"},
+         "--frames is given more than once"},
         // A name that is only the ending, in a folder or not.
         {{"--mesh", ".glb"}, "the mesh's name must end in .glb, .gltf, .obj or .stl"},
         {{"--mesh", "./.glb"}, "the mesh's name must end in .glb, .gltf, .obj or .stl"},
@@ -211,6 +222,13 @@ TEST(RenderCommandLine, RefusesWhatItCannotDoAndSaysWhy) {
         {{"-o", "a.png", "--mesh", "del\x7f.glb"},
          "a file's name may hold no newline, tab or other control character"},
         {{"--sweep-animation1", "0:1", "--frames", "2", "-o", "f%d\r.png"},
+         "a file's name may hold no newline, tab or other control character"},
+        // The C1 controls as UTF-8, U+0080 to U+009F, are controls too.
+        {{"--mesh", "m\xc2\x85.obj"},
+         "a file's name may hold no newline, tab or other control character"},
+        {{"-o", "\xc2\x80.png"},
+         "a file's name may hold no newline, tab or other control character"},
+        {{"-o", "a.png", "--ray", "r\xc2\x9f.ray"},
          "a file's name may hold no newline, tab or other control character"},
         {{"-o", "a.png", "--help=1"}, "--help takes no value"},
         // A video is a whole sequence's, at a rate of 1 to 240 frames a second.

@@ -188,6 +188,8 @@ TEST(TraceCommand, BadOptionsGiveTheUsageAndStatus2) {
         {{"a.ray", "b.ray", "-o", "x.png"}, "more than one SCENE.ray"},
         {{"a.ray", "b.png"}, "more than one SCENE.ray: for the picture, give -o b.png"},
         {{"a.ray", "-o"}, "-o needs a value"},
+        {{"a.ray", "-o", "x.png", "--samples", "2", "--samples=3"},
+         "--samples is given more than once"},
     };
     for (const auto& [args, error] : cases) {
         ProgramRun run = RunZulTrace(args);
