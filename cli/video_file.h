@@ -9,6 +9,7 @@
 // (pencil-render-video.so), loaded when a video is asked for.
 #pragma once
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +69,19 @@ using VideoEncodersEntry = const VideoEncoders* (*)();
 // The encoders, the module loaded the first time: null, with error saying why, when it
 // cannot be.
 const VideoEncoders* LoadVideoEncoders(std::string* error);
+
+// FFmpeg's libraries take no picture whose (width + 128) x (height + 128) reaches INT_MAX / 8
+// (their check of every picture's size, its borders included), and say "out of memory".
+constexpr int kVideoPictureMargin = 128;
+constexpr long long kVideoPictureLimit = INT_MAX / 8;
+inline bool VideoTakesPictureOf(int width, int height) {
+    return (long long)(width + kVideoPictureMargin) * (height + kVideoPictureMargin) <
+           kVideoPictureLimit;
+}
+// The most rows a video's picture of this width may have.
+inline int LargestVideoHeight(int width) {
+    return int((kVideoPictureLimit - 1) / (width + kVideoPictureMargin)) - kVideoPictureMargin;
+}
 
 // The size of the video of pictures width x height: H.264 in 4:2:0 needs even sides, so an
 // MP4 of an odd side has one more column or row, a copy of the picture's last; WebM and GIF

@@ -111,27 +111,6 @@ FrameFiles FilesOf(const RenderCommand& options, int frame, std::vector<unsigned
     return {named(options.picturePath), named(options.rayPath), mesh};
 }
 
-VideoFormat VideoFormatOf(const std::string& path) {
-    switch (*OutputKindOf(path, OutputFamily::Video)) {
-        case OutputKind::Mp4:
-            return VideoFormat::Mp4;
-        case OutputKind::Webm:
-            return VideoFormat::Webm;
-        case OutputKind::Gif:
-            return VideoFormat::Gif;
-        // The options let no other kind through as a video.
-        case OutputKind::Png:
-        case OutputKind::Bmp:
-        case OutputKind::Ray:
-        case OutputKind::Glb:
-        case OutputKind::Gltf:
-        case OutputKind::Obj:
-        case OutputKind::Stl:
-            break;
-    }
-    return VideoFormat::Gif;
-}
-
 // Says what kept the video from being written.
 bool VideoNotWritten(const std::string& path, const std::string& why) {
     std::fprintf(stderr, "Error: couldn't write video file %s: %s\n", path.c_str(), why.c_str());
@@ -149,8 +128,8 @@ class VideoSink {
         std::string error;
         if (!video) {
             int fps = options.fps > 0 ? options.fps : kDefaultFramesPerSecond;
-            video = encoders.video(VideoFormatOf(options.picturePath), options.width,
-                                   options.height, fps, &error);
+            video =
+                encoders.video(options.VideoFormatOf(), options.width, options.height, fps, &error);
         }
         said = !(video && video->Add(prepared, &error));
         return !said || VideoNotWritten(options.picturePath, error);
@@ -215,8 +194,7 @@ bool DrawSequence(const PoseSequence& sequence, const RenderCommand& options,
         // A video's pictures are made ready for it here, in the process that draws them.
         std::shared_ptr<VideoPictures> pictures;
         if (encoders) {
-            pictures = encoders->pictures(VideoFormatOf(options.picturePath), options.width,
-                                          options.height);
+            pictures = encoders->pictures(options.VideoFormatOf(), options.width, options.height);
         }
         auto picture = std::make_shared<std::vector<unsigned char>>();
         return [renderer, pictures, picture, &sequence, &options](

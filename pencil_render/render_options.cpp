@@ -298,8 +298,17 @@ bool VideoConsistent(const RenderCommand& o, std::string* error) {
             "--frame K draws one frame, which a video cannot be: give -o a pattern of "
             "frames such as f-%04d.png");
     }
-    if (OutputKindOf(o.picturePath, OutputFamily::Video) == OutputKind::Gif &&
-        o.fps > kMaxGifFramesPerSecond) {
+    int videoWidth, videoHeight;
+    VideoSize(o.VideoFormatOf(), o.width, o.height, &videoWidth, &videoHeight);
+    if (!VideoTakesPictureOf(videoWidth, videoHeight)) {
+        return fail("a video's picture of " + std::to_string(videoWidth) + "x" +
+                    std::to_string(videoHeight) + " is larger than FFmpeg takes: (width + " +
+                    std::to_string(kVideoPictureMargin) + ") x (height + " +
+                    std::to_string(kVideoPictureMargin) + ") must stay below " +
+                    std::to_string(kVideoPictureLimit) + ", " +
+                    std::to_string(LargestVideoHeight(videoWidth)) + " rows at this width");
+    }
+    if (o.VideoFormatOf() == VideoFormat::Gif && o.fps > kMaxGifFramesPerSecond) {
         std::string most = std::to_string(kMaxGifFramesPerSecond);
         return fail("a GIF plays " + most +
                     " frames a second at most (its frames last whole hundredths, and readers "
@@ -380,6 +389,27 @@ bool Consistent(const RenderCommand& o, std::string* error) {
 
 bool RenderCommand::IsVideo() const {
     return OutputKindOf(picturePath, OutputFamily::Video) && !FramePath(picturePath, 0);
+}
+
+VideoFormat RenderCommand::VideoFormatOf() const {
+    switch (*OutputKindOf(picturePath, OutputFamily::Video)) {
+        case OutputKind::Mp4:
+            return VideoFormat::Mp4;
+        case OutputKind::Webm:
+            return VideoFormat::Webm;
+        case OutputKind::Gif:
+            return VideoFormat::Gif;
+        // The options let no other kind through as a video.
+        case OutputKind::Png:
+        case OutputKind::Bmp:
+        case OutputKind::Ray:
+        case OutputKind::Glb:
+        case OutputKind::Gltf:
+        case OutputKind::Obj:
+        case OutputKind::Stl:
+            break;
+    }
+    return VideoFormat::Gif;
 }
 
 bool RenderCommand::IsAnimatedMesh() const {
@@ -559,7 +589,12 @@ VIDEOS
     column or row, a copy of the picture's last. A GIF's frames last whole hundredths
     of a second, as near the rate as they come, so a GIF plays )" +
                std::to_string(kMaxGifFramesPerSecond) +
-               R"( frames a second at most. A video takes no --frame K.)") +
+               R"( frames a second at most. FFmpeg takes no picture whose (width + )" +
+               std::to_string(kVideoPictureMargin) + ") x (height + " +
+               std::to_string(kVideoPictureMargin) + ") reaches " +
+               std::to_string(kVideoPictureLimit) + " (" + std::to_string(kMaxPictureSide) + " x " +
+               std::to_string(LargestVideoHeight(kMaxPictureSide)) +
+               R"( at most), and such a video is refused. A video takes no --frame K.)") +
            R"(
 ANIMATED MESHES
 )" +

@@ -45,6 +45,8 @@ struct RenderCommand {
     // -o names one video of a whole sequence, rather than a picture of each frame: it ends
     // in a video's ending and holds no frame number.
     bool IsVideo() const;
+    // The format of the video -o names; only for a video.
+    VideoFormat VideoFormatOf() const;
     // --mesh names one glTF of a whole sequence, its frames one animation: it ends in .glb
     // or .gltf and holds no frame number.
     bool IsAnimatedMesh() const;

@@ -137,6 +137,13 @@ TEST(RenderCommandLine, ReadsEveryOptionInEitherSpelling) {
         EXPECT_TRUE(p.options.IsVideo()) << name;
         EXPECT_EQ(p.options.fps, std::atoi(fps));
     }
+    // The largest pictures FFmpeg takes, an MP4's odd side grown even.
+    for (const char* size : {"16384x16128", "16383x16127", "16128x16384"}) {
+        for (const char* video : {"big.webm", "big.mp4", "big.gif"}) {
+            p = Parse({"--turntable", "--frames", "1", "--size", size, "-o", video});
+            EXPECT_EQ(p.outcome, ParseOutcome::Run) << size << " " << video << ": " << p.error;
+        }
+    }
     p = Parse({"--keys", "a.pos", "b.pos", "c.pos", "--frames", "3", "-o", "k.gif", "--jobs", "2"});
     ASSERT_EQ(p.outcome, ParseOutcome::Run) << p.error;
     EXPECT_EQ(p.options.keyPaths, (std::vector<std::string>{"a.pos", "b.pos", "c.pos"}));
@@ -265,6 +272,13 @@ TEST(RenderCommandLine, RefusesWhatItCannotDoAndSaysWhy) {
         {{"--sweep-animation1", "0:1", "--frames", "2", "-o", "a.GIF", "--fps", "51"},
          "a GIF plays 50 frames a second at most (its frames last whole hundredths, and readers "
          "take less than two as ten): give --fps 50 or less, or an .mp4 or .webm"},
+        // FFmpeg takes pictures up to (w + 128)(h + 128) < INT_MAX / 8, an MP4's grown even.
+        {{"--turntable", "--frames", "1", "--size", "16384x16129", "-o", "a.webm"},
+         "a video's picture of 16384x16129 is larger than FFmpeg takes: (width + 128) x (height "
+         "+ 128) must stay below 268435455, 16128 rows at this width"},
+        {{"--turntable", "--frames", "1", "--size", "16383x16129", "-o", "a.mp4"},
+         "a video's picture of 16384x16130 is larger than FFmpeg takes: (width + 128) x (height "
+         "+ 128) must stay below 268435455, 16128 rows at this width"},
         // A frame number names a sequence's frames; with no sequence it is refused.
         {{"-o", "f-%02d.png"},
          "f-%02d.png holds a frame number, which only a sequence's names take"},
