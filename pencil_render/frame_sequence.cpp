@@ -81,14 +81,29 @@ double CatmullRom(double a, double b, double c, double d, double t) {
                   (3 * b - a - 3 * c + d) * t * t * t);
 }
 
-// The keys' numbers as a curve goes through them, each angle turned by whole turns to lie
-// within half a turn of the one before, so that the camera goes the shorter way round.
+// An angle within a turn of none, in double, its sign kept: the camera shows it as it shows
+// the angle itself (it turns by it, and picks its up by the angle so reduced), and a curve
+// or a step from it keeps its digits however many turns it was (1e30 radians).
+double WithinATurn(double angle) {
+    return std::fmod(angle, 2 * M_PI);
+}
+
+// The keys' numbers as a curve goes through them: each angle within a turn, the elevation
+// as the camera holds it (a turn added once below none), and each turned by whole turns to
+// lie within half a turn of the one before, so that the camera goes the shorter way round.
 std::vector<std::vector<double>> KeyNumbers(const std::vector<FramePose>& keys) {
     std::vector<std::vector<double>> numbers;
     for (const FramePose& key : keys) {
         const CameraPlacement& c = key.camera;
-        std::vector<double> n = {c.elevation, c.azimuth,  c.twist,   c.dolly,
-                                 c.target.x,  c.target.y, c.target.z};
+        OrbitCamera placed;
+        PlaceCamera(c, &placed);
+        std::vector<double> n = {WithinATurn(placed.Elevation()),
+                                 WithinATurn(c.azimuth),
+                                 WithinATurn(c.twist),
+                                 c.dolly,
+                                 c.target.x,
+                                 c.target.y,
+                                 c.target.z};
         n.insert(n.end(), key.controls.begin(), key.controls.end());
         if (!numbers.empty()) {
             for (int angle = 0; angle < 3; ++angle) {
@@ -122,9 +137,10 @@ FramePose PoseAlongKeys(const std::vector<FramePose>& keys, int frame, int frame
     };
     FramePose pose;
     CameraPlacement& c = pose.camera;
-    // An elevation of whole turns below none would turn the camera's up the wrong way.
-    double elevation = std::fmod(at(0), 2 * M_PI);
-    c.elevation = float(elevation < 0 ? elevation + 2 * M_PI : elevation);
+    // The camera adds a turn to an elevation below none, once: such a one goes a turn lower,
+    // so that the camera holds it as the keys' cameras held theirs, and picks the same up.
+    double elevation = at(0);
+    c.elevation = float(elevation < 0 ? elevation - 2 * M_PI : elevation);
     c.azimuth = float(at(1));
     c.twist = float(at(2));
     c.dolly = float(at(3));
@@ -146,8 +162,13 @@ FramePose PoseSequence::Frame(int frame) const {
         return PoseAlongKeys(keys, frame, frames);
     }
     if (turntable) {
+        // Each step from the azimuth within a turn, which a float of many turns has no
+        // digits for; the first frame is the pose itself.
         FramePose pose = first;
-        pose.camera.azimuth = float(double(first.camera.azimuth) + 2 * M_PI * frame / frames);
+        if (frame > 0) {
+            pose.camera.azimuth =
+                float(WithinATurn(first.camera.azimuth) + 2 * M_PI * frame / frames);
+        }
         return pose;
     }
     double t = FrameFraction(frame, frames);

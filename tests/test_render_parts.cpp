@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "tests/run_program.h"
 #include "tests/test_files.h"
 #include "tests/usage_check.h"
+#include "viewing/orbit_camera.h"
 
 namespace {
 
@@ -545,6 +547,64 @@ TEST(FrameSequence, KeysAreReachedAtTheirFramesAlongASmoothCurve) {
     sequence.keys = three;
     sequence.frames = 5;
     EXPECT_EQ(sequence.Frame(4).controls[0], high);
+}
+
+// Where a frame's camera looks from round its target, seen from above, and its up, as the
+// window's camera has them.
+std::pair<Vector3, Vector3> EyeAndUp(const FramePose& pose) {
+    OrbitCamera camera;
+    PlaceCamera(pose.camera, &camera);
+    camera.RecomputeEyeAndUp();
+    Vector3 around = camera.Eye() - camera.Target();
+    around.y = 0;
+    return {around, camera.Up()};
+}
+
+double AngleBetween(Vector3 a, Vector3 b) {
+    double lengths = std::sqrt(double(a.LengthSquared()) * double(b.LengthSquared()));
+    return std::acos(std::clamp(double(Dot(a, b)) / lengths, -1.0, 1.0));
+}
+
+// Angles of many turns are taken within a turn before a curve or a step goes from them: the
+// frames between keys keep the keys' up and turn smoothly, a turntable steps evenly, and
+// each key's own frame, and a turntable's first, is the pose as given.
+TEST(FrameSequence, AnglesOfManyTurnsAreTakenWithinATurn) {
+    FramePose a = StartUpPose(), b = StartUpPose();
+    // Below two turns under none: the camera adds one turn, and holds -1.7168 upright.
+    b.camera.elevation = -8;
+    std::vector<FramePose> keys = {a, b};
+    EXPECT_EQ(PoseAlongKeys(keys, 40, 41).camera.elevation, -8);
+    for (int frame = 0; frame < 41; ++frame) {
+        EXPECT_GT(EyeAndUp(PoseAlongKeys(keys, frame, 41)).second.y, 0) << "frame " << frame;
+    }
+    // 1e30 radians, a turn's worth of digits lost to a float's: the frames between go by
+    // even steps of the shorter way round.
+    b = a;
+    b.camera.azimuth = 1e30f;
+    keys = {a, b};
+    std::vector<Vector3> eyes;
+    for (int frame = 0; frame < 9; ++frame) {
+        eyes.push_back(EyeAndUp(PoseAlongKeys(keys, frame, 9)).first);
+    }
+    double whole = AngleBetween(eyes.front(), eyes.back());
+    for (int frame = 1; frame < 9; ++frame) {
+        EXPECT_LE(AngleBetween(eyes[frame - 1], eyes[frame]), whole / 4 + 1e-6) << frame;
+    }
+    EXPECT_EQ(PoseAlongKeys(keys, 8, 9).camera.azimuth, 1e30f);
+    // A turntable from 1e7 radians, where a float steps by whole radians, turns a quarter
+    // turn a frame.
+    PoseSequence turntable;
+    turntable.first = StartUpPose();
+    turntable.first.camera.azimuth = 1e7f;
+    turntable.turntable = true;
+    turntable.frames = 4;
+    EXPECT_EQ(turntable.Frame(0).camera.azimuth, 1e7f);
+    for (int frame = 1; frame <= 4; ++frame) {
+        EXPECT_NEAR(AngleBetween(EyeAndUp(turntable.Frame(frame - 1)).first,
+                                 EyeAndUp(turntable.Frame(frame % 4)).first),
+                    M_PI / 2, 1e-5)
+            << frame;
+    }
 }
 
 TEST(FrameSequence, SweepShowsTheCannedPoseOfEachValue) {
