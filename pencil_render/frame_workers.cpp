@@ -211,7 +211,7 @@ std::string HowWorkerEnded(int status) {
 // In a worker: frames are read from the channel and each one's outcome sent back, with its
 // picture in a collecting run, until the parent closes it. The worker ends with its parent.
 [[noreturn]] void Work(int channel, pid_t parent, const StartDrawing& start, bool collecting) {
-    // An interruption ends a worker where it is: its frame's files are whole or not there.
+    // An interruption ends a worker, once its frame is told.
     for (int signal : kInterruptions) {
         std::signal(signal, SIG_DFL);
     }
@@ -220,12 +220,22 @@ std::string HowWorkerEnded(int status) {
         _exit(1);
     }
     FrameDrawer draw = start();
+    sigset_t interruptions;
+    sigemptyset(&interruptions);
+    for (int signal : kInterruptions) {
+        sigaddset(&interruptions, signal);
+    }
     int32_t frame;
     std::vector<unsigned char> pixels;
     while (ReceiveWhole(channel, &frame, sizeof frame)) {
+        // An interruption waits while a frame is drawn, saved and told: its files are then
+        // whole and told written, never whole and named not written. (A video's picture,
+        // which the parent may not read once interrupted, is sent after.)
+        sigprocmask(SIG_BLOCK, &interruptions, nullptr);
         FrameReport report = DrawOne(draw, frame, collecting ? &pixels : nullptr);
-        if (!SendWhole(channel, &report, sizeof report) ||
-            !SendWhole(channel, pixels.data(), report.bytes)) {
+        bool told = SendWhole(channel, &report, sizeof report);
+        sigprocmask(SIG_UNBLOCK, &interruptions, nullptr);
+        if (!told || !SendWhole(channel, pixels.data(), report.bytes)) {
             break;
         }
     }

@@ -626,8 +626,9 @@ EXIT STATUS
 )" + FilledHelp(R"(0 when everything asked for was written; 1 when a position file could not be read
     or a file could not be written (each file is written whole or not at all, the others
     are still written, and every frame already written stays); 2 for an unknown option
-    or value. A sequence interrupted by SIGINT, SIGTERM or SIGHUP names the frames not
-    written and ends by that signal.)") +
+    or value. A sequence interrupted by SIGINT, SIGTERM or SIGHUP finishes the frames it is
+    drawing, names the frames not written and the video or animated mesh it loses, and
+    ends by that signal.)") +
            R"(
 EXAMPLES
     pencil-render posed.pos -o posed.png --size 1920x1080 --quality high

@@ -796,6 +796,35 @@ TEST(RenderCommand, SignalsAndKillsLeaveOnlyWholeFrames) {
 
 // An animated mesh, made in this process a frame at a time, says so when an interruption
 // ends it, and leaves no file.
+// A frame's files are saved and told before an interruption ends its worker: however the
+// interruptions fall, the frames named not written are exactly those whose picture and mesh
+// are not both there (a frame saved whole and then named was seen once in 40 such runs).
+TEST(RenderCommand, AnInterruptionNamesExactlyTheFramesNotThereWhole) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "timed against a running program; the ordinary build runs it";
+#endif
+    for (int run = 0; run < 24; ++run) {
+        std::string folder = TestFilePath("exact-" + std::to_string(run));
+        RunShell("rm -rf '" + folder + "'");
+        mkdir(folder.c_str(), 0755);
+        std::string errors = folder + ".err";
+        int ended = RunAndSignal(
+            PencilRenderProgram(),
+            {"--sweep-animation1", "0:90", "--frames", "150", "--quality", "high", "--jobs", "4",
+             "-o", folder + "/f-%03d.png", "--mesh", folder + "/f-%03d.glb"},
+            SIGINT, 0.05 * run, true, errors, true);
+        EXPECT_EQ(ended, 128 + SIGINT);
+        std::map<int, std::string> named = FramesNamedNotWritten(ReadWholeFile(errors));
+        for (int frame = 0; frame < 150; ++frame) {
+            char stem[16];
+            std::snprintf(stem, sizeof stem, "/f-%03d", frame);
+            bool there = Exists(folder + stem + ".png") && Exists(folder + stem + ".glb");
+            EXPECT_NE(there, named.count(frame) == 1) << "frame " << frame << " of run " << run;
+        }
+        RunShell("rm -rf '" + folder + "'");
+    }
+}
+
 TEST(RenderCommand, AnInterruptedAnimatedMeshSaysItWasNotWritten) {
     std::string mesh = TestFilePath("interrupted.glb"), errors = TestFilePath("interrupted.err");
     std::remove(mesh.c_str());
