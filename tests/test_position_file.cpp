@@ -5,12 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <limits>
 #include <memory>
-#include <regex>
 #include <sstream>
 
 #include "drawing/draw_settings.h"
@@ -342,16 +342,35 @@ std::vector<std::string> PixelsThatDiffer(const std::string& path, const std::st
     return differ;
 }
 
-// The numbers of two ray files that differ, and by how much at most: the texts must be
-// the same but for the digits of numbers.
+// A ray file's text with each number taken out (and a mark in its place), and the numbers.
+std::pair<std::string, std::vector<double>> NumbersApart(const std::string& text) {
+    std::string rest;
+    std::vector<double> numbers;
+    for (const char* at = text.c_str(); *at;) {
+        bool number =
+            std::isdigit((unsigned char)*at) || (*at == '-' && std::isdigit((unsigned char)at[1]));
+        char* end = const_cast<char*>(at);
+        if (number) {
+            numbers.push_back(std::strtod(at, &end));
+            rest += '#';
+            at = end;
+        } else {
+            rest += *at++;
+        }
+    }
+    return {rest, numbers};
+}
+
+// How much the numbers of two ray files differ at most: the texts must be the same but for
+// the digits of numbers.
 double LargestNumberChange(const std::string& text, const std::string& other) {
-    static const std::regex number(R"(-?[0-9]+\.[0-9]+)");
-    auto withoutNumbers = [](const std::string& t) { return std::regex_replace(t, number, "#"); };
-    EXPECT_EQ(withoutNumbers(text), withoutNumbers(other));
-    std::sregex_iterator x(text.begin(), text.end(), number), y(other.begin(), other.end(), number);
+    auto [rest, numbers] = NumbersApart(text);
+    auto [otherRest, otherNumbers] = NumbersApart(other);
+    EXPECT_EQ(rest, otherRest);
+    EXPECT_EQ(numbers.size(), otherNumbers.size());
     double largest = 0;
-    for (std::sregex_iterator end; x != end && y != end; ++x, ++y) {
-        largest = std::max(largest, std::fabs(std::stod(x->str()) - std::stod(y->str())));
+    for (size_t k = 0; k < std::min(numbers.size(), otherNumbers.size()); ++k) {
+        largest = std::max(largest, std::fabs(numbers[k] - otherNumbers[k]));
     }
     return largest;
 }

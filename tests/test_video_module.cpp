@@ -1,0 +1,82 @@
+// The video module's every way to fail, taken through its own entry as pencil-render takes
+// it: each says why and leaves nothing held (the sanitizer build's leak check sees to that).
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/video_file.h"
+
+namespace {
+
+const VideoEncoders* Encoders() {
+    static void* module = dlopen(VIDEO_MODULE, RTLD_NOW | RTLD_LOCAL);
+    EXPECT_NE(module, nullptr) << dlerror();
+    auto entry =
+        module ? reinterpret_cast<VideoEncodersEntry>(dlsym(module, kVideoEncodersEntry)) : nullptr;
+    return entry ? entry() : nullptr;
+}
+
+// A video of frames pictures of grey, width x height, fps a second, made and finished: the
+// error of the first step that failed, or "" when every step went.
+std::string MadeOrThrown(VideoFormat format, int width, int height, int fps, int frames);
+std::string Made(VideoFormat format, int width, int height, int fps, int frames) {
+    try {
+        return MadeOrThrown(format, width, height, fps, frames);
+    } catch (const std::bad_alloc&) {
+        return "bad_alloc";
+    }
+}
+std::string MadeOrThrown(VideoFormat format, int width, int height, int fps, int frames) {
+    const VideoEncoders* encoders = Encoders();
+    if (!encoders) {
+        return "no module";
+    }
+    std::string error;
+    std::unique_ptr<VideoFile> video = encoders->video(format, width, height, fps, &error);
+    if (!video) {
+        return "made: " + error;
+    }
+    std::unique_ptr<VideoPictures> pictures = encoders->pictures(format, width, height);
+    std::vector<unsigned char> picture(size_t(width) * height * 3, 128), prepared;
+    for (int k = 0; k < frames; ++k) {
+        pictures->Prepare(picture, &prepared);
+        if (!video->Add(prepared, &error)) {
+            return "added: " + error;
+        }
+    }
+    std::vector<unsigned char> bytes;
+    return video->Finish(&bytes, &error) ? "" : "finished: " + error;
+}
+
+// Every step that can fail, in each format: the video cannot be made (a rate of none), its
+// container refuses a frame (a GIF's delay of half a hundredth), its palette has no frame,
+// FFmpeg takes no picture so large (which it reports as memory it lacks); and the smallest
+// picture, which each makes.
+TEST(VideoModule, EachWayToFailSaysWhyAndHoldsNothing) {
+    const struct {
+        VideoFormat format;
+        int side, fps, frames;
+        const char* outcome;
+    } cases[] = {
+        {VideoFormat::Mp4, 32, 0, 3, "made: libx264: Invalid argument"},
+        {VideoFormat::Webm, 32, 0, 3, "made: libvpx-vp9: Invalid argument"},
+        {VideoFormat::Gif, 32, 0, 3, "made: the picture's filter: Numerical result out of range"},
+        {VideoFormat::Gif, 32, 200, 3, "finished: the container: Invalid argument"},
+        {VideoFormat::Gif, 32, 24, 0, "finished: the palette: End of file"},
+        {VideoFormat::Mp4, 1, 24, 1, ""},
+        {VideoFormat::Webm, 1, 24, 1, ""},
+        {VideoFormat::Gif, 1, 24, 1, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Made(c.format, c.side, c.side, c.fps, c.frames), c.outcome)
+            << "format " << int(c.format) << ", " << c.side << " a side at " << c.fps;
+    }
+    for (VideoFormat format : {VideoFormat::Mp4, VideoFormat::Webm, VideoFormat::Gif}) {
+        EXPECT_EQ(Made(format, 16384, 16129, 24, 1), "bad_alloc") << int(format);
+    }
+}
+
+}  // namespace
