@@ -16,6 +16,7 @@
 #include <cstring>
 #include <random>
 #include <utility>
+#include <vector>
 
 #include "files/open_file.h"
 #include "files/path_text.h"
@@ -289,6 +290,75 @@ bool WriteAll(int descriptor, const char* bytes, size_t size, bool atStart) {
 // Whether the save finished last changed its target in place before it failed.
 bool targetChanged = false;
 
+// The file beside a target written in place that holds its old contents until the new are
+// all written and synced, so that a kill in that time leaves the old whole under this name
+// ("pose.bmp.before-save"); the copy is made as ".part" and named once whole.
+constexpr char kBeforeSave[] = ".before-save";
+constexpr char kPart[] = ".part";
+// The bytes copied at a time.
+constexpr size_t kCopyBlock = size_t(1) << 20;
+
+std::string BeforeSaveName(const std::string& target) {
+    return std::string(LastNameOf(target)) + kBeforeSave;
+}
+
+// Copies all that from holds into to; false with errno set.
+bool CopyAll(int from, int to) {
+    std::vector<char> block(kCopyBlock);
+    for (off_t at = 0;;) {
+        ssize_t read = pread(from, block.data(), block.size(), at);
+        if (read < 0 && errno == EINTR) {
+            continue;
+        }
+        if (read <= 0) {
+            return read == 0;
+        }
+        if (!WriteAll(to, block.data(), size_t(read), false)) {
+            return false;
+        }
+        at += read;
+    }
+}
+
+// Makes the copy of the target's old contents beside it, whole and synced, with the target's
+// permissions; false, with nothing left, where it cannot be made (a folder that takes no new
+// file).
+bool KeepOldContents(int target, const struct stat& info, int folder, const std::string& name) {
+    // The target is open for writing alone: it is read through a descriptor of its own.
+    std::string self = "/proc/self/fd/" + std::to_string(target);
+    int old = open(self.c_str(), O_RDONLY | O_CLOEXEC);
+    if (old < 0) {
+        return false;
+    }
+    std::string part = name + kPart;
+    int copy = openat(folder, part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    bool whole = copy >= 0 && fchmod(copy, info.st_mode & 07777) == 0 && CopyAll(old, copy) &&
+                 fsync(copy) == 0;
+    close(old);
+    whole = copy >= 0 && close(copy) == 0 && whole;
+    whole =
+        whole && renameat(folder, part.c_str(), folder, name.c_str()) == 0 && fsync(folder) == 0;
+    if (!whole) {
+        unlinkat(folder, part.c_str(), 0);
+    }
+    return whole;
+}
+
+// Once a save of target is whole, the copy of its old contents beside it goes; one that a
+// save cut short left (left) is told of.
+// It allocates nothing, for it comes once the save is made.
+void RemoveCopyBeside(int folder, const std::string& name, const std::string& target, bool left) {
+    if (unlinkat(folder, name.c_str(), 0) == 0) {
+        fsync(folder);
+    }
+    if (left) {
+        std::fprintf(stderr,
+                     "Note: %s%s, the contents %s had before a save that was cut short, is "
+                     "removed now that %s is saved whole\n",
+                     target.c_str(), kBeforeSave, target.c_str(), target.c_str());
+    }
+}
+
 // Writes what an in-place save holds over its target. A file first gets the room for all of
 // it, so that a full disk fails the save before an old byte is changed; a file system that
 // cannot set room aside is written as it comes.
@@ -305,10 +375,32 @@ bool WriteInPlace(Replacement* replacement) {
         errno != EOPNOTSUPP) {
         return false;
     }
-    bool written = WriteAll(descriptor, held.bytes, held.size, file) &&
-                   (!file || ftruncate(descriptor, off_t(held.size)) == 0);
+    // A file's old contents are kept beside it while the new are written, unless a save cut
+    // short left them there already: those are the last whole ones, and stay until this save
+    // is whole. A folder that takes no new file keeps none.
+    std::string folderPath = FolderPartOf(replacement->target);
+    int folder = file ? open(folderPath.empty() ? "." : folderPath.c_str(),
+                             O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                      : -1;
+    const std::string& copy = replacement->copyBeside;
+    bool left = folder >= 0 && faccessat(folder, copy.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0;
+    if (folder >= 0 && !left) {
+        unlinkat(folder, (copy + kPart).c_str(), 0);
+        KeepOldContents(descriptor, info, folder, copy);
+    }
+    bool written =
+        WriteAll(descriptor, held.bytes, held.size, file) &&
+        (!file || (ftruncate(descriptor, off_t(held.size)) == 0 && fsync(descriptor) == 0));
     // A write that fails past the room reserved (the disk's own error) leaves the file cut.
     targetChanged = file && !written;
+    if (folder >= 0) {
+        int error = errno;
+        if (written) {
+            RemoveCopyBeside(folder, copy, replacement->target, left);
+        }
+        close(folder);
+        errno = error;
+    }
     return written;
 }
 
@@ -374,11 +466,16 @@ bool SettleInPlace(Replacement* replacement, FirstFailure& step) {
 
 // Puts a settled new file in its target's place.
 bool Place(Replacement* replacement, FirstFailure& step) {
+    // What a save cut short left beside the target goes once this one has taken its place.
+    const std::string& copy = replacement->copyBeside;
     bool placed = step(renameat(replacement->folder, replacement->temporary.c_str(),
                                 replacement->folder, LastNameOf(replacement->target)) == 0);
     if (placed) {
         Forget(replacement->folder, replacement->temporary);
         replacement->temporary.clear();
+        if (faccessat(replacement->folder, copy.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
+            RemoveCopyBeside(replacement->folder, copy, replacement->target, true);
+        }
     }
     placed = step(std::fclose(replacement->file) == 0) && placed;
     replacement->file = nullptr;
@@ -420,6 +517,7 @@ Replacement& Replacement::operator=(Replacement&& other) noexcept {
         way = other.way;
         folder = other.folder;
         temporary = std::move(other.temporary);
+        copyBeside = std::move(other.copyBeside);
         inPlace = other.inPlace;
         held = std::move(other.held);
         other.file = nullptr;
@@ -440,9 +538,13 @@ bool LastFinishChangedItsTarget() {
 void SayNotSaved(const char* kind, const std::string& path) {
     int error = errno;
     std::string why = WhyNotUsable(path.c_str());
-    const char* lost = targetChanged ? "; the old file could not be kept" : "";
+    std::string target = FinalTarget(path);
+    std::string copy = FolderPartOf(target) + BeforeSaveName(target);
+    std::string lost = !targetChanged                    ? ""
+                       : access(copy.c_str(), F_OK) == 0 ? "; the old contents are kept in " + copy
+                                                         : "; the old file could not be kept";
     std::fprintf(stderr, "Error: couldn't write %s %s%s%s\n", kind, path.c_str(), why.c_str(),
-                 lost);
+                 lost.c_str());
     errno = error;
 }
 
@@ -450,6 +552,7 @@ Replacement BeginReplacement(const char* path, const char* mode) {
     targetChanged = false;
     Replacement replacement;
     replacement.target = FinalTarget(path);
+    replacement.copyBeside = BeforeSaveName(replacement.target);
     // Opening the target first refuses whatever an in-place save would be refused.
     int existing = OpenWithoutWaiting(replacement.target.c_str(), O_WRONLY);
     int error = errno;

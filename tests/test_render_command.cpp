@@ -1,9 +1,11 @@
 // The pencil-render command as a script runs it, with no display: exit statuses and
 // messages, files written whole or not at all, sequences and their frames, and a sequence
 // spread over processes by GNU parallel.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -823,6 +825,74 @@ TEST(RenderCommand, AnInterruptionNamesExactlyTheFramesNotThereWhole) {
         }
         RunShell("rm -rf '" + folder + "'");
     }
+}
+
+// A file of other names is written in place; its old contents are kept beside it, whole, as
+// NAME.before-save until the new are all written and synced. Killed at any moment of such a
+// save, the file is whole, old or new, or its old contents are whole beside it.
+TEST(RenderCommand, AKilledInPlaceSaveLeavesTheFileOrItsOldContentsWhole) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "timed against a running program; the ordinary build runs it";
+#endif
+    std::string folder = TestFilePath("in-place");
+    RunShell("rm -rf '" + folder + "'");
+    mkdir(folder.c_str(), 0755);
+    std::string target = folder + "/pose.bmp", copy = target + ".before-save";
+    std::string pose = WritePose("in-place.pos", kPoseA), size = "2048x2048";
+    ASSERT_EQ(RunPencilRender({"-o", target, "--size", size}).status, 0);
+    const std::string old = ReadWholeFile(target);
+    ASSERT_EQ(RunPencilRender({pose, "-o", folder + "/new.bmp", "--size", size}).status, 0);
+    const std::string fresh = ReadWholeFile(folder + "/new.bmp");
+    ASSERT_EQ(link(target.c_str(), (folder + "/other-name.bmp").c_str()), 0);
+    int copies = 0;
+    for (int run = 0; run < 24; ++run) {
+        {
+            std::ofstream(target, std::ios::binary | std::ios::in) << old;  // the same inode
+        }
+        std::remove(copy.c_str());
+        std::remove((copy + ".part").c_str());
+        pid_t child = fork();
+        if (child == 0) {
+            int none = open("/dev/null", O_RDWR);
+            dup2(none, 1), dup2(none, 2);
+            execl(PencilRenderProgram(), PencilRenderProgram(), pose.c_str(), "-o", target.c_str(),
+                  "--size", size.c_str(), nullptr);
+            _exit(127);
+        }
+        // From the moment the save begins to copy or to write (the file's time changes), at a
+        // later moment each run.
+        struct stat before, now;
+        stat(target.c_str(), &before);
+        auto begun = [&] {
+            return Exists(copy) || Exists(copy + ".part") ||
+                   (stat(target.c_str(), &now) == 0 &&
+                    (now.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+                     now.st_mtim.tv_nsec != before.st_mtim.tv_nsec));
+        };
+        while (waitpid(child, nullptr, WNOHANG) == 0 && !begun()) {
+            usleep(200);
+        }
+        usleep(useconds_t(run) * 2000);
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        std::string left = ReadWholeFile(target);
+        copies += Exists(copy);
+        EXPECT_TRUE(left == old || left == fresh || (Exists(copy) && ReadWholeFile(copy) == old))
+            << "run " << run;
+    }
+    // The next save of a file that a cut-short save left a copy beside says so, and removes
+    // the copy once it has written whole.
+    std::ofstream(copy) << "the last whole contents\n";
+    ProgramRun again = RunPencilRender({pose, "-o", target, "--size", size});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.errors, "Note: " + copy + ", the contents " + target +
+                                " had before a save that was cut short, is removed now that " +
+                                target + " is saved whole\n");
+    EXPECT_FALSE(Exists(copy));
+    EXPECT_TRUE(ReadWholeFile(target) == fresh);
+    EXPECT_EQ(ReadWholeFile(folder + "/other-name.bmp"), ReadWholeFile(target)) << "in place";
+    RecordProperty("kills that left a copy", copies);
+    RunShell("rm -rf '" + folder + "'");
 }
 
 TEST(RenderCommand, AnInterruptedAnimatedMeshSaysItWasNotWritten) {
