@@ -1,5 +1,8 @@
-// How many cores this process may run on, for the programs that spread work over them.
+// How many cores this process may run on, and how much memory it may take, for the
+// programs that spread work over them.
 #pragma once
+
+#include <cstddef>
 
 // The cores of this process's CPU affinity, at least 1.
 int CoresAvailable();
@@ -7,3 +10,7 @@ int CoresAvailable();
 // The most threads or processes a program is asked to start: far more than any machine's
 // cores, and few enough that a mistyped number does not exhaust the process table.
 constexpr int kMaxWorkers = 4096;
+
+// The memory the system says it can give without swapping (MemAvailable), in bytes; 0 when
+// it cannot be read.
+size_t MemoryAvailable();

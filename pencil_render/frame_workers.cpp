@@ -44,6 +44,21 @@ void NoteInterruption(int signal) {
 
 }  // namespace
 
+size_t WorkerBytes(int width, int height, bool gl) {
+    if (!gl) {
+        return kWorkerBytesWithoutGL;
+    }
+    size_t pixels = size_t(width) * size_t(height);
+    size_t untiled = std::min(pixels, kLargestTilePixels);
+    return kWorkerBytesWithGL + untiled * kWorkerBytesPerPixel +
+           (pixels - untiled) * kWorkerBytesPerTiledPixel;
+}
+
+int WorkersMemoryHolds(int asked, size_t available, size_t workerBytes) {
+    size_t held = available / kWorkersMemoryShare / std::max<size_t>(workerBytes, 1);
+    return int(std::clamp<size_t>(held, 1, size_t(std::max(asked, 1))));
+}
+
 InterruptionsNoted::InterruptionsNoted() {
     static_assert(sizeof noted == sizeof kInterruptions / sizeof kInterruptions[0]);
     for (size_t k = 0; k < sizeof noted; ++k) {

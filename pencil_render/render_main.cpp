@@ -211,8 +211,19 @@ bool DrawSequence(const PoseSequence& sequence, const RenderCommand& options,
     if (!options.rayPath.empty()) {
         std::fputs(kRayFileNotice, stderr);
     }
-    // One process per core when no number is asked for.
-    int jobs = options.jobs > 0 ? options.jobs : CoresAvailable();
+    // One process per core when no number is asked for, and no more than the memory holds:
+    // fewer than were asked for are said.
+    int wanted = options.jobs > 0 ? options.jobs : CoresAvailable();
+    int needed = std::min<int>(wanted, int(frames.size()));
+    size_t available = MemoryAvailable(),
+           each = WorkerBytes(options.width, options.height, options.NeedsGL());
+    int jobs = available ? WorkersMemoryHolds(needed, available, each) : needed;
+    if (jobs < needed && options.jobs > 0) {
+        Say("drawing in " + std::to_string(jobs) + " processes, not the " +
+            std::to_string(options.jobs) + " asked for: each takes about " +
+            std::to_string(each >> 20) + " MB, and half of the " + std::to_string(available >> 20) +
+            " MB free holds " + std::to_string(jobs));
+    }
     if (!encoders) {
         return DrawFramesInProcesses(frames, jobs, start);
     }

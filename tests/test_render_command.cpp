@@ -110,7 +110,8 @@ TEST(RenderCommand, HelpReadsAsAManualPage) {
           "                    camera: .glb or .gltf (glTF 2.0), .obj (with its .mtl beside\n"
           "                    it) or .stl\n",
           "\n    --frames N      the frames of a sequence, N from 1 to 1000000\n",
-          "\n    --jobs N        draw frames in N processes, N from 1 to 4096 (one per core)\n",
+          "\n    --jobs N        draw frames in N processes, as many as half the memory free\n"
+          "                    holds, N from 1 to 4096 (one per core)\n",
           "\n    --sweep-animation1 FROM:TO\n                    a sequence of the canned pose",
           "\n    -o OUT          the picture, a .png or .bmp file; for a whole sequence, a\n"
           "                    video: .mp4 (H.264), .webm (VP9) or .gif (looping)\n",
@@ -892,6 +893,20 @@ TEST(RenderCommand, AKilledInPlaceSaveLeavesTheFileOrItsOldContentsWhole) {
     EXPECT_TRUE(ReadWholeFile(target) == fresh);
     EXPECT_EQ(ReadWholeFile(folder + "/other-name.bmp"), ReadWholeFile(target)) << "in place";
     RecordProperty("kills that left a copy", copies);
+    RunShell("rm -rf '" + folder + "'");
+}
+
+// The most processes a run may ask for: as many draw as there are frames, within what the
+// memory holds, and every frame is written.
+TEST(RenderCommand, ARunThatAsksForTheMostProcessesDrawsEveryFrame) {
+    std::string folder = TestFilePath("most-jobs");
+    RunShell("rm -rf '" + folder + "'");
+    mkdir(folder.c_str(), 0755);
+    ProgramRun run = RunPencilRender({"--sweep-animation1", "0:90", "--frames", "12", "--size",
+                                      "1x1", "--jobs", "4096", "-o", folder + "/f-%02d.bmp"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(FolderListing(folder).size(), 12u);
     RunShell("rm -rf '" + folder + "'");
 }
 

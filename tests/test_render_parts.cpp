@@ -14,6 +14,7 @@
 #include "cli/picture_file.h"
 #include "model/pencil_pose.h"
 #include "pencil_render/frame_sequence.h"
+#include "pencil_render/frame_workers.h"
 #include "pencil_render/render_options.h"
 #include "tests/run_program.h"
 #include "tests/test_files.h"
@@ -411,6 +412,35 @@ TEST(RenderCommandLine, RefusesAnOutputThatWouldOverwriteAnInputOrTheOtherOutput
     args.push_back("-o");
     args.push_back(pattern.c_str());
     EXPECT_EQ(Parse(args).outcome, ParseOutcome::Run) << Parse(args).error;
+}
+
+// No more processes draw than half of the memory free holds, at what each takes by its
+// picture's size, and at least one.
+TEST(FrameWorkers, NoMoreDrawThanTheMemoryHolds) {
+    const size_t MB = size_t(1) << 20;
+    EXPECT_EQ(WorkerBytes(1, 1, true), 32 * MB + 24);
+    EXPECT_EQ(WorkerBytes(1920, 1080, true), 32 * MB + 24 * 1920 * 1080);
+    EXPECT_EQ(WorkerBytes(4096, 4096, true), 32 * MB + 24 * 4096 * 4096);
+    EXPECT_EQ(WorkerBytes(8192, 4096, true), 32 * MB + 24 * 4096 * 4096 + 6 * 4096 * 4096);
+    EXPECT_EQ(WorkerBytes(16384, 16384, false), 4 * MB);
+    const struct {
+        int asked;
+        size_t available, each;
+        int drawing;
+    } cases[] = {
+        {4096, 16384 * MB, 32 * MB, 256},  // half of 16 GB in 32 MB each
+        {4096, 16384 * MB + 32 * MB, 32 * MB, 256},
+        {4096, 16384 * MB + 64 * MB, 32 * MB, 257},
+        {100, 16384 * MB, 32 * MB, 100},  // what is asked, where it fits
+        {256, 16384 * MB, 32 * MB, 256},
+        {257, 16384 * MB, 32 * MB, 256},
+        {8, 10 * MB, 32 * MB, 1},  // one however little is free
+        {1, 0, 32 * MB, 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WorkersMemoryHolds(c.asked, c.available, c.each), c.drawing)
+            << c.asked << " asked, " << (c.available >> 20) << " MB free";
+    }
 }
 
 TEST(FramePath, PutsTheFrameNumberWhereThePatternSays) {
