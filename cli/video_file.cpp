@@ -240,6 +240,11 @@ class Muxer {
     Muxer& operator=(const Muxer&) = delete;
     ~Muxer() {
         if (format) {
+            // A container left unfinished (a frame it refused) is ended all the same: only
+            // then does the muxer let go of what it holds (a GIF's packet before the last).
+            if (begun && !ended) {
+                av_write_trailer(format);
+            }
             FreeMemoryContext(format->pb);
             avformat_free_context(format);
         }
@@ -266,8 +271,9 @@ class Muxer {
         }
         codecTimeBase = codec->time_base;
         Options settings(options);
-        return !Failed(avformat_write_header(format, settings.Set()), "the container's header",
-                       error);
+        begun =
+            !Failed(avformat_write_header(format, settings.Set()), "the container's header", error);
+        return begun;
     }
 
     bool Write(AVPacket* packet, std::string* error) {
@@ -291,6 +297,7 @@ class Muxer {
 
     // The container's end, and its bytes handed over.
     bool Finish(std::vector<unsigned char>* bytes, std::string* error) {
+        ended = true;
         if (Failed(av_write_trailer(format), "the container's end", error)) {
             return false;
         }
@@ -309,6 +316,7 @@ class Muxer {
     AVFormatContext* format = nullptr;
     AVStream* stream = nullptr;
     AVRational codecTimeBase = {1, 1};
+    bool begun = false, ended = false;  // the header written, the trailer
     MemoryFile file;
 };
 
