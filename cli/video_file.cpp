@@ -398,8 +398,8 @@ const VideoKind kVideoKinds[] = {
          ":crf=" + std::to_string(kH264Quality),
      "movflags=+faststart"},
     {VideoFormat::Webm, "webm", "libvpx-vp9", AV_PIX_FMT_YUV420P,
-     "b=0:deadline=good:cpu-used=5:row-mt=1:threads=" + std::to_string(kEncoderThreads) +
-         ":crf=" + std::to_string(kVp9Quality),
+     "b=0:deadline=good:cpu-used=5:row-mt=1:lag-in-frames=0:auto-alt-ref=0:threads=" +
+         std::to_string(kEncoderThreads) + ":crf=" + std::to_string(kVp9Quality),
      ""},
     // A GIF loops for ever.
     {VideoFormat::Gif, "gif", "gif", AV_PIX_FMT_PAL8, "", "loop=0"},

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <climits>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,6 +84,24 @@ inline int LargestVideoHeight(int width) {
     return int((kVideoPictureLimit - 1) / (width + kVideoPictureMargin)) - kVideoPictureMargin;
 }
 
+// What a video's encoding takes in the process that encodes it, measured (the peak resident
+// memory of three frames at 8192 x 8192, its pictures drawn elsewhere): a fixed part and so
+// many bytes a pixel of its picture. VP9 is held to no look-ahead (lag-in-frames=0), which
+// takes a third less and as much whatever the frames; a GIF's kept frames, compressed, add
+// a little a frame beyond this.
+constexpr size_t kVideoEncodingFixedBytes = size_t(128) << 20;
+inline size_t VideoEncodingBytesPerPixel(VideoFormat format) {
+    switch (format) {
+        case VideoFormat::Mp4:
+            return 16;
+        case VideoFormat::Webm:
+            return 76;
+        case VideoFormat::Gif:
+            break;
+    }
+    return 26;
+}
+
 // The size of the video of pictures width x height: H.264 in 4:2:0 needs even sides, so an
 // MP4 of an odd side has one more column or row, a copy of the picture's last; WebM and GIF
 // keep the picture's size.
@@ -91,4 +110,12 @@ inline void VideoSize(VideoFormat format, int width, int height, int* videoWidth
     bool even = format == VideoFormat::Mp4;
     *videoWidth = even ? width + width % 2 : width;
     *videoHeight = even ? height + height % 2 : height;
+}
+
+// What encoding a video of pictures width x height takes, by the measures above.
+inline size_t VideoEncodingBytes(VideoFormat format, int width, int height) {
+    int videoWidth, videoHeight;
+    VideoSize(format, width, height, &videoWidth, &videoHeight);
+    return kVideoEncodingFixedBytes +
+           VideoEncodingBytesPerPixel(format) * size_t(videoWidth) * size_t(videoHeight);
 }

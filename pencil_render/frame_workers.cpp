@@ -21,6 +21,7 @@
 #include <new>
 #include <string>
 
+#include "cli/cores.h"
 #include "cli/program_main.h"
 #include "cli/progress_bar.h"
 
@@ -55,7 +56,7 @@ size_t WorkerBytes(int width, int height, bool gl) {
 }
 
 int WorkersMemoryHolds(int asked, size_t available, size_t workerBytes) {
-    size_t held = available / kWorkersMemoryShare / std::max<size_t>(workerBytes, 1);
+    size_t held = available / kMemoryShareDivisor / std::max<size_t>(workerBytes, 1);
     return int(std::clamp<size_t>(held, 1, size_t(std::max(asked, 1))));
 }
 

@@ -27,10 +27,6 @@ using FrameSink = std::function<bool(int frame, const std::vector<unsigned char>
 constexpr int kWaitingPicturesPerProcess = 2;
 constexpr size_t kWaitingPictureBytes = size_t(1) << 30;
 
-// The share of the memory free at the start that the processes drawing frames may take
-// between them, so that a run of many never brings in the kernel's killer: a half, which
-// leaves the rest to the parent's pictures and to the machine's other work.
-constexpr size_t kWorkersMemoryShare = 2;
 // What a process drawing frames takes, measured (its proportional share of memory): 27 MB
 // with its GL context at 1 x 1, and some 24 bytes a pixel up to the driver's largest tile
 // (77 MB at 1920 x 1080), 6 beyond (389 MB at 8192 x 8192, in tiles of 4096). Without GL
@@ -40,7 +36,8 @@ constexpr size_t kWorkerBytesWithoutGL = size_t(4) << 20;
 constexpr size_t kWorkerBytesPerPixel = 24, kWorkerBytesPerTiledPixel = 6;
 constexpr size_t kLargestTilePixels = size_t(4096) * 4096;
 size_t WorkerBytes(int width, int height, bool gl);
-// How many of the workers asked for the memory free holds (at least one), by the share above.
+// How many of the workers asked for the share of the memory free holds (kMemoryShareDivisor),
+// at least one.
 int WorkersMemoryHolds(int asked, size_t available, size_t workerBytes);
 
 // Notes the interruptions (SIGINT, SIGTERM, SIGHUP: a terminal's Ctrl-C, a process manager,

@@ -291,12 +291,41 @@ bool TargetsCanBeSaved(const RenderCommand& options) {
     return all;
 }
 
+// Gigabytes with one decimal: "19.8 GB".
+std::string InGigabytes(size_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f GB", double(bytes) / double(1 << 30));
+    return text;
+}
+
+// Whether the video's encoder fits in the share of the memory free that a run may take: one
+// that would not is refused before anything is drawn, and said.
+bool VideoFitsInMemory(const RenderCommand& options) {
+    size_t available = MemoryAvailable();
+    if (!options.IsVideo() || available == 0) {
+        return true;
+    }
+    VideoFormat format = options.VideoFormatOf();
+    size_t needed = VideoEncodingBytes(format, options.width, options.height);
+    if (needed <= available / kMemoryShareDivisor) {
+        return true;
+    }
+    return VideoNotWritten(options.picturePath,
+                           "encoding it would take about " + InGigabytes(needed) + " (" +
+                               std::to_string(VideoEncodingBytesPerPixel(format)) +
+                               " bytes a pixel of " + std::to_string(options.width) + "x" +
+                               std::to_string(options.height) + "), more than half of the " +
+                               InGigabytes(available) +
+                               " of memory free: give a smaller --size, or frames as PNG");
+}
+
 // The work of a run: the driver's threads fitted to the address space, the poses read, the
-// targets found writable, the frames drawn.
+// targets found writable and the video's encoder within the memory, the frames drawn.
 int DrawAndWrite(const RenderCommand& options) {
     FitDriverThreadsToAddressSpace(options.width, options.height);
     std::optional<PoseSequence> sequence = ReadSequence(options);
-    if (!sequence || (options.IsSequence() && !TargetsCanBeSaved(options))) {
+    if (!sequence || (options.IsSequence() && !TargetsCanBeSaved(options)) ||
+        !VideoFitsInMemory(options)) {
         return 1;
     }
     // The video's encoders are loaded before the processes that draw are started, which

@@ -595,7 +595,14 @@ VIDEOS
                std::to_string(kVideoPictureMargin) + ") reaches " +
                std::to_string(kVideoPictureLimit) + " (" + std::to_string(kMaxPictureSide) + " x " +
                std::to_string(LargestVideoHeight(kMaxPictureSide)) +
-               R"( at most), and such a video is refused. A video takes no --frame K.)") +
+               R"( at most), and such a video is refused; so is one whose encoding would take more than half
+    of the memory free at the start, about )" +
+               std::to_string(kVideoEncodingFixedBytes >> 20) + " MB and " +
+               std::to_string(VideoEncodingBytesPerPixel(VideoFormat::Mp4)) +
+               " bytes a pixel for MP4, " +
+               std::to_string(VideoEncodingBytesPerPixel(VideoFormat::Webm)) + " for WebM and " +
+               std::to_string(VideoEncodingBytesPerPixel(VideoFormat::Gif)) +
+               R"( for a GIF. A video takes no --frame K.)") +
            R"(
 ANIMATED MESHES
 )" +

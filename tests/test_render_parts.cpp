@@ -443,6 +443,17 @@ TEST(FrameWorkers, NoMoreDrawThanTheMemoryHolds) {
     }
 }
 
+// What a video's encoding takes, by its format and its picture's size (an MP4's grown even).
+TEST(VideoMemory, AnEncodingTakesAFixedPartAndSoMuchAPixel) {
+    const size_t MB = size_t(1) << 20;
+    EXPECT_EQ(VideoEncodingBytes(VideoFormat::Mp4, 1, 1), 128 * MB + 16 * 2 * 2);
+    EXPECT_EQ(VideoEncodingBytes(VideoFormat::Mp4, 1920, 1080), 128 * MB + 16 * 1920 * 1080);
+    EXPECT_EQ(VideoEncodingBytes(VideoFormat::Webm, 1, 1), 128 * MB + 76);
+    EXPECT_EQ(VideoEncodingBytes(VideoFormat::Webm, 16384, 16128),
+              128 * MB + 76 * size_t(16384) * 16128);
+    EXPECT_EQ(VideoEncodingBytes(VideoFormat::Gif, 7, 5), 128 * MB + 26 * 7 * 5);
+}
+
 TEST(FramePath, PutsTheFrameNumberWhereThePatternSays) {
     const std::pair<const char*, const char*> cases[] = {
         {"frames/frame-%04d.png", "frames/frame-0042.png"},

@@ -12,10 +12,13 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/cores.h"
+#include "cli/video_file.h"
 #include "tests/run_program.h"
 #include "tests/test_files.h"
 
@@ -155,6 +158,25 @@ TEST(RenderVideos, EachFormatHoldsEveryFrameAndComesBackNearTheirPictures) {
     // The GIF loops for ever: its application extension says so, with a count of 0.
     std::string gif = ReadWholeFile(folder + "/sweep.gif");
     EXPECT_NE(gif.find(std::string("NETSCAPE2.0\x03\x01\x00\x00", 16)), std::string::npos);
+}
+
+// A video whose encoding would take more than half of the memory free is refused before
+// anything is drawn: a WebM of the largest picture FFmpeg takes, some 19 GB.
+TEST(RenderVideos, AVideoTheMemoryCannotHoldIsRefusedBeforeDrawing) {
+    std::string video = Folder("too-large") + "/h.webm";
+    if (MemoryAvailable() / 2 >= VideoEncodingBytes(VideoFormat::Webm, 16384, 16128)) {
+        GTEST_SKIP() << "this machine's memory holds it";
+    }
+    ProgramRun run =
+        RunPencilRender({"--turntable", "--frames", "1", "--size", "16384x16128", "-o", video});
+    EXPECT_EQ(run.status, 1);
+    std::regex said(
+        "Error: couldn't write video file " + video +
+        ": encoding it would take about 18\\.8 GB \\(76 bytes a pixel of 16384x16128\\), "
+        "more than half of the [0-9.]+ GB of memory free: give a smaller --size, or "
+        "frames as PNG\n");
+    EXPECT_TRUE(std::regex_match(run.errors, said)) << run.errors;
+    EXPECT_FALSE(std::filesystem::exists(video));
 }
 
 // The delays of a GIF's frames, in hundredths of a second, from their control blocks.
