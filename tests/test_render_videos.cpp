@@ -12,7 +12,6 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -170,12 +169,14 @@ TEST(RenderVideos, AVideoTheMemoryCannotHoldIsRefusedBeforeDrawing) {
     ProgramRun run =
         RunPencilRender({"--turntable", "--frames", "1", "--size", "16384x16128", "-o", video});
     EXPECT_EQ(run.status, 1);
-    std::regex said(
-        "Error: couldn't write video file " + video +
-        ": encoding it would take about 18\\.8 GB \\(76 bytes a pixel of 16384x16128\\), "
-        "more than half of the [0-9.]+ GB of memory free: give a smaller --size, or "
-        "frames as PNG\n");
-    EXPECT_TRUE(std::regex_match(run.errors, said)) << run.errors;
+    // All but the memory free, which the machine's other work moves.
+    const std::string start = "Error: couldn't write video file " + video +
+                              ": encoding it would take about 18.8 GB (76 bytes a pixel of "
+                              "16384x16128), more than half of the ",
+                      end = " GB of memory free: give a smaller --size, or frames as PNG\n";
+    EXPECT_EQ(run.errors.substr(0, start.size()), start);
+    EXPECT_GE(run.errors.size(), start.size() + end.size());
+    EXPECT_EQ(run.errors.substr(run.errors.size() - std::min(run.errors.size(), end.size())), end);
     EXPECT_FALSE(std::filesystem::exists(video));
 }
 
