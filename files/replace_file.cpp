@@ -6,7 +6,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +19,7 @@
 
 #include "files/open_file.h"
 #include "files/path_text.h"
+#include "files/process_signals.h"
 
 namespace {
 
@@ -29,66 +29,6 @@ const int kMaxLinkHops = 40;
 // Names tried for a temporary before a save gives up: the first is the same for every save
 // of a target, the others add random letters.
 const int kNameAttempts = 100;
-
-// The named temporaries of this process that a signal must not leave behind, each by its
-// folder's descriptor and its name there, which a handler can remove. A save has one at a
-// time; a few slots leave room for saves that are finished together.
-struct PendingName {
-    int folder;
-    char name[NAME_MAX + 1];  // free while name[0] is 0
-};
-constexpr int kNameSlots = 4;
-PendingName pendingNames[kNameSlots];
-
-void RemovePendingAndEnd(int signal) {
-    for (PendingName& pending : pendingNames) {
-        if (pending.name[0]) {
-            unlinkat(pending.folder, pending.name, 0);
-        }
-    }
-    // The handler was reset as it ran: the signal, raised again, ends the process as it would
-    // have.
-    raise(signal);
-}
-
-// Installs the handler once, for each signal the process has left at its default action.
-void RemovePendingOnSignals() {
-    static bool installed = false;
-    if (installed) {
-        return;
-    }
-    installed = true;
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
-        struct sigaction now;
-        if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler == SIG_DFL) {
-            struct sigaction removing = {};
-            removing.sa_handler = RemovePendingAndEnd;
-            removing.sa_flags = SA_RESETHAND;
-            sigemptyset(&removing.sa_mask);
-            sigaction(signal, &removing, nullptr);
-        }
-    }
-}
-
-void Remember(int folder, const std::string& name) {
-    RemovePendingOnSignals();
-    for (PendingName& slot : pendingNames) {
-        if (!slot.name[0] && name.size() <= NAME_MAX) {
-            slot.folder = folder;
-            std::memcpy(slot.name + 1, name.c_str() + 1, name.size());
-            slot.name[0] = name[0];  // the name counts once it is whole
-            return;
-        }
-    }
-}
-
-void Forget(int folder, const std::string& name) {
-    for (PendingName& slot : pendingNames) {
-        if (slot.name[0] && slot.folder == folder && name == slot.name) {
-            slot.name[0] = '\0';
-        }
-    }
-}
 
 // The name of a temporary of a save to the file called target: first the same for every save
 // of it, so that a save finds what a killed one left, then with random letters added.
@@ -144,12 +84,12 @@ template <typename Make>
 std::string TakeTemporaryName(int folder, const char* target, Make make, int* error) {
     // The name, or why make could not give it.
     auto take = [&](const std::string& name) {
-        Remember(folder, name);
+        RemoveOnSignal(folder, name);
         if (make(name)) {
             return 0;
         }
         int why = errno;
-        Forget(folder, name);
+        KeepOnSignal(folder, name);
         return why;
     };
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
@@ -209,7 +149,7 @@ int OpenNewFile(Replacement* replacement, int* error) {
 void Discard(Replacement* replacement) {
     if (!replacement->temporary.empty()) {
         unlinkat(replacement->folder, replacement->temporary.c_str(), 0);
-        Forget(replacement->folder, replacement->temporary);
+        KeepOnSignal(replacement->folder, replacement->temporary);
         replacement->temporary.clear();
     }
     if (replacement->folder >= 0) {
@@ -471,7 +411,7 @@ bool Place(Replacement* replacement, FirstFailure& step) {
     bool placed = step(renameat(replacement->folder, replacement->temporary.c_str(),
                                 replacement->folder, LastNameOf(replacement->target)) == 0);
     if (placed) {
-        Forget(replacement->folder, replacement->temporary);
+        KeepOnSignal(replacement->folder, replacement->temporary);
         replacement->temporary.clear();
         if (faccessat(replacement->folder, copy.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
             RemoveCopyBeside(replacement->folder, copy, replacement->target, true);

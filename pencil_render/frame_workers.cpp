@@ -24,6 +24,7 @@
 #include "cli/cores.h"
 #include "cli/program_main.h"
 #include "cli/progress_bar.h"
+#include "files/process_signals.h"
 
 namespace {
 
@@ -33,15 +34,6 @@ constexpr int kAttemptsPerFrame = 2;
 // The signals that interrupt a run, as a terminal's Ctrl-C, a process manager or a closed
 // terminal send them.
 constexpr int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP};
-
-// The signal that interrupted the run, or 0. The run then gives out no more frames, ends
-// its workers, tells which frames were not written, and ends by that signal as it would
-// have; a second one ends it at once.
-volatile sig_atomic_t interruption = 0;
-
-void NoteInterruption(int signal) {
-    interruption = signal;
-}
 
 }  // namespace
 
@@ -58,44 +50,6 @@ size_t WorkerBytes(int width, int height, bool gl) {
 int WorkersMemoryHolds(int asked, size_t available, size_t workerBytes) {
     size_t held = available / kMemoryShareDivisor / std::max<size_t>(workerBytes, 1);
     return int(std::clamp<size_t>(held, 1, size_t(std::max(asked, 1))));
-}
-
-InterruptionsNoted::InterruptionsNoted() {
-    static_assert(sizeof noted == sizeof kInterruptions / sizeof kInterruptions[0]);
-    for (size_t k = 0; k < sizeof noted; ++k) {
-        struct sigaction noting = {};
-        noting.sa_handler = NoteInterruption;
-        noting.sa_flags = SA_RESETHAND;
-        sigemptyset(&noting.sa_mask);
-        struct sigaction now;
-        noted[k] = sigaction(kInterruptions[k], nullptr, &now) == 0 && now.sa_handler == SIG_DFL &&
-                   sigaction(kInterruptions[k], &noting, nullptr) == 0;
-    }
-}
-
-InterruptionsNoted::~InterruptionsNoted() {
-    for (size_t k = 0; k < sizeof noted; ++k) {
-        if (noted[k]) {
-            signal(kInterruptions[k], SIG_DFL);
-        }
-    }
-}
-
-int Interruption() {
-    return interruption;
-}
-
-std::string WhyInterrupted() {
-    return std::string("the run was interrupted by signal ") + std::to_string(interruption) + " (" +
-           strsignal(interruption) + ")";
-}
-
-void EndIfInterrupted() {
-    if (interruption) {
-        std::fflush(nullptr);
-        signal(interruption, SIG_DFL);
-        raise(interruption);
-    }
 }
 
 namespace {
@@ -227,10 +181,8 @@ std::string HowWorkerEnded(int status) {
 // In a worker: frames are read from the channel and each one's outcome sent back, with its
 // picture in a collecting run, until the parent closes it. The worker ends with its parent.
 [[noreturn]] void Work(int channel, pid_t parent, const StartDrawing& start, bool collecting) {
-    // An interruption ends a worker, once its frame is told.
-    for (int signal : kInterruptions) {
-        std::signal(signal, SIG_DFL);
-    }
+    // An interruption ends a worker, once its frame is told, rather than being noted.
+    EndOnInterruptions();
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent) {
         _exit(1);
@@ -486,7 +438,7 @@ bool Dispatcher::Run(int jobs) {
         }
     }
     while (true) {
-        if (interruption) {
+        if (Interruption()) {
             Interrupted();
             break;
         }
@@ -519,7 +471,7 @@ bool Dispatcher::Run(int jobs) {
                 }
             }
         }
-        if (interruption) {
+        if (Interruption()) {
             continue;
         }
         FeedWaitingWorkers();
@@ -558,7 +510,7 @@ bool DrawAll(const std::vector<int>& frames, int jobs, const StartDrawing& start
     FrameDrawer draw = start();
     std::vector<unsigned char> pixels;
     for (int frame : frames) {
-        FrameReport report = interruption
+        FrameReport report = Interruption()
                                  ? FrameReport{frame, int32_t(FrameOutcome::Interrupted), 0}
                                  : DrawOne(draw, frame, sink ? &pixels : nullptr);
         bool written = FrameOutcome(report.outcome) == FrameOutcome::Written;

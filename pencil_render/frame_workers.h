@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <functional>
-#include <string>
 #include <vector>
 
 // How one frame went.
@@ -40,36 +39,13 @@ size_t WorkerBytes(int width, int height, bool gl);
 // at least one.
 int WorkersMemoryHolds(int asked, size_t available, size_t workerBytes);
 
-// Notes the interruptions (SIGINT, SIGTERM, SIGHUP: a terminal's Ctrl-C, a process manager,
-// a closed terminal) while it lasts, each one the process has left at its default action,
-// so that a run can say what it lost before it ends by the signal; a second one ends it at
-// once.
-class InterruptionsNoted {
-  public:
-    InterruptionsNoted();
-    ~InterruptionsNoted();
-    InterruptionsNoted(const InterruptionsNoted&) = delete;
-    InterruptionsNoted& operator=(const InterruptionsNoted&) = delete;
-
-  private:
-    bool noted[3];
-};
-
-// The signal that interrupted the run, or 0.
-int Interruption();
-// Why a file of an interrupted run was not written: "the run was interrupted by signal 2
-// (Interrupt)".
-std::string WhyInterrupted();
-// Ends the process by the signal that interrupted it, as the signal would have, if one did.
-void EndIfInterrupted();
-
 // Draws frames in up to jobs processes, with a progress bar on a terminal; one job, or one
 // frame, runs in this process. The caller must not have made a GL context yet: a context
 // does not survive a fork. True if every frame was written; otherwise, when more than one
 // was asked for, every frame that was not is named on standard error with the reason, on
 // lines of their own after the bar's. A run interrupted (SIGINT, SIGTERM, SIGHUP) while
-// interruptions are noted stops drawing and names the frames not written; the caller then
-// says what else it lost and ends by the signal (EndIfInterrupted). With a sink, the run
+// interruptions are noted (files/process_signals.h) stops drawing and names the frames not
+// written; the caller then says what else it lost and ends by the signal. With a sink, the run
 // collects the pictures and hands them to it in order, holding at most
 // kWaitingPicturesPerProcess a process; the first frame that fails, or that the sink cannot
 // take, ends it, the frames after it not drawn.

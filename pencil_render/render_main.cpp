@@ -18,6 +18,7 @@
 #include "drawing/draw_settings.h"
 #include "drawing/figure_mesh.h"
 #include "drawing/ray_file.h"
+#include "files/process_signals.h"
 #include "files/replace_file.h"
 #include "pencil_render/frame_renderer.h"
 #include "pencil_render/frame_workers.h"

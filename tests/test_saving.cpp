@@ -27,6 +27,7 @@
 #include "drawing/ray_file.h"
 #include "files/bitmap_file.h"
 #include "files/position_file.h"
+#include "files/process_signals.h"
 #include "files/replace_file.h"
 #include "tests/test_files.h"
 
@@ -325,6 +326,51 @@ TEST(Saving, WhatAKillBetweenTheTwoNamesLeftGoesWithTheNextSave) {
             std::filesystem::remove_all(folder);
         }
     }
+    unnamedFilesRefused = false;
+}
+
+// The one owner of the signals: while a run notes interruptions, the first is noted and a
+// save under way goes on to finish whole, after which the run ends by it; a second ends the
+// process at once, and the named temporary of the save under way goes with it.
+TEST(Saving, InterruptionsLeaveASaveWholeOrNothingOfIt) {
+    unnamedFilesRefused = true;
+    std::string folder = TestFilePath("interrupted");
+    for (int signals : {1, 2}) {
+        std::filesystem::remove_all(folder);
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        std::string path = folder + "/target";
+        pid_t child = fork();
+        if (child == 0) {
+            InterruptionsNoted noted;
+            Replacement save = BeginReplacement(path.c_str(), "w");
+            if (!save.file || save.way != Replacement::Way::Named) {
+                _exit(3);
+            }
+            std::fputs("whole\n", save.file);
+            for (int k = 0; k < signals; ++k) {
+                raise(SIGINT);
+            }
+            if (Interruption() != SIGINT || !FinishReplacement(save)) {
+                _exit(4);
+            }
+            EndIfInterrupted();
+            _exit(5);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT)
+            << signals << " signals: status " << status;
+        std::set<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            left.insert(entry.path().filename());
+        }
+        EXPECT_EQ(left, signals == 1 ? std::set<std::string>{"target"} : std::set<std::string>{})
+            << signals << " signals";
+        if (signals == 1) {
+            EXPECT_EQ(ReadWholeFile(path), "whole\n");
+        }
+    }
+    std::filesystem::remove_all(folder);
     unnamedFilesRefused = false;
 }
 
