@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "cli/cores.h"
+#include "cli/joined_threads.h"
 #include "cli/output_kinds.h"
 #include "files/bitmap_file.h"
 #include "files/replace_file.h"
@@ -145,16 +146,6 @@ void DeflateStripe(const Picture& picture, Stripe* stripe) noexcept {
     } catch (const std::bad_alloc&) {
     }
 }
-
-// Threads that are joined however the scope that started them ends.
-struct JoinedThreads {
-    std::vector<std::thread> threads;
-    ~JoinedThreads() {
-        for (std::thread& thread : threads) {
-            thread.join();
-        }
-    }
-};
 
 // Deflates every stripe, the first on this thread and each other on a thread of its own;
 // one whose thread cannot start is deflated here.

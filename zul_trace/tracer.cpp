@@ -5,9 +5,11 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "cli/cores.h"
+#include "cli/joined_threads.h"
 
 namespace {
 
@@ -260,13 +262,18 @@ std::vector<unsigned char> TracePicture(const Scene& scene, const TraceScene& tr
     Picture picture(scene, traced, options);
     int threads = options.threads > 0 ? options.threads : CoresAvailable();
     auto work = [&] { TileTracer(picture).Work(counts, tileDone); };
-    std::vector<std::thread> workers;
-    for (int i = 1; i < std::min(threads, picture.tiles); ++i) {
-        workers.emplace_back(work);
-    }
-    work();
-    for (std::thread& worker : workers) {
-        worker.join();
+    // The tiles go to whichever thread asks next: where a thread cannot start, those that did
+    // trace them all, and each is joined however the tracing ends.
+    {
+        JoinedThreads workers;
+        for (int i = 1; i < std::min(threads, picture.tiles); ++i) {
+            try {
+                workers.threads.emplace_back(work);
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+        work();
     }
     return std::move(picture.pixels);
 }
