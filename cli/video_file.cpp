@@ -17,10 +17,13 @@ extern "C" {
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <new>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -50,19 +53,46 @@ using Scaler = std::unique_ptr<SwsContext, FreeScaler>;
 // rest; whatever is left goes with them.
 class Options {
   public:
-    explicit Options(const std::string& text) {
-        if (av_dict_parse_string(&set, text.c_str(), "=", ":", 0) < 0) {
-            throw std::bad_alloc();
-        }
-    }
+    Options() = default;
     ~Options() { av_dict_free(&set); }
     Options(const Options&) = delete;
     Options& operator=(const Options&) = delete;
+    // Reads options of the form "name=value:name=value"; FFmpeg's code where it cannot.
+    int Read(const std::string& text) {
+        return av_dict_parse_string(&set, text.c_str(), "=", ":", 0);
+    }
     AVDictionary** Set() { return &set; }
 
   private:
     AVDictionary* set = nullptr;
 };
+
+// The last error FFmpeg's libraries logged, which their codes alone do not say ("Picture size
+// 16384x16129 is invalid"); their messages are otherwise kept quiet, for what fails is said
+// with the file's name. Encoders log from threads of their own.
+std::mutex lastMessageHeld;
+std::string lastMessage;
+
+void KeepLastError(void* owner, int level, const char* format, va_list arguments) {
+    if (level > AV_LOG_ERROR) {
+        return;
+    }
+    char line[1024];
+    int prefix = 0;
+    av_log_format_line2(owner, level, format, arguments, line, sizeof line, &prefix);
+    std::string text = line;
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
+        text.pop_back();
+    }
+    std::lock_guard<std::mutex> held(lastMessageHeld);
+    lastMessage = text;
+}
+
+// The last error logged since it was last taken, or "".
+std::string TakeLastMessage() {
+    std::lock_guard<std::mutex> held(lastMessageHeld);
+    return std::exchange(lastMessage, std::string());
+}
 
 // What one of FFmpeg's error codes says.
 std::string Said(int code) {
@@ -71,16 +101,32 @@ std::string Said(int code) {
     return text;
 }
 
+// Whether the step what failed with code; error says which step, what the code says, and
+// what the libraries logged of it.
 bool Failed(int code, const char* what, std::string* error) {
+    std::string logged = TakeLastMessage();
     if (code >= 0) {
         return false;
     }
-    *error = std::string(what) + ": " + Said(code);
+    if (code == AVERROR(ENOMEM)) {
+        throw std::bad_alloc();
+    }
+    *error = std::string(what) + ": " + Said(code) + (logged.empty() ? "" : " (" + logged + ")");
     return true;
 }
 
+// Whether a picture handed in (by a process that drew it) holds the bytes a frame takes.
+bool SizedAsTheFrame(size_t bytes, size_t frame, std::string* error) {
+    if (bytes != frame) {
+        *error = "a picture of " + std::to_string(bytes) + " bytes, where a frame takes " +
+                 std::to_string(frame);
+    }
+    return bytes == frame;
+}
+
 // A picture of the video, of its encoder's pixel format, with room of its own.
-Frame NewFrame(AVPixelFormat format, int width, int height) {
+// Null, with error saying why, where FFmpeg takes no picture of that size.
+Frame NewFrame(AVPixelFormat format, int width, int height, std::string* error) {
     Frame frame(av_frame_alloc());
     if (!frame) {
         throw std::bad_alloc();
@@ -88,8 +134,8 @@ Frame NewFrame(AVPixelFormat format, int width, int height) {
     frame->format = format;
     frame->width = width;
     frame->height = height;
-    if (av_frame_get_buffer(frame.get(), 0) < 0) {
-        throw std::bad_alloc();
+    if (Failed(av_frame_get_buffer(frame.get(), 0), "the picture", error)) {
+        frame.reset();
     }
     return frame;
 }
@@ -270,8 +316,9 @@ class Muxer {
             return false;
         }
         codecTimeBase = codec->time_base;
-        Options settings(options);
+        Options settings;
         begun =
+            !Failed(settings.Read(options), "the container's options", error) &&
             !Failed(avformat_write_header(format, settings.Set()), "the container's header", error);
         return begun;
     }
@@ -349,8 +396,9 @@ struct Encoder {
         if (Muxer::NeedsGlobalHeader(container)) {
             codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         }
-        Options settings(options);
-        return !Failed(avcodec_open2(codec.get(), found, settings.Set()), name, error);
+        Options settings;
+        return !Failed(settings.Read(options), "the encoder's options", error) &&
+               !Failed(avcodec_open2(codec.get(), found, settings.Set()), name, error);
     }
 
     // Encodes frame (null for the end) and muxes every packet that comes of it.
@@ -413,8 +461,9 @@ class StreamedVideo : public VideoFile {
     bool Open(const VideoKind& kind, int fps, std::string* error) {
         int videoWidth, videoHeight;
         VideoSize(kind.format, width, height, &videoWidth, &videoHeight);
-        yuv = NewFrame(kind.pixels, videoWidth, videoHeight);
-        return encoder.Open(kind.encoder, kind.container, kind.pixels, videoWidth, videoHeight, fps,
+        yuv = NewFrame(kind.pixels, videoWidth, videoHeight, error);
+        return yuv &&
+               encoder.Open(kind.encoder, kind.container, kind.pixels, videoWidth, videoHeight, fps,
                             kind.encoderOptions.c_str(), error) &&
                muxer.Open(kind.container, encoder.codec.get(), kind.muxerOptions, error);
     }
@@ -426,6 +475,11 @@ class StreamedVideo : public VideoFile {
         int chromaWidth = (yuv->width + 1) / 2, chromaHeight = (yuv->height + 1) / 2;
         const int widths[3] = {yuv->width, chromaWidth, chromaWidth};
         const int heights[3] = {yuv->height, chromaHeight, chromaHeight};
+        size_t planes = size_t(yuv->width) * size_t(yuv->height) +
+                        2 * size_t(chromaWidth) * size_t(chromaHeight);
+        if (!SizedAsTheFrame(prepared.size(), planes, error)) {
+            return false;
+        }
         CopyPlanes(prepared.data(), widths, heights, 3, yuv.get());
         yuv->pts = count++;
         return encoder.Send(yuv.get(), &muxer, error);
@@ -512,8 +566,9 @@ class GifVideo : public VideoFile {
 
     bool Open(const VideoKind& kind, int fps, std::string* error) {
         this->fps = fps;
-        rgb = NewFrame(AV_PIX_FMT_RGB24, width, height);
-        return palette.Build("[in]palettegen=reserve_transparent=0:stats_mode=full[out]",
+        rgb = NewFrame(AV_PIX_FMT_RGB24, width, height, error);
+        return rgb &&
+               palette.Build("[in]palettegen=reserve_transparent=0:stats_mode=full[out]",
                              SourceOf(AV_PIX_FMT_RGB24, width, height, fps), "", error) &&
                encoder.Open(kind.encoder, kind.container, kind.pixels, width, height, fps, "",
                             error) &&
@@ -521,6 +576,9 @@ class GifVideo : public VideoFile {
     }
 
     bool Add(const std::vector<unsigned char>& pixels, std::string* error) override {
+        if (!SizedAsTheFrame(pixels.size(), size_t(width) * size_t(height) * 3, error)) {
+            return false;
+        }
         uLongf size = compressBound(uLong(pixels.size()));
         std::vector<unsigned char> kept(size);
         // The fastest level: the figure's flat colours shrink well at any.
@@ -678,8 +736,9 @@ std::unique_ptr<VideoPictures> MakePictures(VideoFormat format, int width, int h
 
 std::unique_ptr<VideoFile> MakeVideo(VideoFormat format, int width, int height, int fps,
                                      std::string* error) {
-    // The library's own messages stay quiet: what fails is said with the file's name.
-    av_log_set_level(AV_LOG_QUIET);
+    // The library's own messages stay quiet, their last error kept for the reason of a step
+    // that fails: what fails is said with the file's name.
+    av_log_set_callback(KeepLastError);
     const VideoKind& kind = *std::find_if(std::begin(kVideoKinds), std::end(kVideoKinds),
                                           [&](const VideoKind& k) { return k.format == format; });
     if (format == VideoFormat::Gif) {
