@@ -298,9 +298,9 @@ Rig RigBuilder::Finish() const {
         bool turns = first < node.local.size() && Mirrors(node.local[first]);
         mirrored[k] = turns != (node.parent >= 0 && mirrored[size_t(node.parent)]);
     }
-    std::vector<size_t> inside(count);  // the rig node a gathered node's children hang from
-    std::vector<size_t> users;          // how many nodes draw each mesh
-    std::map<std::string, int> kinds;   // shared meshes made of each kind of shape so far
+    std::vector<size_t> inside(count);        // the rig node a gathered node's children hang from
+    std::vector<size_t> users;                // how many nodes draw each mesh
+    std::map<std::string, int> sharedOfKind;  // shared meshes made of each kind of shape so far
     for (size_t k = 0; k < count; ++k) {
         const Gathered& node = gathered[k];
         if (!kept[k]) {
@@ -338,7 +338,7 @@ Rig RigBuilder::Finish() const {
         } else if (users[shared] == 1) {
             // A mesh that several parts draw is named by what it is: "sphere 2".
             const char* kind = node.slots[0].shapes[0].kind;
-            rig.meshes[shared].name = kind + (" " + std::to_string(++kinds[kind]));
+            rig.meshes[shared].name = kind + (" " + std::to_string(++sharedOfKind[kind]));
         }
         ++users[shared];
         rig.nodes[inside[k]].mesh = int(shared);

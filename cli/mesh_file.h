@@ -19,9 +19,6 @@ class FigureMesh;
 static_assert(sizeof(Vector3) == 3 * sizeof(float), "a Vector3 is three packed floats");
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the files' numbers are little-endian");
 
-// What a mesh file holds beside the mesh: the camera it was seen from, for glTF's camera
-// (the view's eye, its rotation and the picture's aspect) and for the scene's record of
-// what it was made from (the camera's numbers and every control's name and value).
 // How much a mesh may be scaled: past these a float's seven digits no longer hold the
 // figure's smallest parts apart, or its largest numbers within the formats' own.
 constexpr double kMinMeshScale = 0.000001;
@@ -36,6 +33,9 @@ constexpr double kFigureHeight = 5.97;
 // the figure centred on it, its unit taken as a millimetre.
 Matrix4 MeshFilePlacement(const std::string& path, double scale);
 
+// What a mesh file holds beside the mesh: the camera it was seen from, for glTF's camera
+// (the view's eye, its rotation and the picture's aspect) and for the scene's record of
+// what it was made from (the camera's numbers and every control's name and value).
 struct MeshScene {
     const FigureMesh* mesh = nullptr;
     double scale = 1;  // the mesh's placement's scale, which the glTF camera keeps to

@@ -71,7 +71,7 @@ struct Stripe {
     std::vector<unsigned char> deflated;
     uLong adler = adler32(0, nullptr, 0);  // of the filtered rows
     bool onThread = false;
-    bool done = false;  // false when memory ran out
+    bool succeeded = false;  // false when memory ran out
 };
 
 // A deflate stream that is ended however its stripe ends.
@@ -142,7 +142,7 @@ void DeflateStripe(const Picture& picture, Stripe* stripe) noexcept {
         }
         bool last = stripe->end == picture.height;
         int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
-        stripe->done = Deflate(z, nullptr, 0, flush, step.data(), &stripe->deflated);
+        stripe->succeeded = Deflate(z, nullptr, 0, flush, step.data(), &stripe->deflated);
     } catch (const std::bad_alloc&) {
     }
 }
@@ -237,7 +237,7 @@ bool WritePng(const std::string& path, const Picture& picture, int stripeCount) 
     }
     std::vector<Stripe> stripes = StripesOf(picture, stripeCount);
     DeflateStripes(picture, &stripes);
-    if (!std::all_of(stripes.begin(), stripes.end(), [](const Stripe& s) { return s.done; })) {
+    if (!std::all_of(stripes.begin(), stripes.end(), [](const Stripe& s) { return s.succeeded; })) {
         errno = ENOMEM;
         return false;
     }

@@ -61,7 +61,7 @@ class Options {
     int Read(const std::string& text) {
         return av_dict_parse_string(&set, text.c_str(), "=", ":", 0);
     }
-    AVDictionary** Set() { return &set; }
+    AVDictionary** Dictionary() { return &set; }
 
   private:
     AVDictionary* set = nullptr;
@@ -95,7 +95,7 @@ std::string TakeLastMessage() {
 }
 
 // What one of FFmpeg's error codes says.
-std::string Said(int code) {
+std::string ErrorText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
     return text;
@@ -111,7 +111,8 @@ bool Failed(int code, const char* what, std::string* error) {
     if (code == AVERROR(ENOMEM)) {
         throw std::bad_alloc();
     }
-    *error = std::string(what) + ": " + Said(code) + (logged.empty() ? "" : " (" + logged + ")");
+    *error =
+        std::string(what) + ": " + ErrorText(code) + (logged.empty() ? "" : " (" + logged + ")");
     return true;
 }
 
@@ -317,9 +318,9 @@ class Muxer {
         }
         codecTimeBase = codec->time_base;
         Options settings;
-        begun =
-            !Failed(settings.Read(options), "the container's options", error) &&
-            !Failed(avformat_write_header(format, settings.Set()), "the container's header", error);
+        begun = !Failed(settings.Read(options), "the container's options", error) &&
+                !Failed(avformat_write_header(format, settings.Dictionary()),
+                        "the container's header", error);
         return begun;
     }
 
@@ -398,7 +399,7 @@ struct Encoder {
         }
         Options settings;
         return !Failed(settings.Read(options), "the encoder's options", error) &&
-               !Failed(avcodec_open2(codec.get(), found, settings.Set()), name, error);
+               !Failed(avcodec_open2(codec.get(), found, settings.Dictionary()), name, error);
     }
 
     // Encodes frame (null for the end) and muxes every packet that comes of it.

@@ -31,6 +31,6 @@ void UserInterface::ExportViewBitmapTo(const char* path) {
     view->redraw();
     errno = 0;
     if (!WriteBitmapFile(path, w, h, pixels.data())) {
-        SayNotSaved("bitmap file", path);
+        AlertNotSaved("bitmap file", path);
     }
 }

@@ -22,7 +22,7 @@ void UserInterface::SavePositionsTo(const char* path) {
     }
     errno = 0;
     if (!WritePositionFile(path, PlacementOf(*view->camera), values)) {
-        SayNotSaved("position file", path);
+        AlertNotSaved("position file", path);
     }
 }
 

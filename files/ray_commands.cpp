@@ -16,7 +16,7 @@ void UserInterface::ExportRaySceneTo(const char* path) {
     errno = 0;
     RayFileOpen ray(path);
     if (!ray.Begun()) {
-        SayNotSaved("ray file", path);
+        AlertNotSaved("ray file", path);
         return;
     }
     // The primitives read the modelview of the view's own context.
@@ -24,7 +24,7 @@ void UserInterface::ExportRaySceneTo(const char* path) {
     view->draw();
     // A file that filled the disk part-way is no saved scene.
     if (!ray.Finish()) {
-        SayNotSaved("ray file", path);
+        AlertNotSaved("ray file", path);
     }
     view->redraw();
 }

@@ -1,4 +1,5 @@
-// Frame poses as linear steps between two poses, and frame names from a pattern.
+// Frame poses (one pose, linear steps from one to another, "Animation1" swept, a turntable,
+// key poses along a curve) and frame names from a pattern.
 #include "pencil_render/frame_sequence.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 // The poses of the frames pencil-render draws: one pose, the way from one pose to another,
-// or "Animation1" swept from one value to another; and the names of the frames' files.
+// "Animation1" swept from one value to another, a turntable, or key poses along a curve;
+// and the names of the frames' files.
 #pragma once
 
 #include <optional>

@@ -83,28 +83,28 @@ bool ReceiveWhole(int channel, void* data, size_t size) {
 }
 
 // The frames not written, and why, told at the end in ranges.
-class Account {
+class MissingFrames {
   public:
-    explicit Account(size_t asked) : asked(asked) {}
-    void NotWritten(int frame, const std::string& why) { missing[frame] = why; }
-    bool Complete() const { return missing.empty(); }
+    explicit MissingFrames(size_t asked) : asked(asked) {}
+    void NotWritten(int frame, const std::string& why) { reasons[frame] = why; }
+    bool Complete() const { return reasons.empty(); }
     void Tell() const;
 
   private:
     size_t asked;
-    std::map<int, std::string> missing;
+    std::map<int, std::string> reasons;  // by frame
 };
 
-void Account::Tell() const {
+void MissingFrames::Tell() const {
     if (asked < 2) {
         return;  // a single picture's own message says it all
     }
     // Each reason in the order of its first frame, with its frames as runs "a-b".
     std::vector<std::pair<std::string, std::string>> told;
-    for (auto at = missing.begin(); at != missing.end();) {
+    for (auto at = reasons.begin(); at != reasons.end();) {
         auto end = std::next(at);
         int last = at->first;
-        while (end != missing.end() && end->first == last + 1 && end->second == at->second) {
+        while (end != reasons.end() && end->first == last + 1 && end->second == at->second) {
             last = end->first, ++end;
         }
         std::string run = std::to_string(at->first);
@@ -227,7 +227,7 @@ class Dispatcher {
           start(start),
           sink(sink),
           progress(progress),
-          account(frames.size()) {}
+          missing(frames.size()) {}
 
     // Keeps up to jobs workers busy until every frame has an outcome.
     bool Run(int jobs);
@@ -253,7 +253,7 @@ class Dispatcher {
     const StartDrawing& start;
     const FrameSink& sink;
     ProgressBar* progress;
-    Account account;
+    MissingFrames missing;
     // A collecting run's pictures that wait for one before them, and how many were taken.
     std::map<int, std::vector<unsigned char>> waiting;
     std::vector<std::vector<unsigned char>> spare;
@@ -321,7 +321,7 @@ void Dispatcher::FeedWaitingWorkers() {
 
 void Dispatcher::Finished(Worker& worker, const FrameReport& report) {
     if (FrameOutcome(report.outcome) != FrameOutcome::Written) {
-        account.NotWritten(report.frame, WhyNotWritten(report));
+        missing.NotWritten(report.frame, WhyNotWritten(report));
         if (sink) {
             Stop();
         }
@@ -393,7 +393,7 @@ void Dispatcher::Died(Worker& worker) {
     if (attempts[worker.frame] < kAttemptsPerFrame) {
         queue.push_front(worker.frame);
     } else {
-        account.NotWritten(worker.frame, HowWorkerEnded(status));
+        missing.NotWritten(worker.frame, HowWorkerEnded(status));
         if (sink) {
             Stop();
         } else {
@@ -413,18 +413,18 @@ void Dispatcher::Interrupted() {
         FrameReport report;
         while (worker.frame >= 0 && ReceiveWhole(worker.channel, &report, sizeof report)) {
             if (FrameOutcome(report.outcome) != FrameOutcome::Written) {
-                account.NotWritten(report.frame, WhyNotWritten(report));
+                missing.NotWritten(report.frame, WhyNotWritten(report));
             }
             worker.frame = -1;
         }
         if (worker.frame >= 0) {
-            account.NotWritten(worker.frame, WhyInterrupted());
+            missing.NotWritten(worker.frame, WhyInterrupted());
         }
         int status;
         Reap(worker, &status);
     }
     for (int frame : queue) {
-        account.NotWritten(frame, WhyInterrupted());
+        missing.NotWritten(frame, WhyInterrupted());
     }
     queue.clear();
 }
@@ -488,11 +488,11 @@ bool Dispatcher::Run(int jobs) {
         }
     }
     for (int frame : queue) {
-        account.NotWritten(frame, "no process could be started to draw it");
+        missing.NotWritten(frame, "no process could be started to draw it");
     }
     progress->End();
-    account.Tell();
-    return account.Complete() && !refused;
+    missing.Tell();
+    return missing.Complete() && !refused;
 }
 
 }  // namespace
@@ -506,7 +506,7 @@ bool DrawAll(const std::vector<int>& frames, int jobs, const StartDrawing& start
     if (workers > 1) {
         return Dispatcher(frames, start, sink, &progress).Run(workers);
     }
-    Account account(frames.size());
+    MissingFrames missing(frames.size());
     FrameDrawer draw = start();
     std::vector<unsigned char> pixels;
     for (int frame : frames) {
@@ -515,19 +515,19 @@ bool DrawAll(const std::vector<int>& frames, int jobs, const StartDrawing& start
                                  : DrawOne(draw, frame, sink ? &pixels : nullptr);
         bool written = FrameOutcome(report.outcome) == FrameOutcome::Written;
         if (!written) {
-            account.NotWritten(frame, WhyNotWritten(report));
+            missing.NotWritten(frame, WhyNotWritten(report));
         }
         // A collecting run ends at the first frame that fails or that the sink cannot take.
         if (sink && !(written && sink(frame, pixels))) {
             progress.End();
-            account.Tell();
+            missing.Tell();
             return false;
         }
         progress.Step();
     }
     progress.End();
-    account.Tell();
-    return account.Complete();
+    missing.Tell();
+    return missing.Complete();
 }
 
 }  // namespace

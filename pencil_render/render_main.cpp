@@ -1,5 +1,5 @@
-// pencil-render: the pencil figure's poses drawn without a window, as pictures, ray files
-// and frame sequences.
+// pencil-render: the pencil figure's poses drawn without a window, as pictures, ray files,
+// meshes, videos and frame sequences.
 #include <sys/resource.h>
 
 #include <algorithm>

@@ -628,7 +628,7 @@ PICTURES LARGER THAN THE DRIVER DRAWS
     )" + std::string(kTileSideVariable) +
                R"(=N, tiles are at most N pixels a side. A )" + std::to_string(kMaxPictureSide) +
                " x " + std::to_string(kMaxPictureSide) + R"(
-    picture takes about 1.8 GB of memory as BMP and 1.1 GB as PNG, in 9 seconds here.)") +
+    picture takes about 1.8 GB of memory as BMP and 1.1 GB as PNG.)") +
            R"(
 EXIT STATUS
 )" + FilledHelp(R"(0 when everything asked for was written; 1 when a position file could not be read

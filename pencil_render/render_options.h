@@ -9,7 +9,7 @@
 #include "drawing/draw_modes.h"
 #include "viewing/view_projection.h"
 
-// The most frames of one sequence: over an hour of film at 24 frames a second.
+// The most frames of one sequence: eleven and a half hours of film at 24 frames a second.
 constexpr int kMaxFrames = 1000000;
 // The most frames of one animated mesh: 100 seconds at 24 frames a second. The body's
 // weights are a frame's count of numbers at each frame, which readers unpack whole: 23 MB

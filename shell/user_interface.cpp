@@ -62,7 +62,7 @@ UserInterface::~UserInterface() {
     delete mainWindow;
 }
 
-void UserInterface::SayNotSaved(const char* kind, const char* path) {
+void UserInterface::AlertNotSaved(const char* kind, const char* path) {
     ::SayNotSaved(kind, path);
     fl_alert("Error opening file.");
 }

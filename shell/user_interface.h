@@ -40,7 +40,7 @@ class UserInterface {
 
     // Says on standard error which file of a kind ("ray file") could not be saved and why, as
     // errno tells, and shows the alert.
-    static void SayNotSaved(const char* kind, const char* path);
+    static void AlertNotSaved(const char* kind, const char* path);
 
     // Asks through chooser, made on first use, for the path of a file to save or to open;
     // empty when cancelled.

@@ -17,25 +17,25 @@ std::array<double, 3> CrossOf(const std::array<double, 3>& a, const std::array<d
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 
-// Axes within this share of their lengths of right angles are taken as square: a float's
+// Axes within this share of their lengths of right angles are taken as orthogonal: a float's
 // rotations and scales, multiplied, leave them a few steps of 1e-7 out.
-constexpr double kSquareEnough = 1e-6;
-// Jacobi rotations stop when every pair of columns is this close to square.
-constexpr double kSquareAtLast = 1e-15;
+constexpr double kOrthogonalEnough = 1e-6;
+// Jacobi rotations stop when every pair of columns is this close to orthogonal.
+constexpr double kOrthogonalAtLast = 1e-15;
 constexpr int kMostSweeps = 60;
 
-bool Square(const std::array<double, 3>& a, const std::array<double, 3>& b, double tolerance) {
+bool Orthogonal(const std::array<double, 3>& a, const std::array<double, 3>& b, double tolerance) {
     return std::abs(DotOf(a, b)) <= tolerance * std::sqrt(DotOf(a, a) * DotOf(b, b));
 }
 
-bool AllSquare(const Columns& a, double tolerance) {
-    return Square(a[0], a[1], tolerance) && Square(a[0], a[2], tolerance) &&
-           Square(a[1], a[2], tolerance);
+bool AllOrthogonal(const Columns& a, double tolerance) {
+    return Orthogonal(a[0], a[1], tolerance) && Orthogonal(a[0], a[2], tolerance) &&
+           Orthogonal(a[1], a[2], tolerance);
 }
 
 // Turns the columns of a, and of turns alike, until a's are at right angles.
-void MakeSquare(Columns* a, Columns* turns) {
-    for (int sweep = 0; sweep < kMostSweeps && !AllSquare(*a, kSquareAtLast); ++sweep) {
+void Orthogonalize(Columns* a, Columns* turns) {
+    for (int sweep = 0; sweep < kMostSweeps && !AllOrthogonal(*a, kOrthogonalAtLast); ++sweep) {
         for (auto [p, q] : {std::pair{0, 1}, {0, 2}, {1, 2}}) {
             double alpha = DotOf((*a)[p], (*a)[p]), beta = DotOf((*a)[q], (*a)[q]);
             double gamma = DotOf((*a)[p], (*a)[q]);
@@ -139,10 +139,10 @@ NodePlacement PlacementAsNodes(const Matrix4& placement) {
         }
     }
     NodePlacement nodes;
-    nodes.sheared = !AllSquare(a, kSquareEnough);
+    nodes.sheared = !AllOrthogonal(a, kOrthogonalEnough);
     if (nodes.sheared) {
-        MakeSquare(&a, &turns);
-        // inner is the transpose of the turns that squared the columns.
+        Orthogonalize(&a, &turns);
+        // inner is the transpose of the turns that made the columns orthogonal.
         double inner[3][3];
         for (int r = 0; r < 3; ++r) {
             for (int c = 0; c < 3; ++c) {

@@ -124,8 +124,8 @@ int TileCount(const TraceOptions& options) {
 namespace {
 
 // One picture's tracing: what every thread reads, and the pixels each writes a tile of.
-struct Picture {
-    Picture(const Scene& scene, const TraceScene& traced, const TraceOptions& options)
+struct TracedPicture {
+    TracedPicture(const Scene& scene, const TraceScene& traced, const TraceOptions& options)
         : scene(scene),
           traced(traced),
           options(options),
@@ -149,7 +149,7 @@ struct Picture {
 // samples of one pixel, then of the next along the row.
 class TileTracer {
   public:
-    explicit TileTracer(Picture& picture) : picture(picture) {}
+    explicit TileTracer(TracedPicture& picture) : picture(picture) {}
 
     // Takes tiles until none is left, then adds its rays to counts.
     void Work(TraceCounts* counts, const std::function<void(int, int)>& tileDone) {
@@ -243,7 +243,7 @@ class TileTracer {
         packetSize = 0;
     }
 
-    Picture& picture;
+    TracedPicture& picture;
     double sums[3 * kTileSide * kTileSide];
     Vec3 directions[TraceScene::kPacket];
     int packetPixels[TraceScene::kPacket];
@@ -259,7 +259,7 @@ class TileTracer {
 std::vector<unsigned char> TracePicture(const Scene& scene, const TraceScene& traced,
                                         const TraceOptions& options, TraceCounts* counts,
                                         const std::function<void(int, int)>& tileDone) {
-    Picture picture(scene, traced, options);
+    TracedPicture picture(scene, traced, options);
     int threads = options.threads > 0 ? options.threads : CoresAvailable();
     auto work = [&] { TileTracer(picture).Work(counts, tileDone); };
     // The tiles go to whichever thread asks next: where a thread cannot start, those that did
