@@ -433,6 +433,34 @@ TEST(Tracer, PictureRowsAndSamples) {
     EXPECT_EQ(TileCount(options), 6);
 }
 
+// Each pixel's samples lie in a grid across and down: a lit wall whose corner stands at the
+// middle pixel's centre covers a quarter of it, half of the pixels beside and above it, and
+// each pixel's share of the wall is its share of the samples, whatever the grid's size.
+TEST(Tracer, SamplesLieInAGridAcrossAndDown) {
+    Scene scene = Parsed(
+        "translate(50.01,50.01,-10,scale(100,100,1,box{material={diffuse=(1,1,1);"
+        "ambient=(0,0,0);}}))",
+        "directional_light{direction=(0,0,-1);color=(1,1,1);}");
+    std::unique_ptr<TraceScene> traced = Traced(scene);
+    TraceOptions options;
+    options.width = 3;
+    options.height = 3;
+    options.eyeCamera = true;
+    for (int samples : {2, 4, 6}) {
+        options.samples = samples;
+        TraceCounts counts;
+        std::vector<unsigned char> pixels =
+            TracePicture(scene, *traced, options, &counts, [](int, int) {});
+        ASSERT_EQ(pixels.size(), 27u);
+        // The red of each pixel, bottom row first.
+        std::vector<int> red;
+        for (size_t k = 0; k < pixels.size(); k += 3) {
+            red.push_back(pixels[k]);
+        }
+        EXPECT_EQ(red, (std::vector<int>{0, 0, 0, 0, 64, 128, 0, 128, 255})) << samples;
+    }
+}
+
 TEST(Tracer, TheEyeCameraSeesOnlyBetweenTheWindowsNearAndFarPlanes) {
     const struct {
         const char* at;  // a small sphere straight ahead
