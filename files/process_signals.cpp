@@ -15,6 +15,18 @@ namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
+// The interruptions among them: SIGPIPE is a failed write, not a user's.
+sigset_t Interruptions() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : kSignals) {
+        if (signal != SIGPIPE) {
+            sigaddset(&set, signal);
+        }
+    }
+    return set;
+}
+
 // The named temporaries pending, each slot in use once its name is whole. A save has one at
 // a time; a few slots leave room for saves that are finished together.
 struct PendingName {
@@ -98,6 +110,16 @@ InterruptionsNoted::InterruptionsNoted() {
 
 InterruptionsNoted::~InterruptionsNoted() {
     noting.store(false);
+}
+
+InterruptionsHeldBack::InterruptionsHeldBack() {
+    sigset_t set = Interruptions();
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+InterruptionsHeldBack::~InterruptionsHeldBack() {
+    sigset_t set = Interruptions();
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 void EndOnInterruptions() {

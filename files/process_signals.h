@@ -22,6 +22,16 @@ class InterruptionsNoted {
     InterruptionsNoted& operator=(const InterruptionsNoted&) = delete;
 };
 
+// Holds the interruptions back while it lasts (a frame drawn, saved and told): one that comes
+// meanwhile is delivered as it ends.
+class InterruptionsHeldBack {
+  public:
+    InterruptionsHeldBack();
+    ~InterruptionsHeldBack();
+    InterruptionsHeldBack(const InterruptionsHeldBack&) = delete;
+    InterruptionsHeldBack& operator=(const InterruptionsHeldBack&) = delete;
+};
+
 // In a process that does part of a run's work (a worker forked while interruptions were
 // noted): interruptions end it, with its pending names removed, rather than being noted.
 void EndOnInterruptions();

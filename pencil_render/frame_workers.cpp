@@ -31,10 +31,6 @@ namespace {
 // A frame is given to a worker at most this often: one whose worker dies twice is left.
 constexpr int kAttemptsPerFrame = 2;
 
-// The signals that interrupt a run, as a terminal's Ctrl-C, a process manager or a closed
-// terminal send them.
-constexpr int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP};
-
 }  // namespace
 
 size_t WorkerBytes(int width, int height, bool gl) {
@@ -188,21 +184,19 @@ std::string HowWorkerEnded(int status) {
         _exit(1);
     }
     FrameDrawer draw = start();
-    sigset_t interruptions;
-    sigemptyset(&interruptions);
-    for (int signal : kInterruptions) {
-        sigaddset(&interruptions, signal);
-    }
     int32_t frame;
     std::vector<unsigned char> pixels;
     while (ReceiveWhole(channel, &frame, sizeof frame)) {
         // An interruption waits while a frame is drawn, saved and told: its files are then
         // whole and told written, never whole and named not written. (A video's picture,
         // which the parent may not read once interrupted, is sent after.)
-        sigprocmask(SIG_BLOCK, &interruptions, nullptr);
-        FrameReport report = DrawOne(draw, frame, collecting ? &pixels : nullptr);
-        bool told = SendWhole(channel, &report, sizeof report);
-        sigprocmask(SIG_UNBLOCK, &interruptions, nullptr);
+        bool told;
+        FrameReport report;
+        {
+            InterruptionsHeldBack heldBack;
+            report = DrawOne(draw, frame, collecting ? &pixels : nullptr);
+            told = SendWhole(channel, &report, sizeof report);
+        }
         if (!told || !SendWhole(channel, pixels.data(), report.bytes)) {
             break;
         }

@@ -112,9 +112,9 @@ FrameFiles FilesOf(const RenderCommand& options, int frame, std::vector<unsigned
     return {named(options.picturePath), named(options.rayPath), mesh};
 }
 
-// Says what kept the video from being written.
-bool VideoNotWritten(const std::string& path, const std::string& why) {
-    std::fprintf(stderr, "Error: couldn't write video file %s: %s\n", path.c_str(), why.c_str());
+// Says what kept a whole sequence's file of a kind ("video file") from being written; false.
+bool NotWritten(const char* kind, const std::string& path, const std::string& why) {
+    std::fprintf(stderr, "Error: couldn't write %s %s: %s\n", kind, path.c_str(), why.c_str());
     return false;
 }
 
@@ -133,15 +133,15 @@ class VideoSink {
                 encoders.video(options.VideoFormatOf(), options.width, options.height, fps, &error);
         }
         said = !(video && video->Add(prepared, &error));
-        return !said || VideoNotWritten(options.picturePath, error);
+        return !said || NotWritten("video file", options.picturePath, error);
     }
 
     // Says, where the video has not said why itself, that a frame it needed was not drawn,
     // or that the run was interrupted.
     void GiveUp() {
         if (!said) {
-            VideoNotWritten(options.picturePath,
-                            Interruption() ? WhyInterrupted() : "not every frame was drawn");
+            NotWritten("video file", options.picturePath,
+                       Interruption() ? WhyInterrupted() : "not every frame was drawn");
         }
     }
 
@@ -149,7 +149,7 @@ class VideoSink {
         std::string error;
         std::vector<unsigned char> bytes;
         if (!video || !video->Finish(&bytes, &error)) {
-            return VideoNotWritten(options.picturePath, error);
+            return NotWritten("video file", options.picturePath, error);
         }
         errno = 0;
         if (!ReplaceFileWith(options.picturePath.c_str(), bytes)) {
@@ -254,9 +254,7 @@ bool WriteAnimatedMesh(const PoseSequence& sequence, const RenderCommand& option
         }
     }
     if (Interruption()) {
-        std::fprintf(stderr, "Error: couldn't write mesh file %s: %s\n", options.meshPath.c_str(),
-                     WhyInterrupted().c_str());
-        return false;
+        return NotWritten("mesh file", options.meshPath, WhyInterrupted());
     }
     errno = 0;
     if (!animation.Write(options.meshPath)) {
@@ -271,16 +269,12 @@ bool WriteAnimatedMesh(const PoseSequence& sequence, const RenderCommand& option
 // picture, ray file and mesh (those of the later frames are their folder's too, where the
 // frame number is in the name alone).
 bool TargetsCanBeSaved(const RenderCommand& options) {
-    int first = std::max(options.onlyFrame, 0);
-    auto named = [&](const std::string& pattern, bool whole) {
-        return whole ? pattern : *FramePath(pattern, first);
-    };
+    FrameFiles first = FilesOf(options, std::max(options.onlyFrame, 0), nullptr);
     const std::pair<const char*, std::string> targets[] = {
-        {options.IsVideo() ? "video file" : "picture file",
-         options.picturePath.empty() ? "" : named(options.picturePath, options.IsVideo())},
-        {"ray file", options.rayPath.empty() ? "" : named(options.rayPath, false)},
-        {"mesh file",
-         options.meshPath.empty() ? "" : named(options.meshPath, options.IsAnimatedMesh())},
+        {"video file", options.IsVideo() ? options.picturePath : ""},
+        {"picture file", first.picture},
+        {"ray file", first.ray},
+        {"mesh file", options.IsAnimatedMesh() ? options.meshPath : first.mesh},
     };
     bool all = true;
     for (const auto& [kind, path] : targets) {
@@ -311,13 +305,13 @@ bool VideoFitsInMemory(const RenderCommand& options) {
     if (needed <= available / kMemoryShareDivisor) {
         return true;
     }
-    return VideoNotWritten(options.picturePath,
-                           "encoding it would take about " + InGigabytes(needed) + " (" +
-                               std::to_string(VideoEncodingBytesPerPixel(format)) +
-                               " bytes a pixel of " + std::to_string(options.width) + "x" +
-                               std::to_string(options.height) + "), more than half of the " +
-                               InGigabytes(available) +
-                               " of memory free: give a smaller --size, or frames as PNG");
+    return NotWritten("video file", options.picturePath,
+                      "encoding it would take about " + InGigabytes(needed) + " (" +
+                          std::to_string(VideoEncodingBytesPerPixel(format)) +
+                          " bytes a pixel of " + std::to_string(options.width) + "x" +
+                          std::to_string(options.height) + "), more than half of the " +
+                          InGigabytes(available) +
+                          " of memory free: give a smaller --size, or frames as PNG");
 }
 
 // The work of a run: the driver's threads fitted to the address space, the poses read, the
@@ -334,7 +328,7 @@ int DrawAndWrite(const RenderCommand& options) {
     const VideoEncoders* encoders = nullptr;
     std::string error;
     if (options.IsVideo() && !(encoders = LoadVideoEncoders(&error))) {
-        return VideoNotWritten(options.picturePath, error) ? 0 : 1;
+        return NotWritten("video file", options.picturePath, error) ? 0 : 1;
     }
     bool drawn = true;
     if (!options.picturePath.empty() || !options.rayPath.empty() || !options.IsAnimatedMesh()) {

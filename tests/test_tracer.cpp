@@ -398,12 +398,16 @@ TEST(Tracer, CamerasLookWhereTheySay) {
     EXPECT_GT(CameraRay(down, 100, 99, 0, 0).z, 0);
 }
 
-TEST(Tracer, PictureRowsAndSamples) {
-    // A lit wall filling the upper right quarter of the view, seen by the eye camera.
-    Scene scene = Parsed(
+// A lit wall filling the part of the eye camera's view above and right of its centre.
+Scene LitWallAboveRight() {
+    return Parsed(
         "translate(50.01,50.01,-10,scale(100,100,1,box{material={diffuse=(1,1,1);"
         "ambient=(0,0,0);}}))",
         "directional_light{direction=(0,0,-1);color=(1,1,1);}");
+}
+
+TEST(Tracer, PictureRowsAndSamples) {
+    Scene scene = LitWallAboveRight();
     std::unique_ptr<TraceScene> traced = Traced(scene);
     TraceOptions options;
     options.width = 3;
@@ -437,10 +441,7 @@ TEST(Tracer, PictureRowsAndSamples) {
 // middle pixel's centre covers a quarter of it, half of the pixels beside and above it, and
 // each pixel's share of the wall is its share of the samples, whatever the grid's size.
 TEST(Tracer, SamplesLieInAGridAcrossAndDown) {
-    Scene scene = Parsed(
-        "translate(50.01,50.01,-10,scale(100,100,1,box{material={diffuse=(1,1,1);"
-        "ambient=(0,0,0);}}))",
-        "directional_light{direction=(0,0,-1);color=(1,1,1);}");
+    Scene scene = LitWallAboveRight();
     std::unique_ptr<TraceScene> traced = Traced(scene);
     TraceOptions options;
     options.width = 3;
