@@ -1,6 +1,7 @@
 """Run by Blender with no window: imports an animated glTF and, for each of its frames asked
 for, the static glTF of that frame, and prints, as one line of JSON, how far the animated
-file's objects' world-space vertices lie from the static file's at each frame.
+file's objects' world-space vertices lie from the static file's at each frame, and the
+scene's range once the README's line has set it.
 
     blender -b --factory-startup --python blender_frames.py -- ANIMATED [FRAME STATIC]...
 """
@@ -42,7 +43,10 @@ for frame, static in zip(pairs[::2], pairs[1::2]):
     imported(static)
     expected[int(frame)] = world_vertices()
 imported(animated)
-report = {"frames": []}
+# The README's line that plays the sequence whole: the scene's range set to the action's.
+scene = bpy.context.scene
+scene.frame_start, scene.frame_end = map(int, bpy.data.actions[0].frame_range)
+report = {"frames": [], "range": [scene.frame_start, scene.frame_end]}
 for frame, objects in expected.items():
     bpy.context.scene.frame_set(frame)
     seen = world_vertices()

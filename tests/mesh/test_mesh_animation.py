@@ -259,6 +259,7 @@ class MeshAnimationTest(unittest.TestCase):
         report = json.loads(line[len("blender-frames: "):])
         objects = sum("mesh" in node for node in Gltf(animated).nodes)
         self.assertEqual([f["frame"] for f in report["frames"]], [0, FRAMES // 2, FRAMES - 1])
+        self.assertEqual(report["range"], [0, FRAMES - 1], "the README's line plays it whole")
         for frame in report["frames"]:
             self.assertEqual(frame["missing"], [])
             self.assertEqual(frame["objects"], objects)
