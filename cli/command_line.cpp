@@ -60,8 +60,8 @@ bool HoldsControlCharacter(const std::string& text) {
 const char kControlCharacterRule[] =
     "a file's name may hold no newline, tab or other control character";
 
-std::string BecauseOfErrno() {
-    return errno ? std::string(": ") + std::strerror(errno) : "";
+std::string BecauseOf(int error) {
+    return error ? std::string(": ") + std::strerror(error) : "";
 }
 
 std::string FormatNumber(double number) {

@@ -14,9 +14,9 @@ constexpr int kMaxPictureSide = 16384;
 // A picture size "WxH", each side from 1 to kMaxPictureSide.
 bool ParsePictureSize(const std::string& text, int* width, int* height);
 
-// ": " and what errno says, for the end of a message about a failed call; "" when errno
-// says nothing.
-std::string BecauseOfErrno();
+// ": " and what the system's error says, for the end of a message about a failed call; ""
+// for 0.
+std::string BecauseOf(int error);
 
 // A number as %g writes it: 30 as "30".
 std::string FormatNumber(double number);

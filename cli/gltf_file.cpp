@@ -620,14 +620,14 @@ NodeTransform CameraNodeOf(const MeshScene& scene) {
     return camera;
 }
 
-bool WriteGltfFile(const std::string& path, const Rig& rig, const MeshScene& first,
-                   int framesPerSecond, bool binary) {
+SaveResult WriteGltfFile(const std::string& path, const Rig& rig, const MeshScene& first,
+                         int framesPerSecond, bool binary) {
     BufferLayout layout;
     std::string head, tail;
     GltfJson(rig, first, framesPerSecond, binary, &layout, &head, &tail);
     Replacement save = BeginReplacement(path.c_str(), "wb");
     if (!save.file) {
-        return false;
+        return FinishReplacement(save);
     }
     FILE* file = save.file;
     if (binary) {

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "files/save_result.h"
 #include "viewing/node_transform.h"
 
 struct MeshScene;
@@ -16,7 +17,6 @@ NodeTransform CameraNodeOf(const MeshScene& scene);
 
 // Writes the rig, with the first frame's perspective and its record of the camera and the
 // controls, and a rig of more than one frame as an animation at framesPerSecond; whole or
-// not at all: false, with errno saying why where it can, and any earlier file there intact,
-// when it could not be.
-bool WriteGltfFile(const std::string& path, const Rig& rig, const MeshScene& first,
-                   int framesPerSecond, bool binary);
+// not at all: a failure, with any earlier file there intact, when it could not be.
+SaveResult WriteGltfFile(const std::string& path, const Rig& rig, const MeshScene& first,
+                         int framesPerSecond, bool binary);

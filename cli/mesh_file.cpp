@@ -70,26 +70,30 @@ void ObjTexts(const std::string& library, const FigureMesh& mesh, std::string* o
 
 // Both files whole, or neither changed: the OBJ names its library, and a library of other
 // colours would turn its materials grey.
-bool WriteObj(const std::string& path, const FigureMesh& mesh, std::string* failed) {
+SaveResult WriteObj(const std::string& path, const FigureMesh& mesh) {
     std::string library = MaterialLibraryOf(path), obj, mtl;
     ObjTexts(library, mesh, &obj, &mtl);
     Replacement objSave = BeginReplacement(path.c_str(), "wb");
     if (!objSave.file) {
-        return false;
+        return SaveResult::Failed(objSave.error, path);
     }
     Replacement librarySave = BeginReplacement(library.c_str(), "wb");
     if (!librarySave.file) {
-        *failed = library;
-        return false;
+        return SaveResult::Failed(librarySave.error, library);
     }
     std::fwrite(mtl.data(), 1, mtl.size(), librarySave.file);
     std::fwrite(obj.data(), 1, obj.size(), objSave.file);
-    return FinishReplacements({&librarySave, &objSave}, failed);
+    SaveResult saved = FinishReplacements({&librarySave, &objSave});
+    // Each is named as the command named it, not as the end of its links.
+    if (!saved) {
+        saved.failed = saved.failed == librarySave.target ? library : path;
+    }
+    return saved;
 }
 
 // Binary STL: an 80-byte header, the triangle count, and each triangle's facing and
 // corners as little-endian floats, as here, with two bytes of no attributes.
-bool WriteStl(const std::string& path, const FigureMesh& mesh) {
+SaveResult WriteStl(const std::string& path, const FigureMesh& mesh) {
     constexpr size_t kHeaderBytes = 80, kTriangleBytes = 50;
     uint32_t count = uint32_t(mesh.TriangleCount());
     Bytes bytes(kHeaderBytes + sizeof count + kTriangleBytes * size_t(count), 0);
@@ -141,21 +145,19 @@ void MeshAnimation::AddFrame(const MeshScene& scene) {
     }
 }
 
-bool MeshAnimation::Write(const std::string& path) const {
+SaveResult MeshAnimation::Write(const std::string& path) const {
     bool binary = OutputKindOf(path, OutputFamily::Mesh) == OutputKind::Glb;
     return WriteGltfFile(path, rig.Finish(), first, framesPerSecond, binary);
 }
 
-bool WriteMeshFile(const std::string& path, const MeshScene& scene, std::string* failed) {
-    *failed = path;
+SaveResult WriteMeshFile(const std::string& path, const MeshScene& scene) {
     std::optional<OutputKind> kind = OutputKindOf(path, OutputFamily::Mesh);
     if (!kind) {
-        errno = EINVAL;
-        return false;
+        return SaveResult::Failed(EINVAL, path);
     }
     switch (*kind) {
         case OutputKind::Obj:
-            return WriteObj(path, *scene.mesh, failed);
+            return WriteObj(path, *scene.mesh);
         case OutputKind::Stl:
             return WriteStl(path, *scene.mesh);
         case OutputKind::Glb:
@@ -169,6 +171,5 @@ bool WriteMeshFile(const std::string& path, const MeshScene& scene, std::string*
         case OutputKind::Ray:
             break;
     }
-    errno = EINVAL;
-    return false;
+    return SaveResult::Failed(EINVAL, path);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/gltf_rig.h"
+#include "files/save_result.h"
 #include "model/pencil_main.h"
 #include "viewing/orbit_camera.h"
 #include "viewing/vector_math.h"
@@ -47,10 +48,9 @@ struct MeshScene {
     std::vector<std::pair<std::string, double>> controls;
 };
 
-// Writes the mesh file (for OBJ, its .mtl as well); false, with errno saying why where it
-// can, failed naming the file that could not be written, and every earlier file intact,
-// when they could not all be written whole.
-bool WriteMeshFile(const std::string& path, const MeshScene& scene, std::string* failed);
+// Writes the mesh file (for OBJ, its .mtl as well); a failure naming the file that could
+// not be written, with every earlier file intact, when they could not all be written whole.
+SaveResult WriteMeshFile(const std::string& path, const MeshScene& scene);
 
 // One glTF file of a whole sequence, its frames one animation, made a frame at a time and
 // written whole once the last is in.
@@ -62,7 +62,7 @@ class MeshAnimation {
     // record stand for the file's.
     void AddFrame(const MeshScene& scene);
     // Writes the file, as WriteMeshFile writes one.
-    bool Write(const std::string& path) const;
+    SaveResult Write(const std::string& path) const;
 
   private:
     int framesPerSecond;

@@ -190,8 +190,8 @@ void PutBigEndian(uint32_t value, unsigned char* at) {
 
 // Writes a chunk: its length, its type, its data and the CRC of type and data. An empty
 // chunk (IEND) has no data to sum or write: zlib's crc32 of no bytes is its starting value,
-// not the sum so far.
-bool WriteChunk(FILE* file, const char* type, const unsigned char* data, size_t size) {
+// not the sum so far. A write that fails leaves the stream's error, which fails the save.
+void WriteChunk(FILE* file, const char* type, const unsigned char* data, size_t size) {
     unsigned char length[4], crc[4];
     PutBigEndian(uint32_t(size), length);
     uLong sum = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
@@ -199,9 +199,12 @@ bool WriteChunk(FILE* file, const char* type, const unsigned char* data, size_t 
         sum = crc32(sum, data, uInt(size));
     }
     PutBigEndian(uint32_t(sum), crc);
-    return std::fwrite(length, 1, 4, file) == 4 && std::fwrite(type, 1, 4, file) == 4 &&
-           (size == 0 || std::fwrite(data, 1, size, file) == size) &&
-           std::fwrite(crc, 1, 4, file) == 4;
+    std::fwrite(length, 1, 4, file);
+    std::fwrite(type, 1, 4, file);
+    if (size > 0) {
+        std::fwrite(data, 1, size, file);
+    }
+    std::fwrite(crc, 1, 4, file);
 }
 
 // Ends the last stripe with the stream's check: the Adler-32 sum of every filtered row.
@@ -217,29 +220,24 @@ void AppendCheck(const Picture& picture, std::vector<Stripe>* stripes) {
 }
 
 // The stripes, one after another, as IDAT chunks.
-bool WriteStream(FILE* file, const std::vector<Stripe>& stripes) {
+void WriteStream(FILE* file, const std::vector<Stripe>& stripes) {
     for (const Stripe& stripe : stripes) {
         for (size_t at = 0; at < stripe.deflated.size(); at += kMaxChunkBytes) {
-            size_t size = std::min(kMaxChunkBytes, stripe.deflated.size() - at);
-            if (!WriteChunk(file, "IDAT", &stripe.deflated[at], size)) {
-                return false;
-            }
+            WriteChunk(file, "IDAT", &stripe.deflated[at],
+                       std::min(kMaxChunkBytes, stripe.deflated.size() - at));
         }
     }
-    return true;
 }
 
-bool WritePng(const std::string& path, const Picture& picture, int stripeCount) {
+SaveResult WritePng(const std::string& path, const Picture& picture, int stripeCount) {
     // A PNG has a row and a column at least.
     if (picture.width < 1 || picture.height < 1) {
-        errno = EINVAL;
-        return false;
+        return SaveResult::Failed(EINVAL, path);
     }
     std::vector<Stripe> stripes = StripesOf(picture, stripeCount);
     DeflateStripes(picture, &stripes);
     if (!std::all_of(stripes.begin(), stripes.end(), [](const Stripe& s) { return s.succeeded; })) {
-        errno = ENOMEM;
-        return false;
+        return SaveResult::Failed(ENOMEM, path);
     }
     AppendCheck(picture, &stripes);
     static const unsigned char kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -248,13 +246,13 @@ bool WritePng(const std::string& path, const Picture& picture, int stripeCount) 
     PutBigEndian(uint32_t(picture.width), header);
     PutBigEndian(uint32_t(picture.height), header + 4);
     Replacement save = BeginReplacement(path.c_str(), "wb");
-    if (!save.file) {
-        return false;
+    if (save.file) {
+        std::fwrite(kSignature, 1, sizeof kSignature, save.file);
+        WriteChunk(save.file, "IHDR", header, sizeof header);
+        WriteStream(save.file, stripes);
+        WriteChunk(save.file, "IEND", nullptr, 0);
     }
-    bool written = std::fwrite(kSignature, 1, sizeof kSignature, save.file) == sizeof kSignature &&
-                   WriteChunk(save.file, "IHDR", header, sizeof header) &&
-                   WriteStream(save.file, stripes) && WriteChunk(save.file, "IEND", nullptr, 0);
-    return FinishReplacement(save) && written;
+    return FinishReplacement(save);
 }
 
 }  // namespace
@@ -265,13 +263,13 @@ int PngStripesFor(int width, int height) {
     return int(std::max<size_t>(1, stripes));
 }
 
-bool WritePngFile(const std::string& path, int width, int height,
-                  const std::vector<unsigned char>& pixels, int stripes) {
+SaveResult WritePngFile(const std::string& path, int width, int height,
+                        const std::vector<unsigned char>& pixels, int stripes) {
     return WritePng(path, Picture{width, height, pixels.data()}, stripes);
 }
 
-bool WritePictureFile(const std::string& path, int width, int height,
-                      const std::vector<unsigned char>& pixels) {
+SaveResult WritePictureFile(const std::string& path, int width, int height,
+                            const std::vector<unsigned char>& pixels) {
     if (OutputKindOf(path, OutputFamily::Picture) == OutputKind::Bmp) {
         return WriteBitmapFile(path.c_str(), width, height, pixels.data());
     }

@@ -2,6 +2,7 @@
 // handed in, written to the open ray file.
 #include "drawing/ray_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -30,31 +31,31 @@ FILE* OpenRayFileOrBail() {
 // nothing about this export. A program writing many files of one run gives it once.
 const char kRayFileNotice[] = "Ray file format output is buggy (qiro)\n";
 
-bool BeginRayFile(const char* path, bool notice) {
+SaveResult BeginRayFile(const char* path, bool notice) {
     if (notice) {
         std::fputs(kRayFileNotice, stderr);
     }
     if (!path) {
-        return false;
+        return SaveResult::Failed(EINVAL);
     }
     EndRayFile();
     raySave = BeginReplacement(path, "w");
     FILE* file = raySave.file;
     DrawSettings::Singleton()->rayFile = file;
     if (!file) {
-        return false;
+        return SaveResult::Failed(raySave.error, raySave.target);
     }
     std::fprintf(file, "%s %s\n\n", kRayFormatName, kRayFormatVersion);
     std::fprintf(file, "camera { fov=%g; position=(0,0.8,5); direction=(0,-0.8,-5); }\n\n",
                  kFieldOfViewDegrees);
     std::fputs("directional_light { direction=(-1,-2,-1); color=(0.7,0.7,0.7); }\n\n", file);
-    return true;
+    return {};
 }
 
-bool EndRayFile() {
+SaveResult EndRayFile() {
     DrawSettings* settings = DrawSettings::Singleton();
     if (!settings->rayFile) {
-        return true;
+        return {};
     }
     settings->rayFile = nullptr;
     return FinishReplacement(raySave);

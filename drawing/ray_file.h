@@ -3,20 +3,23 @@
 // (column by column), the shape's own numbers and the diffuse colour.
 #pragma once
 
+#include "files/save_result.h"
 #include "viewing/vector_math.h"
 
 // The file's first line is the format's name and its version: "ZUL-raytracer 1.0".
 constexpr char kRayFormatName[] = "ZUL-raytracer";
 constexpr char kRayFormatVersion[] = "1.0";
 
-// Opens the file and writes the preamble; a file already open is closed first.
-bool BeginRayFile(const char* path, bool notice = true);
+// Opens the file and writes the preamble; a file already open is closed first. A path that
+// is null leaves an open file open.
+SaveResult BeginRayFile(const char* path, bool notice = true);
 
 // The format's fixed notice, which BeginRayFile gives on standard error unless told not to.
 extern const char kRayFileNotice[];
 
-// Closes the ray file and leaves ray mode; false if any of it failed to reach the disk.
-bool EndRayFile();
+// Closes the ray file and leaves ray mode; a failure if any of it failed to reach the disk.
+// With no file open there is nothing to close.
+SaveResult EndRayFile();
 // Leaves ray mode with nothing of the file kept: what was written goes, and any earlier file
 // of that name stays as it was.
 void AbandonRayFile();
@@ -31,12 +34,15 @@ class RayFileOpen {
     RayFileOpen(const RayFileOpen&) = delete;
     RayFileOpen& operator=(const RayFileOpen&) = delete;
 
-    bool Begun() const { return begun; }
+    bool Begun() const { return bool(begun); }
     // Whether the file began and all of it reached the disk.
-    bool Finish() { return EndRayFile() && begun; }
+    SaveResult Finish() {
+        SaveResult ended = EndRayFile();
+        return begun ? ended : begun;
+    }
 
   private:
-    bool begun;
+    SaveResult begun;
 };
 // The opening of a block: a modelview matrix as GL stores it (column by column), written
 // row by row. With no ray file open it ends the program with status -1.

@@ -1,7 +1,6 @@
 // The "Save Bitmap File" command: the view drawn and read back from GL into a BMP file.
 #include <GL/gl.h>
 
-#include <cerrno>
 #include <vector>
 
 #include "files/bitmap_file.h"
@@ -29,8 +28,7 @@ void UserInterface::ExportViewBitmapTo(const char* path) {
     glReadBuffer(GLenum(readBuffer));
     // The back buffer now holds the saved picture; the next flush draws the view afresh.
     view->redraw();
-    errno = 0;
-    if (!WriteBitmapFile(path, w, h, pixels.data())) {
-        AlertNotSaved("bitmap file", path);
+    if (SaveResult saved = WriteBitmapFile(path, w, h, pixels.data()); !saved) {
+        AlertNotSaved("bitmap file", path, saved);
     }
 }

@@ -144,10 +144,10 @@ std::vector<unsigned char> EncodeBitmap(int width, int height, const unsigned ch
     return bytes;
 }
 
-bool WriteBitmapFile(const char* path, int width, int height, const unsigned char* pixels) {
+SaveResult WriteBitmapFile(const char* path, int width, int height, const unsigned char* pixels) {
     std::vector<unsigned char> bytes = EncodeBitmap(width, height, pixels);
     if (bytes.empty()) {
-        return false;
+        return SaveResult::Failed(0, path);
     }
     return ReplaceFileWith(path, bytes);
 }

@@ -5,12 +5,15 @@
 #include <cstddef>
 #include <vector>
 
+#include "files/save_result.h"
+
 // The BMP file of the block: a 54-byte header, then rows of blue, green, red padded to four
 // bytes, bottom row first. Empty for a size of 0 or beyond 32768 pixels.
 std::vector<unsigned char> EncodeBitmap(int width, int height, const unsigned char* pixels);
 
-// Writes the block as a BMP file; false if the file could not be created or written whole.
-bool WriteBitmapFile(const char* path, int width, int height, const unsigned char* pixels);
+// Writes the block as a BMP file; a failure if the file could not be created or written
+// whole, or the size has no BMP.
+SaveResult WriteBitmapFile(const char* path, int width, int height, const unsigned char* pixels);
 
 // Reads a 24-bit uncompressed BMP into a new block (release it with delete[]), or returns
 // null for anything else: a malformed picture, another depth, compression, a size beyond

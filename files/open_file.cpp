@@ -72,8 +72,7 @@ std::string WhyNotAFile(const char* path, int descriptor) {
     return S_ISDIR(info.st_mode) ? "is a folder" : "";
 }
 
-std::string WhyNotUsable(const char* path) {
-    int error = errno;
+std::string WhyNotUsable(const char* path, int error) {
     if (error == ENXIO) {
         std::string what = WhyNotAFile(path, -1);
         if (!what.empty()) {

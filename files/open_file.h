@@ -16,10 +16,10 @@ int OpenWithoutWaiting(const char* path, int flags);
 // "is a socket, not a file", "is a folder"; empty when it is a file or cannot be looked at.
 std::string WhyNotAFile(const char* path, int descriptor);
 
-// ": " and why the file at path could not be opened, read or saved, as errno says: a named
-// pipe, which loads and saves refuse rather than wait on, by what it is; "" when errno says
-// nothing.
-std::string WhyNotUsable(const char* path);
+// ": " and why the file at path could not be opened, read or saved, as the system's error
+// says: a named pipe, which loads and saves refuse rather than wait on, by what it is; ""
+// when error is 0.
+std::string WhyNotUsable(const char* path, int error);
 
 // The same as a C file with the given fopen mode, or null.
 FILE* OpenFileWithoutWaiting(const char* path, int flags, const char* mode);

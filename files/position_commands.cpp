@@ -1,7 +1,5 @@
 // The "Save Position File" and "Open Position File" commands: the camera and every control
 // to a file, and back.
-#include <cerrno>
-
 #include "files/position_file.h"
 #include "shell/modeler_application.h"
 #include "shell/user_interface.h"
@@ -20,9 +18,8 @@ void UserInterface::SavePositionsTo(const char* path) {
     for (int i = 0; i < app->ControlCount(); ++i) {
         values.push_back(app->SliderValue(i));
     }
-    errno = 0;
-    if (!WritePositionFile(path, PlacementOf(*view->camera), values)) {
-        AlertNotSaved("position file", path);
+    if (SaveResult saved = WritePositionFile(path, PlacementOf(*view->camera), values); !saved) {
+        AlertNotSaved("position file", path, saved);
     }
 }
 

@@ -46,14 +46,14 @@ bool WritePositions(FILE* file, const CameraPlacement& camera, const std::vector
     return !std::ferror(file);
 }
 
-bool WritePositionFile(const char* path, const CameraPlacement& camera,
-                       const std::vector<double>& values) {
+SaveResult WritePositionFile(const char* path, const CameraPlacement& camera,
+                             const std::vector<double>& values) {
     Replacement save = BeginReplacement(path, "w");
-    if (!save.file) {
-        return false;
+    if (save.file) {
+        WritePositions(save.file, camera, values);
     }
-    bool written = WritePositions(save.file, camera, values);
-    return FinishReplacement(save) && written;
+    // What could not be written is the stream's error, which fails the finish.
+    return FinishReplacement(save);
 }
 
 bool ReadPositions(std::istream& in, int controlCount, CameraPlacement* camera,
@@ -98,7 +98,7 @@ bool ReadPositionFile(const char* path, int controlCount, CameraPlacement* camer
         }
         std::fclose(file);
     } else {
-        why = WhyNotUsable(path);
+        why = WhyNotUsable(path, errno);
     }
     if (!read) {
         std::fprintf(stderr, "Error: couldn't read position file %s%s\n", path, why.c_str());

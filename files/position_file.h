@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "files/save_result.h"
 #include "viewing/vector_math.h"
 
 class OrbitCamera;
@@ -26,10 +27,10 @@ void PlaceCamera(const CameraPlacement& placement, OrbitCamera* camera);
 // Writes the camera line and one "index value" line per control; false on any failure.
 bool WritePositions(FILE* file, const CameraPlacement& camera, const std::vector<double>& values);
 
-// Saves a position file in place of path; false, with any earlier file there intact, when
-// the file could not be created or written whole.
-bool WritePositionFile(const char* path, const CameraPlacement& camera,
-                       const std::vector<double>& values);
+// Saves a position file in place of path; a failure, with any earlier file there intact,
+// when the file could not be created or written whole.
+SaveResult WritePositionFile(const char* path, const CameraPlacement& camera,
+                             const std::vector<double>& values);
 
 // Reads the camera numbers, then index and value pairs, every number in single precision,
 // up to the first pair that cannot be read as a text stream reads numbers (nan, inf and

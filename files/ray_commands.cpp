@@ -1,6 +1,4 @@
 // The "Save Raytracer File" command: the view drawn into a ray file.
-#include <cerrno>
-
 #include "drawing/ray_file.h"
 #include "shell/user_interface.h"
 #include "viewing/modeler_view.h"
@@ -13,18 +11,17 @@ void UserInterface::ExportRayScene() {
 }
 
 void UserInterface::ExportRaySceneTo(const char* path) {
-    errno = 0;
     RayFileOpen ray(path);
     if (!ray.Begun()) {
-        AlertNotSaved("ray file", path);
+        AlertNotSaved("ray file", path, ray.Finish());
         return;
     }
     // The primitives read the modelview of the view's own context.
     view->make_current();
     view->draw();
     // A file that filled the disk part-way is no saved scene.
-    if (!ray.Finish()) {
-        AlertNotSaved("ray file", path);
+    if (SaveResult saved = ray.Finish(); !saved) {
+        AlertNotSaved("ray file", path, saved);
     }
     view->redraw();
 }

@@ -227,9 +227,6 @@ bool WriteAll(int descriptor, const char* bytes, size_t size, bool atStart) {
     return true;
 }
 
-// Whether the save finished last changed its target in place before it failed.
-bool targetChanged = false;
-
 // The file beside a target written in place that holds its old contents until the new are
 // all written and synced, so that a kill in that time leaves the old whole under this name
 // ("pose.bmp.before-save"); the copy is made as ".part" and named once whole.
@@ -301,8 +298,9 @@ void RemoveCopyBeside(int folder, const std::string& name, const std::string& ta
 
 // Writes what an in-place save holds over its target. A file first gets the room for all of
 // it, so that a full disk fails the save before an old byte is changed; a file system that
-// cannot set room aside is written as it comes.
-bool WriteInPlace(Replacement* replacement) {
+// cannot set room aside is written as it comes. changed tells whether a failure came once
+// the target had begun to change.
+bool WriteInPlace(Replacement* replacement, bool* changed) {
     int descriptor = replacement->inPlace;
     struct stat info;
     if (fstat(descriptor, &info) != 0) {
@@ -332,7 +330,7 @@ bool WriteInPlace(Replacement* replacement) {
         WriteAll(descriptor, held.bytes, held.size, file) &&
         (!file || (ftruncate(descriptor, off_t(held.size)) == 0 && fsync(descriptor) == 0));
     // A write that fails past the room reserved (the disk's own error) leaves the file cut.
-    targetChanged = file && !written;
+    *changed = file && !written;
     if (folder >= 0) {
         int error = errno;
         if (written) {
@@ -356,26 +354,31 @@ void CloseInPlace(Replacement* replacement) {
     }
 }
 
-// The reason of the first step that fails, which errno then tells the caller.
+// The first step of a finish that fails, with its reason, for the finish's result.
 class FirstFailure {
   public:
-    bool operator()(bool done) {
-        if (!done && !error) {
-            error = errno ? errno : EIO;
-        }
-        return done;
-    }
-    // Likewise for a step that says why it failed: error, or 0 for none.
+    // A step that failed (done false) as errno tells.
+    bool operator()(bool done) { return Because(done ? 0 : errno ? errno : EIO); }
+    // A step that says why it failed: error, or 0 for none.
     bool Because(int why) {
-        if (why && !error) {
-            error = why;
+        if (why && result.ok) {
+            result = SaveResult::Failed(why);
         }
         return why == 0;
     }
-    int Error() const { return error; }
+    // The target of the save whose step failed, and whether that save had changed it.
+    void Name(const std::string& target, bool changed) {
+        if (!result.failed.empty()) {
+            return;
+        }
+        result.failed = target;
+        result.changedTarget = changed;
+    }
+    bool Failed() const { return !result.ok; }
+    const SaveResult& Result() const { return result; }
 
   private:
-    int error = 0;
+    SaveResult result;
 };
 
 // Makes a new file whole beside its target, named: flushed, synced and given a name of its
@@ -392,12 +395,13 @@ bool Settle(Replacement* replacement, FirstFailure& step) {
     return written;
 }
 
-// Writes an in-place save over its target and closes it.
-bool SettleInPlace(Replacement* replacement, FirstFailure& step) {
+// Writes an in-place save over its target and closes it; changed tells whether a failure
+// came once the target had begun to change.
+bool SettleInPlace(Replacement* replacement, FirstFailure& step, bool* changed) {
     bool written = step(std::fflush(replacement->file) == 0 && !std::ferror(replacement->file));
     std::fclose(replacement->file);
     replacement->file = nullptr;
-    written = written && step(WriteInPlace(replacement));
+    written = written && step(WriteInPlace(replacement, changed));
     written = step(close(replacement->inPlace) == 0) && written;
     replacement->inPlace = -1;
     CloseInPlace(replacement);
@@ -453,6 +457,7 @@ Replacement& Replacement::operator=(Replacement&& other) noexcept {
     if (this != &other) {
         AbandonReplacement(*this);
         file = other.file;
+        error = other.error;
         target = std::move(other.target);
         way = other.way;
         folder = other.folder;
@@ -471,25 +476,18 @@ Replacement::~Replacement() {
     AbandonReplacement(*this);
 }
 
-bool LastFinishChangedItsTarget() {
-    return targetChanged;
-}
-
-void SayNotSaved(const char* kind, const std::string& path) {
-    int error = errno;
-    std::string why = WhyNotUsable(path.c_str());
+void SayNotSaved(const char* kind, const std::string& path, const SaveResult& result) {
+    std::string why = WhyNotUsable(path.c_str(), result.error);
     std::string target = FinalTarget(path);
     std::string copy = FolderPartOf(target) + BeforeSaveName(target);
-    std::string lost = !targetChanged                    ? ""
+    std::string lost = !result.changedTarget             ? ""
                        : access(copy.c_str(), F_OK) == 0 ? "; the old contents are kept in " + copy
                                                          : "; the old file could not be kept";
     std::fprintf(stderr, "Error: couldn't write %s %s%s%s\n", kind, path.c_str(), why.c_str(),
                  lost.c_str());
-    errno = error;
 }
 
 Replacement BeginReplacement(const char* path, const char* mode) {
-    targetChanged = false;
     Replacement replacement;
     replacement.target = FinalTarget(path);
     replacement.copyBeside = BeforeSaveName(replacement.target);
@@ -500,11 +498,12 @@ Replacement BeginReplacement(const char* path, const char* mode) {
         if (error == ENOENT) {
             replacement.file = OpenTemporary(&replacement, nullptr, mode, &error);
         }
-        errno = error;
+        replacement.error = replacement.file ? 0 : error;
         return replacement;
     }
     struct stat info;
     if (fstat(existing, &info) != 0) {
+        replacement.error = errno;
         close(existing);
         return replacement;
     }
@@ -513,7 +512,7 @@ Replacement BeginReplacement(const char* path, const char* mode) {
         bool folderOrOwnerRefused = !replacement.file && (error == EACCES || error == EPERM);
         if (!folderOrOwnerRefused) {
             close(existing);
-            errno = error;
+            replacement.error = replacement.file ? 0 : error;
             return replacement;
         }
     }
@@ -521,22 +520,24 @@ Replacement BeginReplacement(const char* path, const char* mode) {
     // new file cannot have: the target itself is written.
     replacement.file = InPlace(existing, &replacement);
     if (!replacement.file) {
+        replacement.error = errno;
         CloseInPlace(&replacement);
     }
     return replacement;
 }
 
-bool FinishReplacements(std::initializer_list<Replacement*> saves, std::string* failed) {
-    targetChanged = false;
+SaveResult FinishReplacements(std::initializer_list<Replacement*> saves) {
     FirstFailure step;
-    bool settled = true;
     auto settle = [&](bool inPlace) {
         for (Replacement* save : saves) {
-            if (settled && (save->way == Replacement::Way::InPlace) == inPlace) {
-                settled = step(save->file != nullptr) &&
-                          (inPlace ? SettleInPlace(save, step) : Settle(save, step));
-                if (!settled && failed) {
-                    *failed = save->target;
+            if (!step.Failed() && (save->way == Replacement::Way::InPlace) == inPlace) {
+                bool changed = false;
+                bool settled = step.Because(save->file    ? 0
+                                            : save->error ? save->error
+                                                          : EIO) &&
+                               (inPlace ? SettleInPlace(save, step, &changed) : Settle(save, step));
+                if (!settled) {
+                    step.Name(save->target, changed);
                 }
             }
         }
@@ -544,48 +545,42 @@ bool FinishReplacements(std::initializer_list<Replacement*> saves, std::string* 
     // The new files first, so that an in-place target is changed only once they are whole.
     settle(false);
     settle(true);
-    bool placed = settled;
+    bool settled = !step.Failed();
     for (Replacement* save : saves) {
         if (!settled) {
             AbandonReplacement(*save);
-        } else if (save->file) {
-            placed = Place(save, step) && placed;
+        } else if (save->file && !Place(save, step)) {
+            step.Name(save->target, false);
         }
     }
-    errno = step.Error();
-    return placed;
+    return step.Result();
 }
 
-bool FinishReplacement(Replacement& replacement) {
-    return FinishReplacements({&replacement}, nullptr);
+SaveResult FinishReplacement(Replacement& replacement) {
+    return FinishReplacements({&replacement});
 }
 
 void AbandonReplacement(Replacement& replacement) {
-    // What a failure that led here set in errno stays for its message.
-    int kept = errno;
     if (replacement.file) {
         std::fclose(replacement.file);
         replacement.file = nullptr;
     }
     CloseInPlace(&replacement);
     Discard(&replacement);
-    errno = kept;
 }
 
-bool ReplaceFileWith(const char* path, const std::vector<unsigned char>& bytes) {
+SaveResult ReplaceFileWith(const char* path, const std::vector<unsigned char>& bytes) {
     Replacement save = BeginReplacement(path, "wb");
-    if (!save.file) {
-        return false;
+    if (save.file) {
+        std::fwrite(bytes.data(), 1, bytes.size(), save.file);
     }
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), save.file) == bytes.size();
-    return FinishReplacement(save) && written;
+    // A short write leaves the stream's error, which fails the finish.
+    return FinishReplacement(save);
 }
 
-bool SaveCanBegin(const std::string& path) {
+SaveResult SaveCanBegin(const std::string& path) {
     Replacement save = BeginReplacement(path.c_str(), "wb");
-    bool begun = save.file != nullptr;
-    int error = errno;
+    SaveResult begun = save.file ? SaveResult() : SaveResult::Failed(save.error, save.target);
     AbandonReplacement(save);
-    errno = error;
     return begun;
 }

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "files/save_result.h"
+
 // A save under way; one that ends unfinished, however it ends, is abandoned.
 struct Replacement {
     Replacement() = default;
@@ -25,6 +27,7 @@ struct Replacement {
     ~Replacement();
 
     FILE* file = nullptr;  // null when the save could not begin
+    int error = 0;         // and then why
     std::string target;
     enum class Way { InPlace, Unnamed, Named } way = Way::InPlace;
     int folder = -1;        // the target's folder, open while a new file is saved there
@@ -44,42 +47,37 @@ struct Replacement {
 };
 
 // Opens what a save to path writes to ("w" or "wb"). It refuses what opening path for
-// writing would refuse, and a named pipe.
+// writing would refuse, and a named pipe: the file is then null and error says why.
 Replacement BeginReplacement(const char* path, const char* mode);
 
-// Flushes and closes the file and puts it in the target's place. False, with the target
-// as it was, no temporary left behind and errno saying why, if any of that failed or the
-// file holds a write error. An in-place save first reserves the room for all it holds, so
-// that a full disk fails it before any old byte is changed.
-bool FinishReplacement(Replacement& replacement);
+// Flushes and closes the file and puts it in the target's place; a save that could not begin
+// fails with the reason it could not. A failure leaves the target as it was and no temporary
+// behind, unless it came after the target had begun to be written in place (a write refused
+// by the disk itself, past the room an in-place save reserves for all it holds, so that a
+// full disk fails it before any old byte is changed). A write error the file holds fails it.
+SaveResult FinishReplacement(Replacement& replacement);
 
 // Finishes saves that belong together, such as a file and another it names: each new file is
 // made whole beside its target, then the in-place ones are written, and only when all of
-// that succeeded do the new files take their targets' places. False, with every target as
-// it was and errno saying why, when a step before that failed; failed then names the
-// target of the save that failed.
-bool FinishReplacements(std::initializer_list<Replacement*> saves, std::string* failed);
-
-// Whether the last save begun or finished failed after it had begun to write its target in
-// place, so that the old file could not be kept: a write refused by the disk itself, past
-// the room reserved for it.
-bool LastFinishChangedItsTarget();
+// that succeeded do the new files take their targets' places. A failure in a step before
+// that leaves every target as it was, and the result names the one whose save failed.
+SaveResult FinishReplacements(std::initializer_list<Replacement*> saves);
 
 // Says on standard error that the file of a kind ("ray file") at path could not be saved,
-// and why, as errno tells and as LastFinishChangedItsTarget adds; errno stays as it was.
-void SayNotSaved(const char* kind, const std::string& path);
+// and why, as the result tells: the reason, and where the old file's contents are when the
+// save had changed it.
+void SayNotSaved(const char* kind, const std::string& path, const SaveResult& result);
 
 // Closes a save that is not to be finished: the file written so far goes, and the target
 // stays as it was.
 void AbandonReplacement(Replacement& replacement);
 
 // Whether a save to path can begin (its folder is there and takes it), found by beginning
-// one and abandoning it: nothing is left and the target stays as it was. False with errno
-// saying why.
-bool SaveCanBegin(const std::string& path);
-// Saves bytes as the whole file at path; false, with any earlier file there intact, when
-// they could not all be written.
-bool ReplaceFileWith(const char* path, const std::vector<unsigned char>& bytes);
+// one and abandoning it: nothing is left and the target stays as it was.
+SaveResult SaveCanBegin(const std::string& path);
+// Saves bytes as the whole file at path; where they could not all be written, any earlier
+// file there stays intact.
+SaveResult ReplaceFileWith(const char* path, const std::vector<unsigned char>& bytes);
 
 // The file a save to path really means: the end of any chain of links, which need not exist
 // yet (a dangling link makes the file it names, as an in-place open does).

@@ -3,7 +3,6 @@
 #include "pencil_render/frame_renderer.h"
 
 #include <algorithm>
-#include <cerrno>
 
 #include "cli/command_line.h"
 #include "cli/mesh_file.h"
@@ -76,54 +75,53 @@ std::vector<unsigned char> FrameRenderer::DrawPicture(const FramePose& pose) {
 
 namespace {
 
-// Says which file of a kind could not be written and why; false, for the frame's answer.
-bool NotWritten(const char* kind, const std::string& path) {
-    SayNotSaved(kind, path);
-    return false;
+// The result of a save, said on standard error as a file of a kind when it failed.
+SaveResult Said(const char* kind, const std::string& path, const SaveResult& saved) {
+    if (!saved) {
+        SayNotSaved(kind, path, saved);
+    }
+    return saved;
 }
 
 }  // namespace
 
-bool FrameRenderer::Render(const FramePose& pose, const FrameFiles& files) {
-    // Each file asked for is tried, whichever of the others fails; errno says why the first
-    // that failed did.
-    int firstError = 0;
-    auto tried = [&firstError](bool written) {
-        firstError = written || firstError ? firstError : errno;
-        return written;
+SaveResult FrameRenderer::Render(const FramePose& pose, const FrameFiles& files) {
+    // Each file asked for is tried, whichever of the others fails; the first that failed
+    // is the frame's result.
+    SaveResult first;
+    auto tried = [&first](const SaveResult& saved) {
+        if (first && !saved) {
+            first = saved;
+        }
     };
-    bool written = true;
     if (files.pixels) {
         *files.pixels = DrawPicture(pose);
     }
     if (!files.picture.empty()) {
-        written = tried(WritePicture(pose, files.picture)) && written;
+        tried(WritePicture(pose, files.picture));
     }
     if (!files.ray.empty()) {
-        written = tried(WriteRay(pose, files.ray)) && written;
+        tried(WriteRay(pose, files.ray));
     }
     if (!files.mesh.empty()) {
-        written = tried(WriteMesh(pose, files.mesh)) && written;
+        tried(WriteMesh(pose, files.mesh));
     }
-    errno = firstError;
-    return written;
+    return first;
 }
 
-bool FrameRenderer::WritePicture(const FramePose& pose, const std::string& path) {
+SaveResult FrameRenderer::WritePicture(const FramePose& pose, const std::string& path) {
     std::vector<unsigned char> picture = DrawPicture(pose);
-    errno = 0;
-    return WritePictureFile(path, width, height, picture) || NotWritten("picture file", path);
+    return Said("picture file", path, WritePictureFile(path, width, height, picture));
 }
 
-bool FrameRenderer::WriteRay(const FramePose& pose, const std::string& path) {
+SaveResult FrameRenderer::WriteRay(const FramePose& pose, const std::string& path) {
     // The primitives write their blocks, from GL's modelview, in place of drawing.
-    errno = 0;
     RayFileOpen ray(path.c_str(), false);
     if (ray.Begun()) {
         BeginFrame(pose, nullptr);
         DrawPencilFigure(pose.controls);
     }
-    return ray.Finish() || NotWritten("ray file", path);
+    return Said("ray file", path, ray.Finish());
 }
 
 MeshScene MeshSceneOf(const FramePose& pose, const std::string& path, double scale, int width,
@@ -156,11 +154,10 @@ MeshScene MeshSceneOf(const FramePose& pose, const std::string& path, double sca
     return scene;
 }
 
-bool FrameRenderer::WriteMesh(const FramePose& pose, const std::string& path) {
+SaveResult FrameRenderer::WriteMesh(const FramePose& pose, const std::string& path) {
     FigureMesh mesh;
     MeshScene scene = MeshSceneOf(pose, path, meshScale, width, height, &mesh);
-    errno = 0;
-    std::string failed;
-    return WriteMeshFile(path, scene, &failed) ||
-           NotWritten(failed == path ? "mesh file" : "material library", failed);
+    SaveResult saved = WriteMeshFile(path, scene);
+    bool library = !saved && saved.failed == MaterialLibraryOf(path);
+    return Said(library ? "material library" : "mesh file", library ? saved.failed : path, saved);
 }

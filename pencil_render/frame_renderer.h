@@ -12,6 +12,7 @@
 #include "viewing/view_frame.h"
 
 struct MeshScene;
+struct SaveResult;
 class FigureMesh;
 
 // The scene of pose's mesh, for a file of that name: the mesh, placed and scaled as the
@@ -43,10 +44,9 @@ class FrameRenderer {
     // Scales the meshes written after (MeshFilePlacement).
     void ScaleMeshes(double scale) { meshScale = scale; }
 
-    // Draws the pose and writes each of its files; false, having said on standard error
-    // which file could not be written and why, with errno the first failure's, when any
-    // could not.
-    bool Render(const FramePose& pose, const FrameFiles& files);
+    // Draws the pose and writes each of its files; the first failure, having said on
+    // standard error which file could not be written and why, when any could not.
+    SaveResult Render(const FramePose& pose, const FrameFiles& files);
 
   private:
     FrameRenderer() = default;
@@ -54,9 +54,9 @@ class FrameRenderer {
     void BeginFrame(const FramePose& pose, const PictureTile* tile);
     // The picture of pose, drawn whole or tile by tile.
     std::vector<unsigned char> DrawPicture(const FramePose& pose);
-    bool WritePicture(const FramePose& pose, const std::string& path);
-    bool WriteRay(const FramePose& pose, const std::string& path);
-    bool WriteMesh(const FramePose& pose, const std::string& path);
+    SaveResult WritePicture(const FramePose& pose, const std::string& path);
+    SaveResult WriteRay(const FramePose& pose, const std::string& path);
+    SaveResult WriteMesh(const FramePose& pose, const std::string& path);
 
     std::unique_ptr<OffscreenContext> context;
     int width = 0, height = 0;

@@ -124,7 +124,7 @@ void MissingFrames::Tell() const {
 }
 
 // What a frame came to, as a worker reports it: its outcome and, for a file not written,
-// the system's reason (errno), or 0; in a collecting run, the size of the picture that
+// the system's reason, or 0; in a collecting run, the size of the picture that
 // follows it on the channel (a 16384 x 16384 picture's 805 MB among them).
 struct FrameReport {
     int32_t frame;
@@ -156,10 +156,10 @@ FrameReport DrawOne(const FrameDrawer& draw, int frame, std::vector<unsigned cha
         return {frame, int32_t(FrameOutcome::CannotDraw), 0};
     }
     try {
-        errno = 0;
-        FrameOutcome outcome = draw(frame, pixels);
-        return {frame, int32_t(outcome), outcome == FrameOutcome::NotWritten ? errno : 0,
-                pixels && outcome == FrameOutcome::Written ? uint32_t(pixels->size()) : 0};
+        FrameResult result = draw(frame, pixels);
+        bool written = result.outcome == FrameOutcome::Written;
+        return {frame, int32_t(result.outcome), written ? 0 : result.error,
+                pixels && written ? uint32_t(pixels->size()) : 0};
     } catch (const std::bad_alloc&) {
         Say("out of memory");
         return {frame, int32_t(FrameOutcome::OutOfMemory), 0};

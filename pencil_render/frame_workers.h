@@ -7,13 +7,17 @@
 #include <functional>
 #include <vector>
 
-// How one frame went.
+// How one frame went, and for a file not written, the system's reason (0 where it gave none).
 enum class FrameOutcome { Written, NotWritten, CannotDraw, OutOfMemory, Interrupted };
+struct FrameResult {
+    FrameOutcome outcome;
+    int error = 0;
+};
 
 // Draws one frame and writes its files, having said on standard error why, when it fails.
 // In a run that collects the pictures, pixels is not null and takes the frame's picture in
 // place of its picture file.
-using FrameDrawer = std::function<FrameOutcome(int frame, std::vector<unsigned char>* pixels)>;
+using FrameDrawer = std::function<FrameResult(int frame, std::vector<unsigned char>* pixels)>;
 // Makes a drawer in the process that will use it: its GL context is made there.
 using StartDrawing = std::function<FrameDrawer()>;
 // Takes a collecting run's pictures, in the frames' order; false when it could not take one,

@@ -151,12 +151,11 @@ class VideoSink {
         if (!video || !video->Finish(&bytes, &error)) {
             return NotWritten("video file", options.picturePath, error);
         }
-        errno = 0;
-        if (!ReplaceFileWith(options.picturePath.c_str(), bytes)) {
-            SayNotSaved("video file", options.picturePath);
-            return false;
+        SaveResult saved = ReplaceFileWith(options.picturePath.c_str(), bytes);
+        if (!saved) {
+            SayNotSaved("video file", options.picturePath, saved);
         }
-        return true;
+        return bool(saved);
     }
 
   private:
@@ -200,12 +199,15 @@ bool DrawSequence(const PoseSequence& sequence, const RenderCommand& options,
         auto picture = std::make_shared<std::vector<unsigned char>>();
         return [renderer, pictures, picture, &sequence, &options](
                    int frame, std::vector<unsigned char>* pixels) {
-            bool written = renderer->Render(
+            SaveResult written = renderer->Render(
                 sequence.Frame(frame), FilesOf(options, frame, pixels ? picture.get() : nullptr));
-            if (written && pixels) {
+            if (!written) {
+                return FrameResult{FrameOutcome::NotWritten, written.error};
+            }
+            if (pixels) {
                 pictures->Prepare(*picture, pixels);
             }
-            return written ? FrameOutcome::Written : FrameOutcome::NotWritten;
+            return FrameResult{FrameOutcome::Written};
         };
     };
     // The ray format's notice, once for the run and before the progress bar.
@@ -256,12 +258,11 @@ bool WriteAnimatedMesh(const PoseSequence& sequence, const RenderCommand& option
     if (Interruption()) {
         return NotWritten("mesh file", options.meshPath, WhyInterrupted());
     }
-    errno = 0;
-    if (!animation.Write(options.meshPath)) {
-        SayNotSaved("mesh file", options.meshPath);
-        return false;
+    SaveResult saved = animation.Write(options.meshPath);
+    if (!saved) {
+        SayNotSaved("mesh file", options.meshPath, saved);
     }
-    return true;
+    return bool(saved);
 }
 
 // Whether every file of the sequence can be saved where it is named, found before any frame
@@ -278,8 +279,8 @@ bool TargetsCanBeSaved(const RenderCommand& options) {
     };
     bool all = true;
     for (const auto& [kind, path] : targets) {
-        if (!path.empty() && !SaveCanBegin(path)) {
-            SayNotSaved(kind, path);
+        if (SaveResult begun = path.empty() ? SaveResult() : SaveCanBegin(path); !begun) {
+            SayNotSaved(kind, path, begun);
             all = false;
         }
     }

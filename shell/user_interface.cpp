@@ -62,8 +62,8 @@ UserInterface::~UserInterface() {
     delete mainWindow;
 }
 
-void UserInterface::AlertNotSaved(const char* kind, const char* path) {
-    ::SayNotSaved(kind, path);
+void UserInterface::AlertNotSaved(const char* kind, const char* path, const SaveResult& result) {
+    ::SayNotSaved(kind, path, result);
     fl_alert("Error opening file.");
 }
 

@@ -11,6 +11,7 @@ class Fl_Scroll;
 class Fl_Widget;
 class Fl_Window;
 class ModelerView;
+struct SaveResult;
 
 class UserInterface {
   public:
@@ -39,8 +40,8 @@ class UserInterface {
     bool LoadPositionsFrom(const char* path);
 
     // Says on standard error which file of a kind ("ray file") could not be saved and why, as
-    // errno tells, and shows the alert.
-    static void AlertNotSaved(const char* kind, const char* path);
+    // the save's result tells, and shows the alert.
+    static void AlertNotSaved(const char* kind, const char* path, const SaveResult& result);
 
     // Asks through chooser, made on first use, for the path of a file to save or to open;
     // empty when cancelled.

@@ -189,7 +189,7 @@ TEST(BitmapFile, SidesOf32768AreTakenAndOnePastRefusedInBothDirections) {
         std::vector<unsigned char> pixels = Pattern(width, height);
         std::string path = TestFilePath("edge.bmp");
         std::remove(path.c_str());
-        EXPECT_EQ(WriteBitmapFile(path.c_str(), width, height, pixels.data()), taken);
+        EXPECT_EQ(bool(WriteBitmapFile(path.c_str(), width, height, pixels.data())), taken);
         EXPECT_EQ(EncodeBitmap(width, height, pixels.data()).empty(), !taken);
         // A file of that size, whole, as the reader would be given it.
         std::string file = With32(With32(ValidFile(1, 1), 18, width), 22, height);

@@ -161,7 +161,7 @@ TEST_P(FailedAllocations, FailAFrameAloneAndLeaveNothingOpen) {
         // The failure either comes out as bad_alloc, or a writer that met it says it failed.
         bool rendered = true;
         try {
-            rendered = renderer->Render(failing, FilesNamed(kind.output, failed));
+            rendered = bool(renderer->Render(failing, FilesNamed(kind.output, failed)));
         } catch (const std::bad_alloc&) {
             rendered = false;
         }

@@ -97,19 +97,19 @@ std::set<std::string> Listing(const std::string& folder) {
     return names;
 }
 
-bool SaveRay(const std::string& path) {
+SaveResult SaveRay(const std::string& path) {
     testing::internal::CaptureStderr();
-    bool begun = BeginRayFile(path.c_str());
+    RayFileOpen ray(path.c_str());
     testing::internal::GetCapturedStderr();
-    return EndRayFile() && begun;
+    return ray.Finish();
 }
 
-bool SaveBitmap(const std::string& path, int width = 4, int height = 4) {
+SaveResult SaveBitmap(const std::string& path, int width = 4, int height = 4) {
     std::vector<unsigned char> pixels(3 * width * height, 77);
     return WriteBitmapFile(path.c_str(), width, height, pixels.data());
 }
 
-bool SavePositions(const std::string& path, double value = 2.5) {
+SaveResult SavePositions(const std::string& path, double value = 2.5) {
     CameraPlacement camera = {0.2f, 3.1415927f, -20, 0, {0, 0, 0}};
     return WritePositionFile(path.c_str(), camera, std::vector<double>(31, value));
 }
@@ -120,11 +120,11 @@ struct Saves {
 
     std::string Path(const char* name) const { return folder + "/" + name; }
 
-    bool Ray() const { return SaveRay(Path("scene.ray")); }
-    bool Bitmap(int width, int height) const {
+    SaveResult Ray() const { return SaveRay(Path("scene.ray")); }
+    SaveResult Bitmap(int width, int height) const {
         return SaveBitmap(Path("picture.bmp"), width, height);
     }
-    bool Positions(double value) const { return SavePositions(Path("pose.pos"), value); }
+    SaveResult Positions(double value) const { return SavePositions(Path("pose.pos"), value); }
 };
 
 // A small file system of its own, mounted for the test (root only).
@@ -197,24 +197,31 @@ TEST_F(SavingTest, AnInPlaceSaveThatDoesNotFitLeavesTheOldFileWhole) {
     std::string other = folder + "/other.bmp";
     ASSERT_EQ(link(saves.Path("picture.bmp").c_str(), other.c_str()), 0);
     listing.insert("other.bmp");
-    EXPECT_FALSE(saves.Bitmap(340, 296)) << "301974 bytes do not fit in 128 KiB";
-    EXPECT_FALSE(LastFinishChangedItsTarget());
+    SaveResult tooLarge = saves.Bitmap(340, 296);
+    EXPECT_FALSE(tooLarge) << "301974 bytes do not fit in 128 KiB";
+    EXPECT_EQ(tooLarge.error, ENOSPC);
+    EXPECT_EQ(tooLarge.failed, saves.Path("picture.bmp"));
+    EXPECT_FALSE(tooLarge.changedTarget);
     ExpectNothingLost();
     EXPECT_EQ(ReadWholeFile(other), before[1]);
     EXPECT_EQ(Listing(folder), listing);
     // A disk that fails the write itself, past the room reserved: the save fails and says
     // that the old file could not be kept.
     inPlaceBytesTaken = 20;
-    EXPECT_FALSE(saves.Bitmap(10, 10));
+    SaveResult cutShort = saves.Bitmap(10, 10);
     inPlaceBytesTaken = -1;
-    EXPECT_TRUE(LastFinishChangedItsTarget());
+    EXPECT_FALSE(cutShort);
+    EXPECT_TRUE(cutShort.changedTarget);
     // The first 20 bytes are the new picture's, its width among them, over the old file.
     std::string cut = ReadWholeFile(other);
     EXPECT_EQ(cut.size(), before[1].size());
     EXPECT_EQ(LittleEndian32(cut, 18) & 0xffff, 10u);
     EXPECT_NE(ReadWholeFile(other), before[1]);
-    EXPECT_TRUE(saves.Positions(3)) << "a save that succeeds says nothing was lost";
-    EXPECT_FALSE(LastFinishChangedItsTarget());
+    SaveResult saved = saves.Positions(3);
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(saved.error, 0);
+    EXPECT_EQ(saved.failed, "");
+    EXPECT_FALSE(saved.changedTarget) << "a save that succeeds says nothing was lost";
     // One that fits is written in place, seen through both names.
     EXPECT_TRUE(saves.Bitmap(100, 100));
     EXPECT_EQ(ReadWholeFile(other).size(), 54u + 100 * 300);
@@ -256,9 +263,9 @@ struct SaveKind {
 };
 
 const SaveKind kSaveKinds[] = {
-    {"ray file", [](const std::string& path) { return SaveRay(path); }},
-    {"bitmap", [](const std::string& path) { return SaveBitmap(path); }},
-    {"position file", [](const std::string& path) { return SavePositions(path); }},
+    {"ray file", [](const std::string& path) { return bool(SaveRay(path)); }},
+    {"bitmap", [](const std::string& path) { return bool(SaveBitmap(path)); }},
+    {"position file", [](const std::string& path) { return bool(SavePositions(path)); }},
 };
 
 // The names in folder that are not what it held, and the whole file each holds.

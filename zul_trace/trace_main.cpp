@@ -1,5 +1,4 @@
 // zul-trace: ray files traced into pictures.
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -48,9 +47,10 @@ int Trace(const TraceCommand& command) {
                       seconds, rays / seconds);
         Say(stats);
     }
-    errno = 0;
-    if (!WritePictureFile(command.picturePath, command.trace.width, command.trace.height, pixels)) {
-        Say("couldn't write picture file " + command.picturePath + BecauseOfErrno());
+    SaveResult saved =
+        WritePictureFile(command.picturePath, command.trace.width, command.trace.height, pixels);
+    if (!saved) {
+        Say("couldn't write picture file " + command.picturePath + BecauseOf(saved.error));
         return 1;
     }
     return 0;
