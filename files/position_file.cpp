@@ -10,16 +10,13 @@
 #include "files/open_file.h"
 #include "files/replace_file.h"
 #include "viewing/orbit_camera.h"
-namespace {
-
-// The camera line's numbers, in the order the file holds them.
-template <typename Camera>
-auto InFileOrder(Camera& c) {
-    return std::array{&c.elevation, &c.azimuth,  &c.dolly,   &c.twist,
-                      &c.target.x,  &c.target.y, &c.target.z};
+CameraNumbers NumbersOf(const CameraPlacement& c) {
+    return {c.elevation, c.azimuth, c.dolly, c.twist, c.target.x, c.target.y, c.target.z};
 }
 
-}  // namespace
+CameraPlacement PlacementOfNumbers(const CameraNumbers& n) {
+    return {n[0], n[1], n[2], n[3], Vector3(n[4], n[5], n[6])};
+}
 
 CameraPlacement PlacementOf(const OrbitCamera& c) {
     return {c.Elevation(), c.Azimuth(), c.Dolly(), c.Twist(), c.Target()};
@@ -35,8 +32,8 @@ void PlaceCamera(const CameraPlacement& placement, OrbitCamera* camera) {
 
 bool WritePositions(FILE* file, const CameraPlacement& camera, const std::vector<double>& values) {
     const char* gap = "";
-    for (const float* number : InFileOrder(camera)) {
-        std::fprintf(file, "%s%f", gap, double(*number));
+    for (float number : NumbersOf(camera)) {
+        std::fprintf(file, "%s%f", gap, double(number));
         gap = " ";
     }
     std::fputc('\n', file);
@@ -58,9 +55,9 @@ SaveResult WritePositionFile(const char* path, const CameraPlacement& camera,
 
 bool ReadPositions(std::istream& in, int controlCount, CameraPlacement* camera,
                    std::vector<std::optional<float>>* controls) {
-    CameraPlacement read;
-    for (float* number : InFileOrder(read)) {
-        if (!(in >> *number)) {
+    CameraNumbers read;
+    for (float& number : read) {
+        if (!(in >> number)) {
             return false;
         }
     }
@@ -75,7 +72,7 @@ bool ReadPositions(std::istream& in, int controlCount, CameraPlacement* camera,
            index < (unsigned long long)controlCount) {
         values[index] = value;
     }
-    *camera = read;
+    *camera = PlacementOfNumbers(read);
     *controls = std::move(values);
     return true;
 }

@@ -1,8 +1,10 @@
 // Position files: the view's camera and every control value, as text that loads again.
 #pragma once
 
+#include <array>
 #include <cstdio>
 #include <iosfwd>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -19,6 +21,22 @@ struct CameraPlacement {
     float twist = 0;
     Vector3 target;
 };
+
+// The camera's numbers, in the order a position file holds them, each with the name a mesh
+// records it by and whether it is an angle (radians), which a way through cameras takes the
+// shorter way round.
+struct CameraNumber {
+    const char* name;
+    bool angle;
+};
+constexpr CameraNumber kCameraNumbers[] = {
+    {"elevation", true}, {"azimuth", true},   {"dolly", false},    {"twist", true},
+    {"target x", false}, {"target y", false}, {"target z", false},
+};
+constexpr size_t kCameraNumberCount = std::size(kCameraNumbers);
+using CameraNumbers = std::array<float, kCameraNumberCount>;
+CameraNumbers NumbersOf(const CameraPlacement& camera);
+CameraPlacement PlacementOfNumbers(const CameraNumbers& numbers);
 
 // Where a camera stands, and a camera put there.
 CameraPlacement PlacementOf(const OrbitCamera& camera);

@@ -134,10 +134,13 @@ MeshScene MeshSceneOf(const FramePose& pose, const std::string& path, double sca
     scene.scale = scale;
     scene.view = camera.ViewTransformToShow();
     scene.aspect = double(width) / height;
-    auto numbers = [](const CameraPlacement& c) -> std::vector<std::pair<std::string, double>> {
-        return {{"elevation", c.elevation}, {"azimuth", c.azimuth},   {"dolly", c.dolly},
-                {"twist", c.twist},         {"target x", c.target.x}, {"target y", c.target.y},
-                {"target z", c.target.z}};
+    auto numbers = [](const CameraPlacement& c) {
+        std::vector<std::pair<std::string, double>> named;
+        CameraNumbers n = NumbersOf(c);
+        for (size_t k = 0; k < kCameraNumberCount; ++k) {
+            named.emplace_back(kCameraNumbers[k].name, n[k]);
+        }
+        return named;
     };
     // The camera the file holds is the one it was seen from: where the pose's cannot be used,
     // the start-up camera stands in, and the pose's numbers are kept beside it.

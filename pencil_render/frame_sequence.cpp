@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 #include "cli/command_line.h"
 #include "model/pencil_pose.h"
@@ -42,14 +43,11 @@ FramePose PoseWithPositions(const CameraPlacement& camera,
 
 FramePose PoseBetween(const FramePose& a, const FramePose& b, double t) {
     FramePose pose;
-    const CameraPlacement &from = a.camera, &to = b.camera;
-    pose.camera.elevation = Between(from.elevation, to.elevation, t);
-    pose.camera.azimuth = Between(from.azimuth, to.azimuth, t);
-    pose.camera.dolly = Between(from.dolly, to.dolly, t);
-    pose.camera.twist = Between(from.twist, to.twist, t);
-    for (int k = 0; k < 3; ++k) {
-        pose.camera.target[k] = Between(from.target[k], to.target[k], t);
+    CameraNumbers from = NumbersOf(a.camera), to = NumbersOf(b.camera), camera;
+    for (size_t k = 0; k < kCameraNumberCount; ++k) {
+        camera[k] = Between(from[k], to[k], t);
     }
+    pose.camera = PlacementOfNumbers(camera);
     for (size_t i = 0; i < pose.controls.size(); ++i) {
         pose.controls[i] = Between(a.controls[i], b.controls[i], t);
     }
@@ -89,29 +87,30 @@ double WithinATurn(double angle) {
     return std::fmod(angle, 2 * M_PI);
 }
 
-// The keys' numbers as a curve goes through them: each angle within a turn, the elevation
-// as the camera holds it (a turn added once below none), and each turned by whole turns to
-// lie within half a turn of the one before, so that the camera goes the shorter way round.
+// Where the elevation is among the camera's numbers: the camera holds it in a way of its own.
+constexpr size_t kElevation = 0;
+static_assert(std::string_view(kCameraNumbers[kElevation].name) == "elevation");
+
+// The keys' numbers as a curve goes through them, the camera's then the controls': each
+// angle within a turn, the elevation as the camera holds it (a turn added once below none),
+// and each turned by whole turns to lie within half a turn of the one before, so that the
+// camera goes the shorter way round.
 std::vector<std::vector<double>> KeyNumbers(const std::vector<FramePose>& keys) {
     std::vector<std::vector<double>> numbers;
     for (const FramePose& key : keys) {
-        const CameraPlacement& c = key.camera;
         OrbitCamera placed;
-        PlaceCamera(c, &placed);
-        std::vector<double> n = {WithinATurn(placed.Elevation()),
-                                 WithinATurn(c.azimuth),
-                                 WithinATurn(c.twist),
-                                 c.dolly,
-                                 c.target.x,
-                                 c.target.y,
-                                 c.target.z};
-        n.insert(n.end(), key.controls.begin(), key.controls.end());
-        if (!numbers.empty()) {
-            for (int angle = 0; angle < 3; ++angle) {
-                double before = numbers.back()[angle];
-                n[angle] -= 2 * M_PI * std::round((n[angle] - before) / (2 * M_PI));
+        PlaceCamera(key.camera, &placed);
+        CameraNumbers camera = NumbersOf(key.camera);
+        camera[kElevation] = placed.Elevation();
+        std::vector<double> n;
+        for (size_t k = 0; k < kCameraNumberCount; ++k) {
+            n.push_back(kCameraNumbers[k].angle ? WithinATurn(camera[k]) : camera[k]);
+            if (kCameraNumbers[k].angle && !numbers.empty()) {
+                double before = numbers.back()[k];
+                n[k] -= 2 * M_PI * std::round((n[k] - before) / (2 * M_PI));
             }
         }
+        n.insert(n.end(), key.controls.begin(), key.controls.end());
         numbers.push_back(n);
     }
     return numbers;
@@ -137,15 +136,15 @@ FramePose PoseAlongKeys(const std::vector<FramePose>& keys, int frame, int frame
         return CatmullRom(a[k], n[segment][k], n[segment + 1][k], d[k], t);
     };
     FramePose pose;
-    CameraPlacement& c = pose.camera;
+    CameraNumbers camera;
+    for (size_t k = 0; k < kCameraNumberCount; ++k) {
+        camera[k] = float(at(k));
+    }
     // The camera adds a turn to an elevation below none, once: such a one goes a turn lower,
     // so that the camera holds it as the keys' cameras held theirs, and picks the same up.
-    double elevation = at(0);
-    c.elevation = float(elevation < 0 ? elevation - 2 * M_PI : elevation);
-    c.azimuth = float(at(1));
-    c.twist = float(at(2));
-    c.dolly = float(at(3));
-    c.target = Vector3(float(at(4)), float(at(5)), float(at(6)));
+    double elevation = at(kElevation);
+    camera[kElevation] = float(elevation < 0 ? elevation - 2 * M_PI : elevation);
+    pose.camera = PlacementOfNumbers(camera);
     const auto specs = PencilControls();
     for (size_t i = 0; i < pose.controls.size(); ++i) {
         double low = specs[i].minimum, high = specs[i].maximum;
@@ -153,28 +152,34 @@ FramePose PoseAlongKeys(const std::vector<FramePose>& keys, int frame, int frame
             low = std::min(low, key.controls[i]);
             high = std::max(high, key.controls[i]);
         }
-        pose.controls[i] = std::clamp(at(7 + i), low, high);
+        pose.controls[i] = std::clamp(at(kCameraNumberCount + i), low, high);
     }
     return pose;
 }
 
 FramePose PoseSequence::Frame(int frame) const {
-    if (keys.size() >= 2) {
-        return PoseAlongKeys(keys, frame, frames);
-    }
-    if (turntable) {
-        // Each step from the azimuth within a turn, which a float of many turns has no
-        // digits for; the first frame is the pose itself.
-        FramePose pose = first;
-        if (frame > 0) {
-            pose.camera.azimuth =
-                float(WithinATurn(first.camera.azimuth) + 2 * M_PI * frame / frames);
-        }
-        return pose;
-    }
     double t = FrameFraction(frame, frames);
-    return sweep ? AnimationPose(first.camera, Between(sweepFrom, sweepTo, t))
-                 : PoseBetween(first, last, t);
+    switch (kind) {
+        case SequenceKind::Still:
+            break;
+        case SequenceKind::FromTo:
+            return PoseBetween(first, last, t);
+        case SequenceKind::Sweep:
+            return AnimationPose(first.camera, Between(sweepFrom, sweepTo, t));
+        case SequenceKind::Turntable:
+            // Each step from the azimuth within a turn, which a float of many turns has no
+            // digits for; the first frame is the pose itself.
+            if (frame > 0) {
+                FramePose pose = first;
+                pose.camera.azimuth =
+                    float(WithinATurn(first.camera.azimuth) + 2 * M_PI * frame / frames);
+                return pose;
+            }
+            break;
+        case SequenceKind::Keys:
+            return PoseAlongKeys(keys, frame, frames);
+    }
+    return first;
 }
 
 std::optional<std::string> FramePath(const std::string& pattern, int frame) {

@@ -31,15 +31,19 @@ FramePose PoseBetween(const FramePose& a, const FramePose& b, double t);
 // The canned pose "Animation1" asks for at the value animation, seen from camera.
 FramePose AnimationPose(const CameraPlacement& camera, double animation);
 
+// What the frames of a run are: one picture; the way from one pose to another in even
+// steps; "Animation1" swept from one value to another; a turntable; key poses along a curve.
+enum class SequenceKind { Still, FromTo, Sweep, Turntable, Keys };
+
 // The poses of a sequence of frames; a single picture is a sequence of one.
 struct PoseSequence {
+    SequenceKind kind = SequenceKind::Still;
+    // The still's pose; the first of from-to, whose last is last; the pose whose camera a
+    // sweep takes. A turntable turns first's camera once round its target over the frames,
+    // frame k at k / frames of the turn, so that the frame after the last would be the first
+    // again.
     FramePose first, last;
-    // A sweep of "Animation1" takes its camera from first.
-    bool sweep = false;
     double sweepFrom = 0, sweepTo = 0;
-    // A turntable turns first's camera once round its target over the frames, frame k at
-    // k / frames of the turn, so that the frame after the last would be the first again.
-    bool turntable = false;
     // Key poses, two or more, which the frames go through in order (PoseAlongKeys).
     std::vector<FramePose> keys;
     int frames = 1;

@@ -70,31 +70,31 @@ std::optional<FramePose> ReadPose(const std::string& path) {
 // Every pose file is read before anything is drawn, so that a bad one writes nothing.
 std::optional<PoseSequence> ReadSequence(const RenderCommand& options) {
     PoseSequence sequence;
-    const std::string& firstPath = options.fromPath.empty() ? options.posePath : options.fromPath;
-    std::optional<FramePose> first = StartUpPose();
-    if (!firstPath.empty() && !(first = ReadPose(firstPath))) {
-        return std::nullopt;
-    }
-    sequence.first = sequence.last = *first;
-    if (!options.toPath.empty()) {
-        std::optional<FramePose> last = ReadPose(options.toPath);
-        if (!last) {
-            return std::nullopt;
-        }
-        sequence.last = *last;
-    }
-    sequence.sweep = options.sweep;
+    sequence.kind = options.sequence;
+    sequence.frames = options.IsSequence() ? options.frames : 1;
     sequence.sweepFrom = options.sweepFrom;
     sequence.sweepTo = options.sweepTo;
-    sequence.turntable = options.turntable;
-    for (const std::string& path : options.keyPaths) {
-        std::optional<FramePose> key = ReadPose(path);
-        if (!key) {
+    // The poses the kind takes, from first to last: the first is the start-up pose where
+    // no file names it.
+    bool fromTo = sequence.kind == SequenceKind::FromTo;
+    std::vector<std::string> paths =
+        sequence.kind == SequenceKind::Keys ? options.keyPaths
+        : fromTo ? std::vector<std::string>{options.fromPath, options.toPath}
+                 : std::vector<std::string>{options.posePath};
+    std::vector<FramePose> poses;
+    for (const std::string& path : paths) {
+        std::optional<FramePose> pose = path.empty() ? StartUpPose() : ReadPose(path);
+        if (!pose) {
             return std::nullopt;
         }
-        sequence.keys.push_back(*key);
+        poses.push_back(*pose);
     }
-    sequence.frames = options.IsSequence() ? options.frames : 1;
+    if (sequence.kind == SequenceKind::Keys) {
+        sequence.keys = poses;
+    } else {
+        sequence.first = poses.front();
+        sequence.last = poses.back();
+    }
     return sequence;
 }
 

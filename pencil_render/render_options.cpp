@@ -318,11 +318,20 @@ bool VideoConsistent(const RenderCommand& o, std::string* error) {
     return true;
 }
 
+// The kind of sequence the options ask for, where they ask for one alone (Consistent).
+SequenceKind KindAskedFor(const RenderCommand& o) {
+    return !o.keyPaths.empty()                        ? SequenceKind::Keys
+           : !o.fromPath.empty() || !o.toPath.empty() ? SequenceKind::FromTo
+           : o.sweep                                  ? SequenceKind::Sweep
+           : o.turntable                              ? SequenceKind::Turntable
+                                                      : SequenceKind::Still;
+}
+
 // The checks of the options taken together.
 bool Consistent(const RenderCommand& o, std::string* error) {
     bool fromTo = !o.fromPath.empty() || !o.toPath.empty();
     bool keys = !o.keyPaths.empty();
-    bool sequence = fromTo || o.sweep || o.turntable || keys;
+    bool sequence = KindAskedFor(o) != SequenceKind::Still;
     auto fail = [error](const std::string& what) {
         *error = what;
         return false;
@@ -503,6 +512,7 @@ ParseOutcome ParseRenderCommand(int argc, const char* const* argv, RenderCommand
     if (outcome == ParseOutcome::Run && !Consistent(c, error)) {
         return ParseOutcome::Usage;
     }
+    c.sequence = KindAskedFor(c);
     *command = c;
     return outcome;
 }

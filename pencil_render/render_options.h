@@ -7,6 +7,7 @@
 #include "cli/option_table.h"
 #include "cli/video_file.h"
 #include "drawing/draw_modes.h"
+#include "pencil_render/frame_sequence.h"
 #include "viewing/view_projection.h"
 
 // The most frames of one sequence: eleven and a half hours of film at 24 frames a second.
@@ -28,14 +29,17 @@ struct RenderCommand {
     RenderMode renderMode = RenderMode::Normal;
     QualityLevel qualityLevel = QualityLevel::Medium;
 
-    // A sequence goes from one position file to another, sweeps "Animation1", or turns the
-    // camera once round the figure.
+    // What the frames are, which the parser finds from the options below once it has
+    // found that they ask for one kind alone.
+    SequenceKind sequence = SequenceKind::Still;
+    // A sequence goes from one position file to another, sweeps "Animation1", turns the
+    // camera once round the figure, or goes through key poses.
     std::string fromPath, toPath;
     bool sweep = false;
     double sweepFrom = 0, sweepTo = 0;
     bool turntable = false;
-    std::vector<std::string> keyPaths;  // the key poses a sequence goes through
-    int frames = 0;                     // 0 for a single picture
+    std::vector<std::string> keyPaths;
+    int frames = 0;        // 0 for a single picture
     int fps = 0;           // a video's or an animated mesh's frames a second; 0 for the default
     double meshScale = 1;  // every mesh's, at MeshFilePlacement
     int onlyFrame = -1;    // the one frame to draw, or -1 for all of them

@@ -69,6 +69,7 @@ TEST(RenderCommandLine, DefaultsAreTheModelWindowsStartUp) {
     EXPECT_EQ(p.options.renderMode, RenderMode::Normal);
     EXPECT_EQ(p.options.qualityLevel, QualityLevel::Medium);
     EXPECT_FALSE(p.options.IsSequence());
+    EXPECT_EQ(p.options.sequence, SequenceKind::Still);
     EXPECT_EQ(p.options.onlyFrame, -1);
     EXPECT_EQ(p.options.jobs, 0);
 }
@@ -108,6 +109,7 @@ TEST(RenderCommandLine, ReadsEveryOptionInEitherSpelling) {
     p = Parse({"--from", "a.pos", "--to", "b.pos", "--frames", "12", "-o", "f-%03d.png", "--frame",
                "11", "--jobs", "3"});
     ASSERT_EQ(p.outcome, ParseOutcome::Run) << p.error;
+    EXPECT_EQ(p.options.sequence, SequenceKind::FromTo);
     EXPECT_EQ(p.options.fromPath, "a.pos");
     EXPECT_EQ(p.options.toPath, "b.pos");
     EXPECT_EQ(p.options.frames, 12);
@@ -116,7 +118,7 @@ TEST(RenderCommandLine, ReadsEveryOptionInEitherSpelling) {
 
     p = Parse({"cam.pos", "--sweep-animation1", "-10.5:90", "--frames", "2", "--ray", "r%d.ray"});
     ASSERT_EQ(p.outcome, ParseOutcome::Run) << p.error;
-    EXPECT_TRUE(p.options.sweep);
+    EXPECT_EQ(p.options.sequence, SequenceKind::Sweep);
     EXPECT_EQ(p.options.sweepFrom, -10.5);
     EXPECT_EQ(p.options.sweepTo, 90);
     EXPECT_EQ(Parse({"-o", "x.png", "--help"}).outcome, ParseOutcome::Help);
@@ -136,7 +138,7 @@ TEST(RenderCommandLine, ReadsEveryOptionInEitherSpelling) {
                                     std::pair{"t/turn.gif", "50"}, std::pair{"g.gif", "1"}}) {
         p = Parse({"posed.pos", "--turntable", "--frames", "5", "-o", name, "--fps", fps});
         ASSERT_EQ(p.outcome, ParseOutcome::Run) << p.error;
-        EXPECT_TRUE(p.options.turntable);
+        EXPECT_EQ(p.options.sequence, SequenceKind::Turntable);
         EXPECT_TRUE(p.options.IsVideo()) << name;
         EXPECT_EQ(p.options.fps, std::atoi(fps));
     }
@@ -149,6 +151,7 @@ TEST(RenderCommandLine, ReadsEveryOptionInEitherSpelling) {
     }
     p = Parse({"--keys", "a.pos", "b.pos", "c.pos", "--frames", "3", "-o", "k.gif", "--jobs", "2"});
     ASSERT_EQ(p.outcome, ParseOutcome::Run) << p.error;
+    EXPECT_EQ(p.options.sequence, SequenceKind::Keys);
     EXPECT_EQ(p.options.keyPaths, (std::vector<std::string>{"a.pos", "b.pos", "c.pos"}));
     EXPECT_EQ(p.options.jobs, 2);
     p = Parse({"--turntable", "--frames", "5", "-o", "f-%d.png"});
@@ -513,6 +516,7 @@ TEST(FrameSequence, FramesRunLinearlyFromTheFirstPoseToTheLast) {
     sequence.last.controls[Tilt] = 0.1;
     sequence.first.camera = {0.2f, 0.3f, -20, 0, {0, 0, 0}};
     sequence.last.camera = {0.4f, -0.3f, -30, 1, {1, 2, -3}};
+    sequence.kind = SequenceKind::FromTo;
     sequence.frames = 5;
     EXPECT_EQ(sequence.Frame(0).controls[Tilt], -1e30);
     EXPECT_EQ(sequence.Frame(4).controls[Tilt], 0.1);
@@ -536,7 +540,7 @@ TEST(FrameSequence, FramesRunLinearlyFromTheFirstPoseToTheLast) {
 TEST(FrameSequence, ATurntableTurnsTheAzimuthAloneByEqualSteps) {
     PoseSequence sequence;
     sequence.first = StartUpPose();
-    sequence.turntable = true;
+    sequence.kind = SequenceKind::Turntable;
     sequence.frames = 4;
     for (int frame = 0; frame < 4; ++frame) {
         FramePose pose = sequence.Frame(frame);
@@ -585,6 +589,7 @@ TEST(FrameSequence, KeysAreReachedAtTheirFramesAlongASmoothCurve) {
     EXPECT_LT(PoseAlongKeys(three, 1, 5).controls[0], three[1].controls[0]);
 
     PoseSequence sequence;
+    sequence.kind = SequenceKind::Keys;
     sequence.keys = three;
     sequence.frames = 5;
     EXPECT_EQ(sequence.Frame(4).controls[0], high);
@@ -637,7 +642,7 @@ TEST(FrameSequence, AnglesOfManyTurnsAreTakenWithinATurn) {
     PoseSequence turntable;
     turntable.first = StartUpPose();
     turntable.first.camera.azimuth = 1e7f;
-    turntable.turntable = true;
+    turntable.kind = SequenceKind::Turntable;
     turntable.frames = 4;
     EXPECT_EQ(turntable.Frame(0).camera.azimuth, 1e7f);
     for (int frame = 1; frame <= 4; ++frame) {
@@ -652,7 +657,7 @@ TEST(FrameSequence, SweepShowsTheCannedPoseOfEachValue) {
     PoseSequence sequence;
     sequence.first = StartUpPose();
     sequence.first.camera.dolly = -40;
-    sequence.sweep = true;
+    sequence.kind = SequenceKind::Sweep;
     sequence.sweepFrom = 90;
     sequence.sweepTo = 0;
     sequence.frames = 4;
