@@ -14,7 +14,9 @@
 #include <optional>
 #include <vector>
 
+#include "cli/buffer_writer.h"
 #include "cli/gltf_rig.h"
+#include "cli/json_text.h"
 #include "cli/mesh_file.h"
 #include "drawing/figure_mesh.h"
 #include "files/replace_file.h"
@@ -33,129 +35,6 @@ constexpr uint32_t kJsonChunk = 0x4E4F534A, kBinaryChunk = 0x004E4942;
 constexpr char kDataUri[] = "data:application/octet-stream;base64,";
 
 static_assert(sizeof(Vector3) == 3 * sizeof(float), "vertices are stored as glTF's VEC3");
-
-// A JSON text made as it is written: members and elements separated, strings escaped,
-// numbers as short as reads back exactly; indented two spaces a level when pretty.
-class JsonText {
-  public:
-    explicit JsonText(bool pretty) : pretty(pretty) {}
-
-    JsonText& Open(char bracket) {
-        Element();
-        text += bracket;
-        levels.push_back({bracket == '{' ? '}' : ']', true});
-        return *this;
-    }
-    JsonText& Close() {
-        Level level = levels.back();
-        levels.pop_back();
-        if (!level.empty) {
-            NewLine();
-        }
-        text += level.closing;
-        return *this;
-    }
-    JsonText& Key(const char* key) {
-        Element();
-        Quoted(key);
-        text += pretty ? ": " : ":";
-        afterKey = true;
-        return *this;
-    }
-    JsonText& Number(double value) {
-        Element();
-        char digits[32];
-        text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-        return *this;
-    }
-    JsonText& Whole(size_t value) {
-        Element();
-        text += std::to_string(value);
-        return *this;
-    }
-    JsonText& True() {
-        Element();
-        text += "true";
-        return *this;
-    }
-    JsonText& String(const std::string& value) {
-        Element();
-        Quoted(value);
-        return *this;
-    }
-    // An array of numbers: of a braced list, or of any container of them.
-    template <typename Values>
-    JsonText& Numbers(const Values& values) {
-        Open('[');
-        for (double value : values) {
-            Number(value);
-        }
-        return Close();
-    }
-    JsonText& Numbers(std::initializer_list<double> values) {
-        return Numbers<std::initializer_list<double>>(values);
-    }
-    // Text written as it stands: the start of a value after its key, or what goes on with one
-    // begun so.
-    JsonText& Raw(const std::string& value) {
-        afterKey = false;
-        text += value;
-        return *this;
-    }
-    // The text so far, which then starts again empty.
-    std::string Take() { return std::move(text); }
-
-  private:
-    struct Level {
-        char closing;
-        bool empty;
-    };
-
-    // What comes before a member or element: a comma after another, and a new line.
-    void Element() {
-        if (afterKey) {
-            afterKey = false;
-            return;
-        }
-        if (levels.empty()) {
-            return;
-        }
-        if (!levels.back().empty) {
-            text += ',';
-        }
-        levels.back().empty = false;
-        NewLine();
-    }
-    void NewLine() {
-        if (pretty) {
-            text += '\n';
-            text.append(2 * levels.size(), ' ');
-        }
-    }
-    void Quoted(const std::string& value) {
-        text += '"';
-        for (unsigned char c : value) {
-            if (c == '"' || c == '\\') {
-                text += '\\';
-                text += char(c);
-            } else if (c < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                text += escaped;
-            } else {
-                text += char(c);
-            }
-        }
-        text += '"';
-    }
-
-    bool pretty;
-    bool afterKey = false;
-    std::vector<Level> levels;
-    std::string text;
-};
-
-class BufferWriter;
 
 void NumbersRecord(const char* key, const std::vector<std::pair<std::string, double>>& numbers,
                    JsonText* json) {
@@ -490,60 +369,6 @@ bool Animated(const Rig& rig) {
     }
     return false;
 }
-
-// Writes bytes to a file as they are, or as base64 in groups of three, what is left of a
-// group carried to the next call.
-class BufferWriter {
-  public:
-    BufferWriter(FILE* file, bool base64) : file(file), base64(base64) {}
-
-    void Write(const void* data, size_t count) {
-        const unsigned char* bytes = static_cast<const unsigned char*>(data);
-        if (!base64) {
-            std::fwrite(bytes, 1, count, file);
-            return;
-        }
-        for (size_t k = 0; k < count; ++k) {
-            group[grouped++] = bytes[k];
-            if (grouped == 3) {
-                Encode();
-            }
-        }
-    }
-    // The last group, padded with "=", and what waits to be written.
-    void Finish() {
-        if (grouped > 0) {
-            Encode();
-        }
-        std::fwrite(text, 1, used, file);
-        used = 0;
-    }
-
-  private:
-    void Encode() {
-        static const char digits[] =
-            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        for (int k = grouped; k < 3; ++k) {
-            group[k] = 0;
-        }
-        uint32_t bits = uint32_t(group[0]) << 16 | uint32_t(group[1]) << 8 | group[2];
-        for (int k = 0; k < 4; ++k) {
-            text[used++] = k <= grouped ? digits[bits >> (18 - 6 * k) & 63] : '=';
-        }
-        grouped = 0;
-        if (used == sizeof text) {
-            std::fwrite(text, 1, used, file);
-            used = 0;
-        }
-    }
-
-    FILE* file;
-    bool base64;
-    unsigned char group[3] = {};
-    int grouped = 0;
-    char text[4096];  // a multiple of 4
-    size_t used = 0;
-};
 
 void BufferLayout::Write(BufferWriter* buffer) const {
     for (const ViewRecord& view : views) {

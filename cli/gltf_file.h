@@ -6,8 +6,8 @@
 
 #include <string>
 
+#include "cli/node_transform.h"
 #include "files/save_result.h"
-#include "viewing/node_transform.h"
 
 struct MeshScene;
 struct Rig;

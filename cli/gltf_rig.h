@@ -8,8 +8,8 @@
 #include <tuple>
 #include <vector>
 
+#include "cli/node_transform.h"
 #include "drawing/figure_mesh.h"
-#include "viewing/node_transform.h"
 
 // One material's triangles of a mesh, as the first frame has them; where they change shape
 // from frame to frame (the body's strips, bent by the curve controls), each later frame's

@@ -455,7 +455,7 @@ const VideoKind kVideoKinds[] = {
 };
 
 // MP4 and WebM: each picture turned into 4:2:0 YUV and encoded as it comes.
-class StreamedVideo : public VideoFile {
+class StreamedVideo : public VideoEncoding {
   public:
     StreamedVideo(int width, int height) : width(width), height(height) {}
 
@@ -561,7 +561,7 @@ constexpr int kPushed = AV_BUFFERSRC_FLAG_PUSH | AV_BUFFERSRC_FLAG_KEEP_REF;
 // A GIF: one palette made from every frame, so the figure's colours are not dithered away.
 // The palette exists only once the last frame is in, so the frames are kept until then,
 // each compressed, and encoded at the end through the palette.
-class GifVideo : public VideoFile {
+class GifVideo : public VideoEncoding {
   public:
     GifVideo(int width, int height) : width(width), height(height) {}
 
@@ -735,8 +735,8 @@ std::unique_ptr<VideoPictures> MakePictures(VideoFormat format, int width, int h
     return std::make_unique<ConvertedPictures>(format, width, height);
 }
 
-std::unique_ptr<VideoFile> MakeVideo(VideoFormat format, int width, int height, int fps,
-                                     std::string* error) {
+std::unique_ptr<VideoEncoding> MakeVideo(VideoFormat format, int width, int height, int fps,
+                                         std::string* error) {
     // The library's own messages stay quiet, their last error kept for the reason of a step
     // that fails: what fails is said with the file's name.
     av_log_set_callback(KeepLastError);

@@ -12,6 +12,7 @@
 #include "drawing/ray_file.h"
 #include "files/replace_file.h"
 #include "model/pencil_drawing.h"
+#include "pencil_render/mesh_scene.h"
 #include "viewing/view_frame.h"
 
 std::unique_ptr<FrameRenderer> FrameRenderer::Create(int width, int height, RenderMode renderMode,
@@ -122,39 +123,6 @@ SaveResult FrameRenderer::WriteRay(const FramePose& pose, const std::string& pat
         DrawPencilFigure(pose.controls);
     }
     return Said("ray file", path, ray.Finish());
-}
-
-MeshScene MeshSceneOf(const FramePose& pose, const std::string& path, double scale, int width,
-                      int height, FigureMesh* mesh) {
-    *mesh = MeshOfPencilFigure(pose.controls, MeshFilePlacement(path, scale), NamesGltf(path));
-    OrbitCamera camera;
-    PlaceCamera(pose.camera, &camera);
-    MeshScene scene;
-    scene.mesh = mesh;
-    scene.scale = scale;
-    scene.view = camera.ViewTransformToShow();
-    scene.aspect = double(width) / height;
-    auto numbers = [](const CameraPlacement& c) {
-        std::vector<std::pair<std::string, double>> named;
-        CameraNumbers n = NumbersOf(c);
-        for (size_t k = 0; k < kCameraNumberCount; ++k) {
-            named.emplace_back(kCameraNumbers[k].name, n[k]);
-        }
-        return named;
-    };
-    // The camera the file holds is the one it was seen from: where the pose's cannot be used,
-    // the start-up camera stands in, and the pose's numbers are kept beside it.
-    if (camera.CanShowItsView()) {
-        scene.camera = numbers(pose.camera);
-    } else {
-        scene.camera = numbers(StartUpPose().camera);
-        scene.cameraAskedFor = numbers(pose.camera);
-    }
-    auto controls = PencilControls();
-    for (int k = 0; k < PencilControlCount; ++k) {
-        scene.controls.emplace_back(controls[k].name, pose.controls[k]);
-    }
-    return scene;
 }
 
 SaveResult FrameRenderer::WriteMesh(const FramePose& pose, const std::string& path) {

@@ -11,15 +11,7 @@
 #include "pencil_render/offscreen_context.h"
 #include "viewing/view_frame.h"
 
-struct MeshScene;
 struct SaveResult;
-class FigureMesh;
-
-// The scene of pose's mesh, for a file of that name: the mesh, placed and scaled as the
-// file takes it, its camera at the aspect of pictures width by height, and its record of
-// the camera and the controls.
-MeshScene MeshSceneOf(const FramePose& pose, const std::string& path, double scale, int width,
-                      int height, FigureMesh* mesh);
 
 // The files of one frame; an empty name is a file not asked for.
 struct FrameFiles {

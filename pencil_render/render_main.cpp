@@ -22,7 +22,9 @@
 #include "files/replace_file.h"
 #include "pencil_render/frame_renderer.h"
 #include "pencil_render/frame_workers.h"
+#include "pencil_render/mesh_scene.h"
 #include "pencil_render/render_options.h"
+#include "pencil_render/video_loader.h"
 #include "viewing/orbit_camera.h"
 
 namespace {
@@ -161,7 +163,7 @@ class VideoSink {
   private:
     const RenderCommand& options;
     const VideoEncoders& encoders;
-    std::unique_ptr<VideoFile> video;
+    std::unique_ptr<VideoEncoding> video;
     bool said = false;  // why the video could not be made
 };
 

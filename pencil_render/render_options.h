@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cli/option_table.h"
-#include "cli/video_file.h"
+#include "cli/video_limits.h"
 #include "drawing/draw_modes.h"
 #include "pencil_render/frame_sequence.h"
 #include "viewing/view_projection.h"
@@ -57,6 +57,21 @@ struct RenderCommand {
     // A mesh alone needs no GL.
     bool NeedsGL() const { return !picturePath.empty() || !rayPath.empty(); }
 };
+
+// An output's name, or pattern, with what names it (-o, --ray, --mesh, and "--mesh's" for
+// an OBJ's library), and whether it names one file of the whole sequence, as a video and an
+// animated mesh do, rather than a file a frame.
+struct OutputPattern {
+    std::string what;
+    std::string pattern;
+    bool whole = false;
+};
+
+// The outputs the command names.
+std::vector<OutputPattern> OutputsAskedFor(const RenderCommand& o);
+
+// The section of the manual that the sequences' options are listed in.
+constexpr char kSequencesSection[] = "SEQUENCES";
 
 // pencil-render's options, reading into command.
 std::vector<Option> RenderOptionTable(RenderCommand* command);

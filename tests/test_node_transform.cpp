@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "viewing/node_transform.h"
+#include "cli/node_transform.h"
 
 namespace {
 

@@ -35,7 +35,7 @@ std::string MadeOrThrown(VideoFormat format, int width, int height, int fps, int
         return "no module";
     }
     std::string error;
-    std::unique_ptr<VideoFile> video = encoders->video(format, width, height, fps, &error);
+    std::unique_ptr<VideoEncoding> video = encoders->video(format, width, height, fps, &error);
     if (!video) {
         return "made: " + error;
     }
@@ -91,7 +91,7 @@ TEST(VideoModule, EachWayToFailSaysWhyAndHoldsNothing) {
     for (const auto& f : formats) {
         for (size_t bytes : {f.frame - 1, f.frame + 1}) {
             std::string error;
-            std::unique_ptr<VideoFile> video = encoders->video(f.format, 5, 3, 24, &error);
+            std::unique_ptr<VideoEncoding> video = encoders->video(f.format, 5, 3, 24, &error);
             ASSERT_TRUE(video) << error;
             EXPECT_FALSE(video->Add(std::vector<unsigned char>(bytes), &error));
             EXPECT_EQ(error, "a picture of " + std::to_string(bytes) +

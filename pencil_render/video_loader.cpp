@@ -1,5 +1,7 @@
 // Loading the video module from beside the program, or from the project's own folder of
 // libraries where the program is installed.
+#include "pencil_render/video_loader.h"
+
 #include <dlfcn.h>
 #include <limits.h>
 #include <unistd.h>

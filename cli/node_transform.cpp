@@ -1,7 +1,7 @@
 // Taking a placement apart into scale, rotation and translation, by one-sided Jacobi
 // rotations where it shears: they keep the accuracy of a figure's tiny and huge scales side
 // by side, which squaring the matrix (its eigenvalues) would lose.
-#include "viewing/node_transform.h"
+#include "cli/node_transform.h"
 
 #include <cmath>
 

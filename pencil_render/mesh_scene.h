@@ -1,0 +1,16 @@
+// A frame's pose as a mesh file holds it: the figure's mesh placed for the file, its camera
+// and its record of the camera and the controls. It needs no GL context.
+#pragma once
+
+#include <string>
+
+#include "pencil_render/frame_sequence.h"
+
+struct MeshScene;
+class FigureMesh;
+
+// The scene of pose's mesh, for a file of that name: the mesh, placed and scaled as the
+// file takes it, its camera at the aspect of pictures width by height, and its record of
+// the camera and the controls.
+MeshScene MeshSceneOf(const FramePose& pose, const std::string& path, double scale, int width,
+                      int height, FigureMesh* mesh);
