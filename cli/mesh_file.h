@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/gltf_rig.h"
+#include "cli/mesh_limits.h"
 #include "files/save_result.h"
 #include "model/pencil_main.h"
 #include "viewing/orbit_camera.h"
@@ -19,15 +20,6 @@ class FigureMesh;
 // floats a vector with nothing between them, and little-endian, as glTF and STL take them.
 static_assert(sizeof(Vector3) == 3 * sizeof(float), "a Vector3 is three packed floats");
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the files' numbers are little-endian");
-
-// How much a mesh may be scaled: past these a float's seven digits no longer hold the
-// figure's smallest parts apart, or its largest numbers within the formats' own.
-constexpr double kMinMeshScale = 0.000001;
-constexpr double kMaxMeshScale = 1000000;
-
-// How tall the start-up figure stands at a scale of 1, from the floor's top to the top of
-// its eraser, in the scene's units.
-constexpr double kFigureHeight = 5.97;
 
 // The frame a mesh file's figure is placed in, scaled by scale: glTF's and OBJ's are the
 // scene's own, +y up; an STL stands as slicers stand it, +z up, the floor's top at z = 0 and

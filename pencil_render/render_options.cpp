@@ -6,7 +6,7 @@
 
 #include "cli/command_line.h"
 #include "cli/cores.h"
-#include "cli/mesh_file.h"
+#include "cli/mesh_limits.h"
 #include "cli/output_kinds.h"
 #include "pencil_render/frame_sequence.h"
 #include "pencil_render/frame_workers.h"
