@@ -12,8 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/mesh_file.h"
+#include "cli/video_limits.h"
 #include "drawing/draw_settings.h"
+#include "drawing/figure_mesh.h"
+#include "files/save_result.h"
 #include "pencil_render/frame_renderer.h"
+#include "pencil_render/mesh_scene.h"
 #include "tests/test_files.h"
 
 namespace {
@@ -84,7 +89,8 @@ namespace {
 // depend on the size.
 constexpr int kWidth = 64, kHeight = 48;
 
-enum class Output { Picture, Ray, Mesh };
+// A frame's picture, ray file or mesh, or the animated mesh of a sequence of two frames.
+enum class Output { Picture, Ray, Mesh, AnimatedMesh };
 
 struct Kind {
     const char* name;  // the ending of the file
@@ -100,6 +106,20 @@ FrameFiles FilesNamed(Output output, const std::string& path) {
     return files;
 }
 
+// Draws pose and writes it as the kind's file; an animated mesh holds pose and one more.
+SaveResult Written(FrameRenderer* renderer, Output output, const FramePose& pose,
+                   const std::string& path) {
+    if (output != Output::AnimatedMesh) {
+        return renderer->Render(pose, FilesNamed(output, path));
+    }
+    MeshAnimation animation(kDefaultFramesPerSecond);
+    for (const FramePose& frame : {pose, AnimationPose(pose.camera, 0.3)}) {
+        FigureMesh mesh;
+        animation.AddFrame(MeshSceneOf(frame, path, 1, kWidth, kHeight, &mesh));
+    }
+    return animation.Write(path);
+}
+
 GLint ModelviewDepth() {
     GLint depth = 0;
     glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
@@ -112,7 +132,7 @@ TEST_P(FailedAllocations, FailAFrameAloneAndLeaveNothingOpen) {
     // Thousands of saves, each synced: in a folder in memory.
     UseTestFolder(MEMORY_TEST_FILES);
     const Kind& kind = GetParam();
-    bool withGL = kind.output != Output::Mesh;
+    bool withGL = kind.output == Output::Picture || kind.output == Output::Ray;
     std::string error;
     std::unique_ptr<FrameRenderer> renderer =
         FrameRenderer::Create(kWidth, kHeight, RenderMode::Normal, kind.quality, 0, withGL, &error);
@@ -125,12 +145,12 @@ TEST_P(FailedAllocations, FailAFrameAloneAndLeaveNothingOpen) {
 
     // The next frame as a run that never failed writes it, and the failing frame drawn once
     // whole, which also makes the driver compile what it needs before any allocation fails.
-    ASSERT_TRUE(renderer->Render(next, FilesNamed(kind.output, after)));
-    ASSERT_TRUE(renderer->Render(failing, FilesNamed(kind.output, failed)));
+    ASSERT_TRUE(Written(renderer.get(), kind.output, next, after));
+    ASSERT_TRUE(Written(renderer.get(), kind.output, failing, failed));
     const std::string expected = ReadWholeFile(after);
     GLint depth = withGL ? ModelviewDepth() : 0;
     allocationsMade = 0;
-    ASSERT_TRUE(renderer->Render(failing, FilesNamed(kind.output, failed)));
+    ASSERT_TRUE(Written(renderer.get(), kind.output, failing, failed));
     long allocations = allocationsMade;
     ASSERT_GT(allocations, 100);
 
@@ -161,7 +181,7 @@ TEST_P(FailedAllocations, FailAFrameAloneAndLeaveNothingOpen) {
         // The failure either comes out as bad_alloc, or a writer that met it says it failed.
         bool rendered = true;
         try {
-            rendered = bool(renderer->Render(failing, FilesNamed(kind.output, failed)));
+            rendered = bool(Written(renderer.get(), kind.output, failing, failed));
         } catch (const std::bad_alloc&) {
             rendered = false;
         }
@@ -183,7 +203,7 @@ TEST_P(FailedAllocations, FailAFrameAloneAndLeaveNothingOpen) {
         // The next frame, every so often: each such check draws a whole frame.
         if (n % (stride * 37) == 0 || n + stride >= allocations) {
             std::remove(after.c_str());
-            ASSERT_TRUE(renderer->Render(next, FilesNamed(kind.output, after)));
+            ASSERT_TRUE(Written(renderer.get(), kind.output, next, after));
             ASSERT_TRUE(ReadWholeFile(after) == expected) << "the next frame differs";
             ++checked;
         }
@@ -207,6 +227,7 @@ INSTANTIATE_TEST_SUITE_P(EachOutputAtPoorAndHigh, FailedAllocations,
                                          Kind{"gltf", Output::Mesh, QualityLevel::Poor},
                                          Kind{"obj", Output::Mesh, QualityLevel::Poor},
                                          Kind{"stl", Output::Mesh, QualityLevel::Poor},
+                                         Kind{"glb", Output::AnimatedMesh, QualityLevel::Poor},
                                          Kind{"png", Output::Picture, QualityLevel::High},
                                          Kind{"ray", Output::Ray, QualityLevel::High},
                                          Kind{"glb", Output::Mesh, QualityLevel::High},
@@ -214,7 +235,8 @@ INSTANTIATE_TEST_SUITE_P(EachOutputAtPoorAndHigh, FailedAllocations,
                                          Kind{"obj", Output::Mesh, QualityLevel::High},
                                          Kind{"stl", Output::Mesh, QualityLevel::High}),
                          [](const testing::TestParamInfo<Kind>& info) {
-                             return std::string(info.param.name) +
+                             bool animated = info.param.output == Output::AnimatedMesh;
+                             return std::string(animated ? "animated_" : "") + info.param.name +
                                     (info.param.quality == QualityLevel::High ? "_High" : "_Poor");
                          });
 

@@ -1,10 +1,12 @@
 // pencil-render's parts that need no GL: its options, the poses of a sequence, frame names
 // and the PNG writer, read back by real image readers.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -447,6 +449,60 @@ TEST(FrameWorkers, NoMoreDrawThanTheMemoryHolds) {
 }
 
 // What a video's encoding takes, by its format and its picture's size (an MP4's grown even).
+TEST(FrameWorkers, ACollectingRunHoldsTwoPicturesAProcessAndHandsThemOverInOrder) {
+    // Frame 0 is slow and the others quick, so that the processes drawing race ahead of it
+    // as far as they are let; frame 7's first process dies. Each process says on a pipe
+    // which frame it begins.
+    constexpr int kJobs = 3, kFrames = 24, kDying = 7;
+    const int window = kWaitingPicturesPerProcess * kJobs;
+    int begun[2];
+    ASSERT_EQ(pipe(begun), 0);
+    std::string died = TestFilePath("worker-died");
+    std::remove(died.c_str());
+    StartDrawing start = [&]() -> FrameDrawer {
+        return [&](int frame, std::vector<unsigned char>* pixels) {
+            int32_t said = frame;
+            if (write(begun[1], &said, sizeof said) != ssize_t(sizeof said)) {
+                _exit(4);
+            }
+            if (frame == kDying && access(died.c_str(), F_OK) != 0) {
+                std::fclose(std::fopen(died.c_str(), "w"));
+                _exit(3);
+            }
+            usleep(frame == 0 ? 300000 : 1000 * (frame % 3));
+            pixels->assign(12, (unsigned char)frame);
+            return FrameResult{FrameOutcome::Written};
+        };
+    };
+    std::vector<int> frames(kFrames), taken;
+    for (int k = 0; k < kFrames; ++k) {
+        frames[k] = k;
+    }
+    int furthest = -1, furthestAtFirst = -1;
+    FrameSink sink = [&](int frame, const std::vector<unsigned char>& pixels) {
+        // Every frame begun so far has been said: each is said before it is drawn.
+        int32_t said;
+        while (poll(std::array{pollfd{begun[0], POLLIN, 0}}.data(), 1, 0) > 0 &&
+               read(begun[0], &said, sizeof said) == ssize_t(sizeof said)) {
+            furthest = std::max(furthest, int(said));
+        }
+        EXPECT_LE(furthest, frame + window - 1) << "when frame " << frame << " was taken";
+        if (frame == 0) {
+            furthestAtFirst = furthest;
+        }
+        EXPECT_EQ(pixels, std::vector<unsigned char>(12, (unsigned char)frame));
+        taken.push_back(frame);
+        return true;
+    };
+    EXPECT_TRUE(DrawFramesInProcesses(frames, kJobs, start, sink));
+    close(begun[0]);
+    close(begun[1]);
+    EXPECT_EQ(taken, frames);
+    // While frame 0 was drawn, the others went as far as the window lets them, and no further.
+    EXPECT_EQ(furthestAtFirst, window - 1);
+    EXPECT_EQ(access(died.c_str(), F_OK), 0) << "a process died and its frame was drawn again";
+}
+
 TEST(VideoMemory, AnEncodingTakesAFixedPartAndSoMuchAPixel) {
     const size_t MB = size_t(1) << 20;
     EXPECT_EQ(VideoEncodingBytes(VideoFormat::Mp4, 1, 1), 128 * MB + 16 * 2 * 2);

@@ -108,6 +108,29 @@ std::vector<std::string> Sweep(std::vector<std::string> more) {
     return more;
 }
 
+TEST(RenderVideos, NoRunButAVideosLoadsFfmpegsLibraries) {
+    // The dynamic loader names each library it loads, those a module brings among them.
+    std::string folder = Folder("loads");
+    struct Case {
+        std::vector<std::string> args;
+        bool loads;
+    };
+    const Case cases[] = {
+        {{"-o", folder + "/a.png", "--ray", folder + "/a.ray", "--mesh", folder + "/a.glb"}, false},
+        {Sweep({"-o", folder + "/f%d.bmp", "--mesh", folder + "/f%d.obj", "--size", "8x8"}), false},
+        {Sweep({"--mesh", folder + "/all.gltf", "--fps", "30"}), false},
+        {{"--help"}, false},
+        {Sweep({"-o", folder + "/v.gif", "--size", "8x8"}), true},
+    };
+    setenv("LD_DEBUG", "libs", 1);
+    for (const Case& c : cases) {
+        ProgramRun run = RunPencilRender(c.args);
+        EXPECT_EQ(run.status, 0) << c.args[1];
+        EXPECT_EQ(run.errors.find("libavcodec.so") != std::string::npos, c.loads) << c.args[1];
+    }
+    unsetenv("LD_DEBUG");
+}
+
 TEST(RenderVideos, EachFormatHoldsEveryFrameAndComesBackNearTheirPictures) {
     // The model window's size.
     const int width = 340, height = 296;
