@@ -2,7 +2,9 @@
 // the sliders reach; and the pose table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "model/pencil_body.h"
 #include "model/pencil_main.h"
@@ -168,38 +170,34 @@ TEST(PencilBody, TiltedTangentTurnsAboutZCrossT) {
     EXPECT_NEAR(placement.centre.z, 1.2, 1e-6);
 }
 
-TEST(PencilPose, ValuesAtFourSettingsOfAnimation1) {
-    struct Case {
-        double a, elbow, wrist, hipY;
-    } cases[] = {{0, 43.8, -25.6, 1.06},
-                 {0.4, 44.0195556, -25.4706667, 1.0375111},
-                 {45, 68.5000005, -11.05, -1.47},
-                 {90, 93.200001, 3.5, -4}};
-    for (const Case& c : cases) {
-        std::array<double, 30> pose = PoseValues(c.a);
-        EXPECT_NEAR(pose[RElbow], c.elbow, 1e-6) << c.a;
-        EXPECT_NEAR(pose[LWristRotate], c.wrist, 1e-6) << c.a;
-        EXPECT_NEAR(pose[CurveHipY], c.hipY, 1e-6) << c.a;
-        EXPECT_EQ(pose[RArmInOut], 84.000001);
-        EXPECT_EQ(pose[RArmUpDown], 9.8);
-        EXPECT_EQ(pose[RShoulderRotate], 90);
-        EXPECT_EQ(pose[LArmInOut], 52.100001);
-        EXPECT_EQ(pose[LArmUpDown], -27.8);
-        EXPECT_EQ(pose[LShoulderRotate], -10.8);
-        EXPECT_EQ(pose[LElbow], 58.600001);
-        EXPECT_EQ(pose[LWristUp], -75.400001);
-        EXPECT_EQ(pose[LFingerCurl], 6.6);
-        EXPECT_EQ(pose[TiltAzimuth], 90);
-        EXPECT_EQ(pose[Height], 0.7);
-        EXPECT_EQ(pose[PencilWidth], 0.4);
-        EXPECT_EQ(pose[CurveArmY], 0.02);
-        EXPECT_EQ(pose[CurveTopZ], 1);
-        EXPECT_EQ(pose[CurveArmZ], 0.66);
-        EXPECT_EQ(pose[CurveHipZ], 0.33);
-        EXPECT_EQ(pose[XPosition], 0);
-        EXPECT_EQ(pose[CurveTopX], 0);
+// The pose's values themselves are pinned by the position files saved from it
+// (tests/golden/start-up.pos, animation-0.pos, animation-90.pos).
+TEST(PencilPose, ThreeControlsMoveLinearlyWithAnimation1AndTheRestHoldStill) {
+    PoseArray first = PoseValues(0), last = PoseValues(90);
+    std::vector<int> moving;
+    for (int k = 0; k < Animation1; ++k) {
+        if (first[k] != last[k]) {
+            moving.push_back(k);
+        }
     }
-    EXPECT_EQ(PoseValues(90)[CurveHipY], 1.06 - 90 * 0.011111111111111112 * 5.0600000000000005);
+    EXPECT_EQ(moving, (std::vector<int>{RElbow, LWristRotate, CurveHipY}));
+    // Beyond the slider's ends too, as a position file may set it.
+    for (double a : {0.4, 45.0, 89.9, -30.0, 1000.0}) {
+        PoseArray pose = PoseValues(a);
+        for (int k = 0; k < Animation1; ++k) {
+            EXPECT_NEAR(pose[k], first[k] + a / 90 * (last[k] - first[k]), 1e-9)
+                << "control " << k << " at " << a;
+        }
+    }
+    // A value that is no number moves the three to none, and leaves the rest as they are.
+    PoseArray lost = PoseValues(std::nan(""));
+    for (int k = 0; k < Animation1; ++k) {
+        bool moves = std::find(moving.begin(), moving.end(), k) != moving.end();
+        EXPECT_EQ(std::isnan(lost[k]), moves) << k;
+        if (!moves) {
+            EXPECT_EQ(lost[k], first[k]) << k;
+        }
+    }
 }
 
 TEST(PencilControls, TableHoldsTheFigure31Controls) {

@@ -172,6 +172,23 @@ class PositionCommandsTest : public FigureTest {
     }
 };
 
+TEST_F(PositionCommandsTest, TheCannedPoseSavesAsEveryFileSavedFromItHoldsIt) {
+    // The start-up pose, and "Animation1" at each end of its slider: each value as the
+    // modeler's position files have always held it, single-precision digits and all.
+    for (const auto& [name, animation] :
+         {std::pair{"start-up.pos", -1.0}, std::pair{"animation-0.pos", 0.0},
+          std::pair{"animation-90.pos", 90.0}}) {
+        if (animation >= 0) {
+            app->SetSliderValue(Animation1, animation);
+        }
+        Draw();
+        std::string path = TestFilePath(name);
+        ui->SavePositionsTo(path.c_str());
+        EXPECT_EQ(ReadWholeFile(path), ReadWholeFile(std::string(GOLDEN_FOLDER) + "/" + name))
+            << name;
+    }
+}
+
 TEST_F(PositionCommandsTest, SavedPoseLoadsBackWhateverAnimation1HeldBefore) {
     // A pose changed after moving "Animation1", from a turned camera.
     app->SetSliderValue(Animation1, 33.3);

@@ -16,6 +16,9 @@
 #include <set>
 #include <sstream>
 
+#include "cli/option_table.h"
+#include "pencil_render/frame_workers.h"
+#include "pencil_render/render_options.h"
 #include "tests/run_program.h"
 #include "tests/test_files.h"
 
@@ -101,28 +104,68 @@ TEST(RenderCommand, HelpReadsAsAManualPage) {
         EXPECT_NE(run.output.find(heading), std::string::npos) << heading;
     }
     EXPECT_EQ(run.output.substr(0, 17), "PENCIL-RENDER(1)\n");
-    // Option lines come from the table, with the limits the reading checks.
-    for (const char* line :
-         {"\n    --size WxH      the picture's size in pixels, at most 16384 a side (340x296,\n"
-          "                    the model window)\n",
-          "\n    --mode M        normal, flat or wireframe: the draw mode (normal)\n",
-          "\n    --mesh OUT      the posed figure as a mesh for other 3-D tools, with its\n"
-          "                    camera: .glb or .gltf (glTF 2.0), .obj (with its .mtl beside\n"
-          "                    it) or .stl\n",
-          "\n    --frames N      the frames of a sequence, N from 1 to 1000000\n",
-          "\n    --jobs N        draw frames in N processes, as many as half the memory free\n"
-          "                    holds, N from 1 to 4096 (one per core)\n",
-          "\n    --sweep-animation1 FROM:TO\n                    a sequence of the canned pose",
-          "\n    -o OUT          the picture, a .png or .bmp file; for a whole sequence, a\n"
-          "                    video: .mp4 (H.264), .webm (VP9) or .gif (looping)\n",
-          "\n    --fps N         a video's or an animated mesh's frames a second, N from 1 to\n"
-          "                    240 (24)\n",
-          "\n    --keys A.pos B.pos...\n                    a sequence through two or more",
-          "encodes them in order as they come and holds at most 2 pictures a process\n"
-          "    (and 1024 MB in all) that wait for one before them;",
-          "frame is in; it holds 2400 frames at most, and takes no --frame K.\n"}) {
-        EXPECT_NE(run.output.find(line), std::string::npos) << line;
+}
+
+// Each limit the help gives is the reading's own: the most it says is taken and one more
+// refused, the least taken and one less refused.
+TEST(RenderCommand, TheHelpGivesTheLimitsTheReadingHolds) {
+    const std::string help = RunPencilRender({"--help"}).output;
+    auto parses = [](std::vector<std::string> args) {
+        args.insert(args.begin(), "pencil-render");
+        std::vector<const char*> words;
+        for (const std::string& arg : args) {
+            words.push_back(arg.c_str());
+        }
+        RenderCommand command;
+        std::string error;
+        return ParseRenderCommand(int(words.size()) - 1, words.data() + 1, &command, &error) ==
+               ParseOutcome::Run;
+    };
+    auto sequence = [](std::vector<std::string> more) {
+        more.insert(more.begin(), {"--turntable", "-o", "f%d.png"});
+        return more;
+    };
+    auto video = [](const std::string& fps) {
+        return std::vector<std::string>{"--turntable", "--frames", "2", "-o",
+                                        "v.mp4",       "--fps",    fps};
+    };
+    struct Limit {
+        std::string said;
+        std::vector<std::vector<std::string>> taken, refused;
+    };
+    const Limit limits[] = {
+        {"at most 16384 a side",
+         {{"-o", "x.png", "--size", "16384x16384"}, {"-o", "x.png", "--size", "1x1"}},
+         {{"-o", "x.png", "--size", "16385x1"}, {"-o", "x.png", "--size", "0x1"}}},
+        {"the frames of a sequence, N from 1 to 1000000",
+         {sequence({"--frames", "1000000"}), sequence({"--frames", "1"})},
+         {sequence({"--frames", "1000001"}), sequence({"--frames", "0"})}},
+        {"holds, N from 1 to 4096",
+         {sequence({"--frames", "2", "--jobs", "4096"}),
+          sequence({"--frames", "2", "--jobs", "1"})},
+         {sequence({"--frames", "2", "--jobs", "4097"}),
+          sequence({"--frames", "2", "--jobs", "0"})}},
+        {"frames a second, N from 1 to\n                    240",
+         {video("240"), video("1")},
+         {video("241"), video("0")}},
+        {"it holds 2400 frames at most",
+         {{"--turntable", "--frames", "2400", "--mesh", "a.glb"}},
+         {{"--turntable", "--frames", "2401", "--mesh", "a.glb"}}},
+    };
+    for (const Limit& limit : limits) {
+        EXPECT_NE(help.find(limit.said), std::string::npos) << limit.said;
+        for (const auto& args : limit.taken) {
+            EXPECT_TRUE(parses(args)) << limit.said << ": " << args.back();
+        }
+        for (const auto& args : limit.refused) {
+            EXPECT_FALSE(parses(args)) << limit.said << ": " << args.back();
+        }
     }
+    // A video's run holds at most so many pictures a process, as the drawing does.
+    EXPECT_NE(help.find("holds at most " + std::to_string(kWaitingPicturesPerProcess) +
+                        " pictures a process\n    (and " +
+                        std::to_string(kWaitingPictureBytes >> 20) + " MB in all)"),
+              std::string::npos);
 }
 
 TEST(RenderCommand, BadOptionsGiveTheUsageAndStatus2) {

@@ -242,44 +242,40 @@ TEST_F(ShellTest, CloseRequestHidesBothWindowsButEscapeDoesNot) {
     EXPECT_FALSE(ui->modelWindow->shown());
 }
 
-TEST_F(ShellTest, MenuTableHasTheItemsMarksAndDividers) {
-    struct Item {
-        const char* label;
-        int flags;
-    } items[] = {
-        {"File", FL_SUBMENU},
-        {"Save Raytracer File", 0},
-        {"Save Bitmap File", FL_MENU_DIVIDER},
-        {"Open Position File", 0},
-        {"Save Position File", FL_MENU_DIVIDER},
-        {"Exit", 0},
-        {nullptr, 0},
-        {"View", FL_SUBMENU},
-        {"Normal", FL_MENU_RADIO | FL_MENU_VALUE},
-        {"Flat Shaded", FL_MENU_RADIO},
-        {"Wireframe", FL_MENU_RADIO | FL_MENU_DIVIDER},
-        {"High Quality", FL_MENU_RADIO},
-        {"Medium Quality", FL_MENU_RADIO | FL_MENU_VALUE},
-        {"Low Quality", FL_MENU_RADIO},
-        {"Poor Quality", FL_MENU_RADIO},
-        {nullptr, 0},
-        {"Animate", FL_SUBMENU},
-        {"Enable", FL_MENU_TOGGLE},
-        {nullptr, 0},
-        {nullptr, 0},
-    };
-    EXPECT_EQ(ui->menuBar->menu(), MainMenuItems);
-    for (int i = 0; i < 20; ++i) {
-        const Fl_Menu_Item& item = MainMenuItems[i];
-        if (items[i].label) {
-            EXPECT_STREQ(item.label(), items[i].label);
-            EXPECT_EQ(item.labelsize(), 14);
-            EXPECT_EQ(item.shortcut(), 0);
-        } else {
-            EXPECT_EQ(item.label(), nullptr) << "entry " << i;
+// The menus as a person reads them down the bar: each menu's title, then its items in
+// order, a radio item as "( )" or "(*)" and a toggle as "[ ]" or "[x]" before its label, and a
+// divider as "---". Each item with a shortcut, or drawn at another size than the bar's text,
+// says so.
+std::string MenusAsRead(const Fl_Menu_Bar* bar) {
+    std::string read;
+    for (const Fl_Menu_Item* menu = bar->menu(); menu && menu->label(); menu = menu->next()) {
+        read += std::string(menu->label()) + ":";
+        for (const Fl_Menu_Item* item = menu + 1; item && item->label(); item = item->next()) {
+            std::string mark = item->radio()      ? (item->value() ? "(*) " : "( ) ")
+                               : item->checkbox() ? (item->value() ? "[x] " : "[ ] ")
+                                                  : "";
+            read += " " + mark + item->label();
+            if (item->shortcut() || item->labelsize() != bar->textsize()) {
+                read += " (shortcut " + std::to_string(item->shortcut()) + ", size " +
+                        std::to_string(item->labelsize()) + ")";
+            }
+            if (item->flags & FL_MENU_DIVIDER) {
+                read += " ---";
+            }
         }
-        EXPECT_EQ(item.flags, items[i].flags) << "entry " << i;
+        read += "\n";
     }
+    return read;
+}
+
+TEST_F(ShellTest, TheMenusReadAsTheirItemsMarksAndDividers) {
+    EXPECT_EQ(ui->menuBar->textsize(), 14);
+    EXPECT_EQ(MenusAsRead(ui->menuBar),
+              "File: Save Raytracer File Save Bitmap File --- Open Position File Save Position "
+              "File --- Exit\n"
+              "View: (*) Normal ( ) Flat Shaded ( ) Wireframe --- ( ) High Quality (*) Medium "
+              "Quality ( ) Low Quality ( ) Poor Quality\n"
+              "Animate: [ ] Enable\n");
 }
 
 // The menu bar's item at a path of labels, as a person finds it.

@@ -122,29 +122,39 @@ TEST(TraceCommandLine, TakesEachLimitAndRefusesOnePast) {
     };
     TraceCommand c;
     std::string error;
-    ASSERT_EQ(parse({}, &c, &error), ParseOutcome::Run) << error;
-    EXPECT_EQ(c.trace.width, 640);
-    EXPECT_EQ(c.trace.height, 480);
-    EXPECT_EQ(c.trace.samples, 1);
-    EXPECT_EQ(c.trace.threads, 0);
-    EXPECT_FALSE(c.trace.eyeCamera);
-    EXPECT_FALSE(c.stats);
-    ASSERT_EQ(parse({"--samples", "16", "--threads=4096", "--size", "16384x16384", "--camera",
-                     "eye", "--stats"},
-                    &c, &error),
-              ParseOutcome::Run)
-        << error;
-    EXPECT_EQ(c.trace.samples, 16);
-    EXPECT_EQ(c.trace.threads, 4096);
-    EXPECT_EQ(c.trace.width, 16384);
-    EXPECT_EQ(c.trace.height, 16384);
-    EXPECT_TRUE(c.trace.eyeCamera);
-    EXPECT_TRUE(c.stats);
-    ASSERT_EQ(parse({"--samples=1", "--threads", "1", "--size", "1x1"}, &c, &error),
-              ParseOutcome::Run);
-    EXPECT_EQ(c.trace.samples, 1);
-    EXPECT_EQ(c.trace.threads, 1);
-    EXPECT_EQ(c.trace.width, 1);
+    // The defaults, every limit at its most, and at its least.
+    const struct {
+        std::vector<const char*> args;
+        int width, height, samples, threads;
+        bool eye, stats;
+    } taken[] = {
+        {{}, 640, 480, 1, 0, false, false},
+        {{"--samples", "16", "--threads=4096", "--size", "16384x16384", "--camera", "eye",
+          "--stats"},
+         16384,
+         16384,
+         16,
+         4096,
+         true,
+         true},
+        {{"--samples=1", "--threads", "1", "--size", "1x1", "--camera=file"},
+         1,
+         1,
+         1,
+         1,
+         false,
+         false},
+    };
+    for (const auto& t : taken) {
+        c = TraceCommand();
+        ASSERT_EQ(parse(t.args, &c, &error), ParseOutcome::Run) << error;
+        EXPECT_EQ(c.trace.width, t.width);
+        EXPECT_EQ(c.trace.height, t.height);
+        EXPECT_EQ(c.trace.samples, t.samples);
+        EXPECT_EQ(c.trace.threads, t.threads);
+        EXPECT_EQ(c.trace.eyeCamera, t.eye);
+        EXPECT_EQ(c.stats, t.stats);
+    }
 
     const std::pair<std::vector<const char*>, std::string> refused[] = {
         {{"--samples", "17"}, "bad value for --samples: \"17\", expected N from 1 to 16"},

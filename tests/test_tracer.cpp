@@ -463,59 +463,44 @@ TEST(Tracer, SamplesLieInAGridAcrossAndDown) {
 }
 
 TEST(Tracer, TheEyeCameraSeesOnlyBetweenTheWindowsNearAndFarPlanes) {
-    const struct {
-        const char* at;  // a small sphere straight ahead
-        bool seenByEye;
-    } cases[] = {{"0,0,-0.6", false}, {"0,0,-1.5", true}, {"0,0,-99", true}, {"0,0,-101", false}};
-    for (const auto& c : cases) {
-        Scene scene = Parsed(std::string("translate(") + c.at +
-                                 ",scale(0.3,0.3,0.3,sphere{material={diffuse=(1,1,1);}}))",
-                             "directional_light{direction=(0,0,-1);color=(1,1,1);}");
-        scene.camera.position = {0, 0, 0};
-        scene.camera.direction = {0, 0, -1};
-        std::unique_ptr<TraceScene> traced = Traced(scene);
-        TraceOptions options;
-        options.width = options.height = 1;
-        for (bool eye : {true, false}) {
-            options.eyeCamera = eye;
-            TraceCounts counts;
-            std::vector<unsigned char> pixel =
-                TracePicture(scene, *traced, options, &counts, [](int, int) {});
-            // The file's camera sees everything ahead of it.
-            EXPECT_EQ(pixel[0] > 0, !eye || c.seenByEye) << c.at << (eye ? " eye" : " file");
-        }
-    }
-}
-
-TEST(Tracer, TheEyeCameraClipsAtTheNearAndFarPlanesAsTheWindowDoes) {
-    // A wall across the whole view a hair inside and a hair outside each plane, at 1 and 100
-    // units: the window clips by the planes, so that the corners of the picture, whose rays
-    // run longer to the wall, are clipped with its middle.
+    // A small sphere straight ahead, seen by the middle of one pixel; and a wall across the
+    // whole view a hair inside and a hair outside each plane, at 1 and 100 units, seen by
+    // 3 x 3 pixels: the window clips by the planes, so that the corners of the picture, whose
+    // rays run longer to the wall, are clipped with its middle. The file's camera sees
+    // everything ahead of it.
+    auto sphere = [](double depth) {
+        return "translate(0,0,-" + std::to_string(depth) +
+               ",scale(0.3,0.3,0.3,sphere{material={diffuse=(1,1,1);}}))";
+    };
+    auto wall = [](double depth) {
+        std::string z = "-" + std::to_string(depth);
+        return "polymesh{points=((-1000,-1000," + z + "),(1000,-1000," + z + "),(1000,1000," + z +
+               "),(-1000,1000," + z + "));faces=((0,1,2),(0,2,3));material={diffuse=(1,1,1);}}";
+    };
     const double hair = 1e-4;
     const struct {
-        double depth;
+        std::string object;
+        int side;
         bool seenByEye;
-    } walls[] = {{1 - hair, false}, {1 + hair, true}, {100 - hair, true}, {100 + hair, false}};
-    for (const auto& wall : walls) {
-        std::string z = "-" + std::to_string(wall.depth);
-        Scene scene = Parsed("polymesh{points=((-1000,-1000," + z + "),(1000,-1000," + z +
-                                 "),(1000,1000," + z + "),(-1000,1000," + z +
-                                 "));faces=((0,1,2),(0,2,3));material={diffuse=(1,1,1);}}",
-                             "directional_light{direction=(0,0,-1);color=(1,1,1);}");
+    } cases[] = {{sphere(0.6), 1, false},     {sphere(1.5), 1, true},
+                 {sphere(99), 1, true},       {sphere(101), 1, false},
+                 {wall(1 - hair), 3, false},  {wall(1 + hair), 3, true},
+                 {wall(100 - hair), 3, true}, {wall(100 + hair), 3, false}};
+    for (const auto& c : cases) {
+        Scene scene = Parsed(c.object, "directional_light{direction=(0,0,-1);color=(1,1,1);}");
         scene.camera.position = {0, 0, 0};
         scene.camera.direction = {0, 0, -1};
         std::unique_ptr<TraceScene> traced = Traced(scene);
         TraceOptions options;
-        options.width = options.height = 3;
+        options.width = options.height = c.side;
         for (bool eye : {true, false}) {
             options.eyeCamera = eye;
             TraceCounts counts;
             std::vector<unsigned char> pixels =
                 TracePicture(scene, *traced, options, &counts, [](int, int) {});
-            for (size_t p = 0; p < 9; ++p) {
-                // The file's camera sees everything ahead of it.
-                EXPECT_EQ(pixels[3 * p] > 0, !eye || wall.seenByEye)
-                    << "a wall at " << z << (eye ? ", eye" : ", file") << ", pixel " << p;
+            for (int p = 0; p < c.side * c.side; ++p) {
+                EXPECT_EQ(pixels[3 * p] > 0, !eye || c.seenByEye)
+                    << c.object << (eye ? ", eye" : ", file") << ", pixel " << p;
             }
         }
     }
