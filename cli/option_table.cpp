@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <set>
+#include <sstream>
 
 #include "cli/command_line.h"
 #include "cli/output_kinds.h"
@@ -251,6 +252,68 @@ std::string OptionHelp(const std::vector<Option>& options, const std::string& se
         text += "\n";
     }
     return text;
+}
+
+namespace {
+
+// A form's words as it may be broken between them: never within brackets.
+std::vector<std::string> FormWords(const std::string& form) {
+    std::vector<std::string> words(1);
+    int depth = 0;
+    for (char c : form) {
+        if (c == ' ' && depth == 0) {
+            if (!words.back().empty()) {
+                words.emplace_back();
+            }
+            continue;
+        }
+        depth += c == '[' ? 1 : c == ']' ? -1 : 0;
+        words.back() += c;
+    }
+    if (words.back().empty()) {
+        words.pop_back();
+    }
+    return words;
+}
+
+}  // namespace
+
+std::string SynopsisOf(const std::string& usage) {
+    const std::string first = "usage: ";
+    // The forms, each with its continuations joined, and the note.
+    std::vector<std::string> forms;
+    std::string note, line;
+    std::istringstream lines(usage);
+    while (std::getline(lines, line)) {
+        bool opens = line.compare(0, first.size(), first) == 0;
+        size_t at = opens ? first.size() : line.find_first_not_of(' ');
+        if (at == std::string::npos) {
+            continue;
+        }
+        if (line[at] == '(') {
+            note = line.substr(at);
+        } else if (opens || at == first.size() || forms.empty()) {
+            forms.push_back(line.substr(at));
+        } else {
+            forms.back() += " " + line.substr(at);
+        }
+    }
+    std::string synopsis;
+    for (const std::string& form : forms) {
+        std::string row = std::string(kHelpIndent, ' ');
+        for (const std::string& word : FormWords(form)) {
+            bool starts = row.size() == kHelpIndent;
+            if (!starts && row.size() + 1 + word.size() > kHelpWidth) {
+                synopsis += row + "\n";
+                // A form goes on at twice the indent, as manual pages lay out theirs.
+                row = std::string(2 * kHelpIndent, ' ') + word;
+            } else {
+                row += (starts ? "" : " ") + word;
+            }
+        }
+        synopsis += row + "\n";
+    }
+    return note.empty() ? synopsis : synopsis + "\n" + std::string(kHelpIndent, ' ') + note + "\n";
 }
 
 std::string FilledHelp(const std::string& prose) {

@@ -84,6 +84,11 @@ ParseOutcome ReadOptions(int argc, const char* const* argv, const std::vector<Op
 // does, from the 21st column on.
 std::string OptionHelp(const std::vector<Option>& options, const std::string& section);
 
+// The forms of a usage ("usage: prog ...", each further form and its continuations
+// indented under the first) as a manual's SYNOPSIS shows them: each form at four spaces, its
+// continuations at eight, and a closing note in parentheses a paragraph of its own.
+std::string SynopsisOf(const std::string& usage);
+
 // A section's prose as --help shows it: each paragraph (lines up to a blank one) filled to
 // the help's width at its indent, the paragraphs a blank line apart.
 std::string FilledHelp(const std::string& prose);

@@ -45,22 +45,8 @@ NAME
     and frame sequences, with no window and no display)") +
            R"(
 SYNOPSIS
-    pencil-render [POSE.pos] [-o OUT.png|OUT.bmp] [--ray OUT.ray]
-        [--mesh OUT.glb] [options]
-    pencil-render --from A.pos --to B.pos --frames N
-        [-o|--ray|--mesh PATTERN]... [options]
-    pencil-render [POSE.pos] --sweep-animation1 FROM:TO --frames N
-        [-o|--ray|--mesh PATTERN]... [options]
-    pencil-render [POSE.pos] --turntable --frames N [-o|--ray|--mesh PATTERN]...
-        [options]
-    pencil-render --keys A.pos B.pos... --frames N [-o|--ray|--mesh PATTERN]...
-        [options]
-    pencil-render SEQUENCE -o OUT.mp4|OUT.webm|OUT.gif [--fps N] [options]
-    pencil-render SEQUENCE --mesh OUT.glb|OUT.gltf [--fps N] [options]
-    pencil-render -h|--help|--version
-
-    At least one of -o, --ray and --mesh is given.
-
+)" + SynopsisOf(RenderUsage()) +
+           R"(
 DESCRIPTION
 )" + FilledHelp(R"(Draws the pose and camera of a position file saved by the modeler (the start-up
     pose and camera when none is given) as the model window draws them, and writes the

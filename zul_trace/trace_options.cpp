@@ -72,9 +72,7 @@ NAME
     zul-trace - trace the ray files the modeler writes into pictures
 
 SYNOPSIS
-    zul-trace SCENE.ray -o OUT.png|OUT.bmp [options]
-    zul-trace -h|--help|--version
-
+)" + SynopsisOf(TraceUsage()) + R"(
 DESCRIPTION
 )" +
            FilledHelp(R"(Reads a ray file (")" + std::string(kRayFormatName) + " " +
