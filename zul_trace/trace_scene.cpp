@@ -203,6 +203,36 @@ void QuadricOccluded(const RTCOccludedFunctionNArguments* args) {
     }
 }
 
+// What an error of Embree's is, where it gave no words of its own.
+const char* EmbreeErrorName(RTCError error) {
+    switch (error) {
+        case RTC_ERROR_NONE:
+            return "no error";
+        case RTC_ERROR_INVALID_ARGUMENT:
+            return "an invalid argument";
+        case RTC_ERROR_INVALID_OPERATION:
+            return "an invalid operation";
+        case RTC_ERROR_OUT_OF_MEMORY:
+            return "out of memory";
+        case RTC_ERROR_UNSUPPORTED_CPU:
+            return "a processor it does not support";
+        case RTC_ERROR_CANCELLED:
+            return "cancelled";
+        case RTC_ERROR_UNKNOWN:
+            break;
+    }
+    return "an unknown error";
+}
+
+// Keeps the first error a device says, in its words where it gives them, for the build to
+// give.
+void NoteEmbreeError(void* said, RTCError error, const char* words) {
+    std::string& first = *static_cast<std::string*>(said);
+    if (first.empty()) {
+        first = words && *words ? words : EmbreeErrorName(error);
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<TraceScene> TraceScene::Build(const Scene& source, int threads,
@@ -211,9 +241,12 @@ std::unique_ptr<TraceScene> TraceScene::Build(const Scene& source, int threads,
     std::string config = threads > 0 ? "threads=" + std::to_string(threads) : "";
     built->device = rtcNewDevice(config.c_str());
     if (!built->device) {
-        *error = "Embree could not start";
+        // A device that could not be made says why through no device at all.
+        *error =
+            std::string("Embree could not start: ") + EmbreeErrorName(rtcGetDeviceError(nullptr));
         return nullptr;
     }
+    rtcSetDeviceErrorFunction(built->device, NoteEmbreeError, &built->embreeSaid);
     built->scene = rtcNewScene(built->device);
     // Embree's fast mode lets rays through the shared edge of two triangles now and then:
     // dark specks along a box's or the floor's diagonal. Robust mode closes those cracks.
@@ -225,8 +258,9 @@ std::unique_ptr<TraceScene> TraceScene::Build(const Scene& source, int threads,
     built->AttachTriangles(vertices, indices);
     built->AttachQuadrics();
     rtcCommitScene(built->scene);
-    if (rtcGetDeviceError(built->device) != RTC_ERROR_NONE) {
-        *error = "Embree could not build the scene";
+    if (RTCError failed = rtcGetDeviceError(built->device); failed != RTC_ERROR_NONE) {
+        *error = "Embree could not build the scene: " +
+                 (built->embreeSaid.empty() ? EmbreeErrorName(failed) : built->embreeSaid);
         return nullptr;
     }
     return built;

@@ -25,10 +25,10 @@ struct TraceHit {
 
 class TraceScene {
   public:
-    // Null, with error set, if Embree cannot start. threads is Embree's own thread count for
-    // building, 0 for every core. A sphere or cone flattened in one direction is traced as
-    // the flat shape it becomes; objects with no extent, or flattened in two directions or
-    // more, and triangles of zero area, are left out.
+    // Null, with error set to what Embree said, if Embree cannot start or build it. threads is
+    // Embree's own thread count for building, 0 for every core. A sphere or cone flattened in one
+    // direction is traced as the flat shape it becomes; objects with no extent, or flattened in two
+    // directions or more, and triangles of zero area, are left out.
     static std::unique_ptr<TraceScene> Build(const Scene& scene, int threads, std::string* error);
     ~TraceScene();
     TraceScene(const TraceScene&) = delete;
@@ -79,6 +79,8 @@ class TraceScene {
 
     RTCDeviceTy* device = nullptr;
     RTCSceneTy* scene = nullptr;
+    // What Embree said of the first error its device met, which a failure then gives.
+    std::string embreeSaid;
     std::vector<int> triangleObject;
     std::vector<Quadric> quadrics;
     unsigned triangleGeometry = kNoGeometry;
