@@ -83,20 +83,21 @@ bool RigMesh::operator==(const RigMesh& other) const {
 int RigBuilder::Find(int parent, const std::string& name, int occurrence) {
     auto [at, added] = index.emplace(std::make_tuple(parent, name, occurrence), 0);
     if (added) {
-        at->second = int(gathered.size());
-        gathered.push_back({name, parent, {}, {}, {}});
+        at->second = int(tracks.size());
+        tracks.push_back({name, parent, {}, {}, {}});
     }
     return at->second;
 }
 
-RigBuilder::Slot* RigBuilder::SlotOf(Gathered* node, const std::string& name, int occurrence) {
-    for (Slot& slot : node->slots) {
-        if (slot.name == name && slot.occurrence == occurrence) {
-            return &slot;
+RigBuilder::PartTrack* RigBuilder::PartTrackOf(NodeTrack* node, const std::string& name,
+                                               int occurrence) {
+    for (PartTrack& track : node->parts) {
+        if (track.name == name && track.occurrence == occurrence) {
+            return &track;
         }
     }
-    node->slots.push_back({name, occurrence, {}, {}, {}});
-    return &node->slots.back();
+    node->parts.push_back({name, occurrence, {}, {}, {}});
+    return &node->parts.back();
 }
 
 void RigBuilder::AddFrame(const FigureMesh& mesh, const NodeTransform& cameraAt) {
@@ -109,7 +110,7 @@ void RigBuilder::AddFrame(const FigureMesh& mesh, const NodeTransform& cameraAt)
         const MeshNode& node = nodes[k];
         int parent = node.parent < 0 ? -1 : at[size_t(node.parent)];
         at[k] = Find(parent, node.name, seen[{parent, node.name}]++);
-        Gathered& into = gathered[size_t(at[k])];
+        NodeTrack& into = tracks[size_t(at[k])];
         into.present.resize(frames, false);
         into.local.resize(frames);
         // A placement past a float's range places nothing: the frame leaves the node out.
@@ -121,25 +122,25 @@ void RigBuilder::AddFrame(const FigureMesh& mesh, const NodeTransform& cameraAt)
         into.local[frame] = node.local;
         for (size_t p : node.parts) {
             const MeshPart& part = mesh.Parts()[p];
-            Slot* slot = SlotOf(&into, part.name, seenParts[{at[k], part.name}]++);
-            slot->material = part.material;
-            if (slot->shapes.empty() || !SameShape(slot->shapes.back(), part.shape)) {
-                slot->shapes.push_back(part.shape);
+            PartTrack* track = PartTrackOf(&into, part.name, seenParts[{at[k], part.name}]++);
+            track->material = part.material;
+            if (track->shapes.empty() || !SameShape(track->shapes.back(), part.shape)) {
+                track->shapes.push_back(part.shape);
             }
-            slot->shapeAt.resize(frames, -1);
-            slot->shapeAt[frame] = int(slot->shapes.size() - 1);
+            track->shapeAt.resize(frames, -1);
+            track->shapeAt[frame] = int(track->shapes.size() - 1);
         }
     }
     camera.push_back(cameraAt);
 }
 
-bool RigBuilder::PresentAt(const Gathered& node, size_t frame) {
+bool RigBuilder::PresentAt(const NodeTrack& node, size_t frame) {
     return frame < node.present.size() && node.present[frame];
 }
 
 namespace {
 
-// Whether the triangle of these corners has three corners apart in any of a slot's shapes
+// Whether the triangle of these corners has three corners apart in any of a track's shapes
 // that has the first one's vertices: one with two corners at one point in every shape shows
 // nothing, and the OBJ and STL of each frame leave it out as well.
 bool DrawnInAnyShape(const std::vector<MeshShape>& shapes, const uint32_t* corner) {
@@ -159,31 +160,31 @@ bool DrawnInAnyShape(const std::vector<MeshShape>& shapes, const uint32_t* corne
 
 }  // namespace
 
-RigMesh RigBuilder::MeshOf(const Gathered& node, bool mirrored) const {
-    // The shape of a slot at a frame, or nothing where the frame left it out or gave it
+RigMesh RigBuilder::MeshOf(const NodeTrack& node, bool mirrored) const {
+    // The shape of a track at a frame, or nothing where the frame left it out or gave it
     // other vertices than its first shape's (a part drawn as a point).
-    auto shapeAt = [&](const Slot& slot, size_t frame) -> const MeshShape* {
-        int k = frame < slot.shapeAt.size() ? slot.shapeAt[frame] : -1;
-        if (k < 0 || slot.shapes[size_t(k)].positions.size() != slot.shapes[0].positions.size()) {
+    auto shapeAt = [&](const PartTrack& track, size_t frame) -> const MeshShape* {
+        int k = frame < track.shapeAt.size() ? track.shapeAt[frame] : -1;
+        if (k < 0 || track.shapes[size_t(k)].positions.size() != track.shapes[0].positions.size()) {
             return nullptr;
         }
-        return &slot.shapes[size_t(k)];
+        return &track.shapes[size_t(k)];
     };
     bool changes = false;
-    for (const Slot& slot : node.slots) {
-        changes = changes || slot.shapes.size() > 1;
+    for (const PartTrack& track : node.parts) {
+        changes = changes || track.shapes.size() > 1;
         for (size_t f = 0; f < frames; ++f) {
-            changes = changes || (PresentAt(node, f) && !shapeAt(slot, f));
+            changes = changes || (PresentAt(node, f) && !shapeAt(track, f));
         }
     }
     RigMesh mesh;
-    mesh.name = node.slots.size() == 1 ? node.slots[0].name : node.name;
-    // One primitive a material, its slots' vertices one after another, in the order drawn.
+    mesh.name = node.parts.size() == 1 ? node.parts[0].name : node.name;
+    // One primitive a material, its parts' vertices one after another, in the order drawn.
     std::map<std::string, size_t> primitiveOf;
-    auto vertices = [&](const Slot& slot, size_t frame, std::vector<Vector3>* positions,
+    auto vertices = [&](const PartTrack& track, size_t frame, std::vector<Vector3>* positions,
                         std::vector<Vector3>* normals) {
-        const MeshShape* shape = shapeAt(slot, frame);
-        size_t count = slot.shapes[0].positions.size();
+        const MeshShape* shape = shapeAt(track, frame);
+        size_t count = track.shapes[0].positions.size();
         float x = mirrored ? -1 : 1;
         for (size_t v = 0; v < count; ++v) {
             Vector3 p = shape ? shape->positions[v] : Vector3();
@@ -192,10 +193,10 @@ RigMesh RigBuilder::MeshOf(const Gathered& node, bool mirrored) const {
             normals->push_back({x * n.x, n.y, n.z});
         }
     };
-    for (const Slot& slot : node.slots) {
-        auto [at, added] = primitiveOf.emplace(slot.material.name, mesh.primitives.size());
+    for (const PartTrack& track : node.parts) {
+        auto [at, added] = primitiveOf.emplace(track.material.name, mesh.primitives.size());
         if (added) {
-            mesh.primitives.push_back({slot.material, {}, {}, {}, {}, {}});
+            mesh.primitives.push_back({track.material, {}, {}, {}, {}, {}});
             if (changes) {
                 mesh.primitives.back().positionMoves.resize(frames - 1);
                 mesh.primitives.back().normalMoves.resize(frames - 1);
@@ -203,20 +204,20 @@ RigMesh RigBuilder::MeshOf(const Gathered& node, bool mirrored) const {
         }
         RigPrimitive& primitive = mesh.primitives[at->second];
         size_t first = primitive.positions.size();
-        const std::vector<uint32_t>& corners = slot.shapes[0].indices;
+        const std::vector<uint32_t>& corners = track.shapes[0].indices;
         for (size_t t = 0; t + 2 < corners.size(); t += 3) {
-            if (DrawnInAnyShape(slot.shapes, &corners[t])) {
+            if (DrawnInAnyShape(track.shapes, &corners[t])) {
                 // A mirror turns the way round a triangle winds: it is wound back.
                 for (int k : {0, mirrored ? 2 : 1, mirrored ? 1 : 2}) {
                     primitive.indices.push_back(uint32_t(first + corners[t + k]));
                 }
             }
         }
-        vertices(slot, 0, &primitive.positions, &primitive.normals);
+        vertices(track, 0, &primitive.positions, &primitive.normals);
         for (size_t f = 1; changes && f < frames; ++f) {
             std::vector<Vector3>& positions = primitive.positionMoves[f - 1];
             std::vector<Vector3>& normals = primitive.normalMoves[f - 1];
-            vertices(slot, f, &positions, &normals);
+            vertices(track, f, &positions, &normals);
             for (size_t v = first; v < positions.size(); ++v) {
                 positions[v] = positions[v] - primitive.positions[v];
                 normals[v] = normals[v] - primitive.normals[v];
@@ -226,7 +227,7 @@ RigMesh RigBuilder::MeshOf(const Gathered& node, bool mirrored) const {
     return mesh;
 }
 
-std::vector<NodeTransform> RigBuilder::TransformsOf(const Gathered& node, bool mirroredAbove,
+std::vector<NodeTransform> RigBuilder::TransformsOf(const NodeTrack& node, bool mirroredAbove,
                                                     bool mirrored, bool* sheared,
                                                     std::vector<NodeTransform>* inner) const {
     std::vector<NodeTransform> outer(frames);
@@ -264,13 +265,13 @@ std::vector<NodeTransform> RigBuilder::TransformsOf(const Gathered& node, bool m
 Rig RigBuilder::Finish() const {
     Rig rig;
     rig.frames = frames;
-    size_t count = gathered.size();
+    size_t count = tracks.size();
     // Whether a node draws anything, itself or below it: its children come after it.
     std::vector<bool> draws(count, false);
     for (size_t k = count; k-- > 0;) {
-        const Gathered& node = gathered[k];
-        for (const Slot& slot : node.slots) {
-            for (int shape : slot.shapeAt) {
+        const NodeTrack& node = tracks[k];
+        for (const PartTrack& track : node.parts) {
+            for (int shape : track.shapeAt) {
                 draws[k] = draws[k] || shape >= 0;
             }
         }
@@ -281,7 +282,7 @@ Rig RigBuilder::Finish() const {
     // A node that no frame places is left out, and what hangs from it.
     std::vector<bool> kept(count);
     for (size_t k = 0; k < count; ++k) {
-        const Gathered& node = gathered[k];
+        const NodeTrack& node = tracks[k];
         bool placed =
             std::find(node.present.begin(), node.present.end(), true) != node.present.end();
         kept[k] = draws[k] && placed && (node.parent < 0 || kept[size_t(node.parent)]);
@@ -292,17 +293,17 @@ Rig RigBuilder::Finish() const {
     // winds (f3d) then light it as they light the rest.
     std::vector<bool> mirrored(count);
     for (size_t k = 0; k < count; ++k) {
-        const Gathered& node = gathered[k];
+        const NodeTrack& node = tracks[k];
         size_t first = size_t(std::find(node.present.begin(), node.present.end(), true) -
                               node.present.begin());
         bool turns = first < node.local.size() && Mirrors(node.local[first]);
         mirrored[k] = turns != (node.parent >= 0 && mirrored[size_t(node.parent)]);
     }
-    std::vector<size_t> inside(count);        // the rig node a gathered node's children hang from
+    std::vector<size_t> inside(count);        // the rig node a tracks node's children hang from
     std::vector<size_t> users;                // how many nodes draw each mesh
     std::map<std::string, int> sharedOfKind;  // shared meshes made of each kind of shape so far
     for (size_t k = 0; k < count; ++k) {
-        const Gathered& node = gathered[k];
+        const NodeTrack& node = tracks[k];
         if (!kept[k]) {
             continue;
         }
@@ -324,7 +325,7 @@ Rig RigBuilder::Finish() const {
         } else {
             rig.nodes[inside[size_t(node.parent)]].children.push_back(outer);
         }
-        if (node.slots.empty()) {
+        if (node.parts.empty()) {
             continue;
         }
         RigMesh mesh = MeshOf(node, mirrored[k]);
@@ -337,7 +338,7 @@ Rig RigBuilder::Finish() const {
             users.push_back(0);
         } else if (users[shared] == 1) {
             // A mesh that several parts draw is named by what it is: "sphere 2".
-            const char* kind = node.slots[0].shapes[0].kind;
+            const char* kind = node.parts[0].shapes[0].kind;
             rig.meshes[shared].name = kind + (" " + std::to_string(++sharedOfKind[kind]));
         }
         ++users[shared];

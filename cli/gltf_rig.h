@@ -58,38 +58,40 @@ class RigBuilder {
     Rig Finish() const;
 
   private:
-    // A part drawn by a node, found again by its name: each shape it has taken, and which
-    // it has at each frame (-1 where the frame left it out).
-    struct Slot {
+    // A part drawn by a node, found again in each frame by its name: each shape it has taken, and
+    // which it has at each frame (-1 where the frame left it out).
+    struct PartTrack {
         std::string name;
         int occurrence = 0;
         MeshMaterial material;
         std::vector<MeshShape> shapes;
         std::vector<int> shapeAt;
     };
-    struct Gathered {
+    // A node found again in each frame by its name and parent, and what it was in each.
+    struct NodeTrack {
         std::string name;
         int parent = -1;
         std::vector<bool> present;  // at each frame it has been seen in, and before
         std::vector<Matrix4> local;
-        std::vector<Slot> slots;
+        std::vector<PartTrack> parts;
     };
 
     // The node of that name and parent, the first of that name in the frame or the next: a
     // new one where there is none yet.
     int Find(int parent, const std::string& name, int occurrence);
-    static Slot* SlotOf(Gathered* node, const std::string& name, int occurrence);
+    static PartTrack* PartTrackOf(NodeTrack* node, const std::string& name, int occurrence);
     // Whether the frame placed the node (a frame after its last has not).
-    static bool PresentAt(const Gathered& node, size_t frame);
+    static bool PresentAt(const NodeTrack& node, size_t frame);
     // The node's mesh, mirrored in x where its frame is.
-    RigMesh MeshOf(const Gathered& node, bool mirrored) const;
+    RigMesh MeshOf(const NodeTrack& node, bool mirrored) const;
     // The node's transform at each frame, between the frame above it and its own, each
     // mirrored in x or not.
-    std::vector<NodeTransform> TransformsOf(const Gathered& node, bool mirroredAbove, bool mirrored,
-                                            bool* sheared, std::vector<NodeTransform>* inner) const;
+    std::vector<NodeTransform> TransformsOf(const NodeTrack& node, bool mirroredAbove,
+                                            bool mirrored, bool* sheared,
+                                            std::vector<NodeTransform>* inner) const;
 
     size_t frames = 0;
-    std::vector<Gathered> gathered;
-    std::map<std::tuple<int, std::string, int>, int> index;  // of gathered, by Find's key
+    std::vector<NodeTrack> tracks;
+    std::map<std::tuple<int, std::string, int>, int> index;  // of tracks, by Find's key
     std::vector<NodeTransform> camera;
 };

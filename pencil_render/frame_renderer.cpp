@@ -77,7 +77,7 @@ std::vector<unsigned char> FrameRenderer::DrawPicture(const FramePose& pose) {
 namespace {
 
 // The result of a save, said on standard error as a file of a kind when it failed.
-SaveResult Said(const char* kind, const std::string& path, const SaveResult& saved) {
+SaveResult SaidWhenNotSaved(const char* kind, const std::string& path, const SaveResult& saved) {
     if (!saved) {
         SayNotSaved(kind, path, saved);
     }
@@ -112,7 +112,7 @@ SaveResult FrameRenderer::Render(const FramePose& pose, const FrameFiles& files)
 
 SaveResult FrameRenderer::WritePicture(const FramePose& pose, const std::string& path) {
     std::vector<unsigned char> picture = DrawPicture(pose);
-    return Said("picture file", path, WritePictureFile(path, width, height, picture));
+    return SaidWhenNotSaved("picture file", path, WritePictureFile(path, width, height, picture));
 }
 
 SaveResult FrameRenderer::WriteRay(const FramePose& pose, const std::string& path) {
@@ -122,7 +122,7 @@ SaveResult FrameRenderer::WriteRay(const FramePose& pose, const std::string& pat
         BeginFrame(pose, nullptr);
         DrawPencilFigure(pose.controls);
     }
-    return Said("ray file", path, ray.Finish());
+    return SaidWhenNotSaved("ray file", path, ray.Finish());
 }
 
 SaveResult FrameRenderer::WriteMesh(const FramePose& pose, const std::string& path) {
@@ -130,5 +130,6 @@ SaveResult FrameRenderer::WriteMesh(const FramePose& pose, const std::string& pa
     MeshScene scene = MeshSceneOf(pose, path, meshScale, width, height, &mesh);
     SaveResult saved = WriteMeshFile(path, scene);
     bool library = !saved && saved.failed == MaterialLibraryOf(path);
-    return Said(library ? "material library" : "mesh file", library ? saved.failed : path, saved);
+    return SaidWhenNotSaved(library ? "material library" : "mesh file",
+                            library ? saved.failed : path, saved);
 }
