@@ -156,6 +156,13 @@ TEST(RenderCommandLine, ReadsEveryOptionInEitherSpelling) {
     EXPECT_EQ(p.options.sequence, SequenceKind::Keys);
     EXPECT_EQ(p.options.keyPaths, (std::vector<std::string>{"a.pos", "b.pos", "c.pos"}));
     EXPECT_EQ(p.options.jobs, 2);
+    // The first frame of the shortest sequence, and as few frames as keys.
+    p = Parse({"--turntable", "--frames", "1", "--frame", "0", "-o", "f-%d.png"});
+    ASSERT_EQ(p.outcome, ParseOutcome::Run) << p.error;
+    EXPECT_EQ(p.options.onlyFrame, 0);
+    EXPECT_EQ(p.options.frames, 1);
+    p = Parse({"--keys", "a.pos", "b.pos", "--frames", "2", "-o", "f-%d.png"});
+    ASSERT_EQ(p.outcome, ParseOutcome::Run) << p.error;
     p = Parse({"--turntable", "--frames", "5", "-o", "f-%d.png"});
     ASSERT_EQ(p.outcome, ParseOutcome::Run) << p.error;
     EXPECT_FALSE(p.options.IsVideo());
@@ -214,6 +221,12 @@ TEST(RenderCommandLine, RefusesWhatItCannotDoAndSaysWhy) {
          "bad value for --frames: \"1000001\", expected N from 1 to 1000000"},
         {{"--sweep-animation1", "0:1", "--frames", "2", "--frame", "1000000", "-o", "f%d.png"},
          "bad value for --frame: \"1000000\", expected K from 0 to 999999"},
+        {{"--sweep-animation1", "0:1", "--frames", "2", "--frame", "-1", "-o", "f%d.png"},
+         "bad value for --frame: \"-1\", expected K from 0 to 999999"},
+        {{"-o", "a.png", "--size", "0x1"},
+         "bad value for --size: \"0x1\", expected WxH, at most 16384 a side"},
+        {{"-o", "a.png", "--size", "1x0"},
+         "bad value for --size: \"1x0\", expected WxH, at most 16384 a side"},
         {{"-o", "a.png", "--size", "16384x16385"},
          "bad value for --size: \"16384x16385\", expected WxH, at most 16384 a side"},
         {{"-o=a.png", "--ray", "a.ray"}, "unknown option -o=a.png"},
@@ -256,6 +269,9 @@ TEST(RenderCommandLine, RefusesWhatItCannotDoAndSaysWhy) {
         {{"--sweep-animation1", "0:1", "--frames", "2", "--frame", "1", "-o", "a.webm"},
          "--frame K draws one frame, which a video cannot be: give -o a pattern of frames such "
          "as f-%04d.png"},
+        {{"--sweep-animation1", "0:1", "--frames", "2", "--frame", "0", "-o", "a.gif"},
+         "--frame K draws one frame, which a video cannot be: give -o a pattern of frames such "
+         "as f-%04d.png"},
         {{"--sweep-animation1", "0:1", "--frames", "2", "-o", "f%d.png", "--fps", "30"},
          "--fps needs a video (-o ending in .mp4, .webm or .gif) or an animated mesh (--mesh "
          "ending in .glb or .gltf)"},
@@ -264,6 +280,9 @@ TEST(RenderCommandLine, RefusesWhatItCannotDoAndSaysWhy) {
          "ending in .glb or .gltf)"},
         // An animated mesh is a whole sequence's too; OBJ and STL hold no animation.
         {{"--sweep-animation1", "0:1", "--frames", "2", "--frame", "1", "--mesh", "a.glb"},
+         "--frame K draws one frame, which an animated mesh cannot be: give --mesh a pattern of "
+         "frames such as f-%04d.glb"},
+        {{"--sweep-animation1", "0:1", "--frames", "2", "--frame", "0", "--mesh", "a.gltf"},
          "--frame K draws one frame, which an animated mesh cannot be: give --mesh a pattern of "
          "frames such as f-%04d.glb"},
         {{"--sweep-animation1", "0:1", "--frames", "2401", "--mesh", "a.gltf"},
@@ -760,8 +779,10 @@ TEST(PictureFile, APngDeflatedInStripesHoldsThePictureAndIsNoLarger) {
         int width, height, stripes;
         size_t wholeAtMost;  // bytes of the file in one stripe
     };
-    for (Case c : {Case{1000, 60, 1, 15000}, Case{1000, 60, 2, 15000}, Case{1000, 60, 7, 15000},
-                   Case{1000, 60, 60, 15000}, Case{12000, 6, 3, 220000}}) {
+    // Stripes asked for below one are one, and beyond one a row are one a row.
+    for (Case c : {Case{1000, 60, 0, 15000}, Case{1000, 60, 1, 15000}, Case{1000, 60, 2, 15000},
+                   Case{1000, 60, 7, 15000}, Case{1000, 60, 60, 15000}, Case{1000, 60, 61, 15000},
+                   Case{12000, 6, 3, 220000}}) {
         SCOPED_TRACE(std::to_string(c.width) + " wide, " + std::to_string(c.stripes));
         size_t rowBytes = size_t(c.width) * 3;
         std::vector<unsigned char> pixels(rowBytes * c.height);

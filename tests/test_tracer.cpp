@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -431,10 +432,49 @@ TEST(Tracer, PictureRowsAndSamples) {
         EXPECT_EQ(top[6 + 2], 255);
     }
     EXPECT_EQ(calls, 3) << "one tile each time";
-    EXPECT_EQ(TileCount(options), 1);
-    options.width = 65;
-    options.height = 33;
-    EXPECT_EQ(TileCount(options), 6);
+    // Tiles of 32 pixels a side, across and down, the last of each way cut short.
+    for (auto [width, height, tiles] :
+         {std::array{3, 2, 1}, std::array{32, 32, 1}, std::array{33, 32, 2}, std::array{32, 33, 2},
+          std::array{64, 64, 4}, std::array{65, 33, 6}}) {
+        options.width = width;
+        options.height = height;
+        EXPECT_EQ(TileCount(options), tiles) << width << "x" << height;
+    }
+}
+
+// Each tile traces its own pixels and no other's, across and down, the last cut short both
+// ways: the lit wall's corner at the middle pixel of a picture of 3 x 2 tiles, before a wall
+// of half its colour that fills the rest of the view, every pixel its share of each at 2 x 2
+// samples (a pixel no tile traced stays black).
+TEST(Tracer, TilesCoverThePictureAcrossAndDown) {
+    Scene scene = Parsed(
+        "translate(50.01,50.01,-10,scale(100,100,1,box{material={diffuse=(1,1,1);"
+        "ambient=(0,0,0);}}))translate(0,0,-20,scale(1000,1000,1,box{material={diffuse=(0.5,"
+        "0.5,0.5);ambient=(0,0,0);}}))",
+        "directional_light{direction=(0,0,-1);color=(1,1,1);}");
+    std::unique_ptr<TraceScene> traced = Traced(scene);
+    TraceOptions options;
+    options.width = 71;
+    options.height = 41;
+    options.samples = 2;
+    options.eyeCamera = true;
+    for (int threads : {1, 3}) {
+        options.threads = threads;
+        TraceCounts counts;
+        std::vector<unsigned char> pixels =
+            TracePicture(scene, *traced, options, &counts, [](int, int) {});
+        ASSERT_EQ(pixels.size(), 71u * 41 * 3);
+        auto share = [](int at, int middle) { return at < middle ? 0 : at == middle ? 0.5 : 1; };
+        int wrong = 0;
+        for (int row = 0; row < 41; ++row) {
+            for (int column = 0; column < 71; ++column) {
+                double front = share(column, 35) * share(row, 20);
+                int expected = int(255 * (front + (1 - front) * 0.5) + 0.5);
+                wrong += pixels[(size_t(row) * 71 + column) * 3] != expected;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << threads << " threads";
+    }
 }
 
 // Each pixel's samples lie in a grid across and down: a lit wall whose corner stands at the
