@@ -662,6 +662,12 @@ TEST(FrameSequence, KeysAreReachedAtTheirFramesAlongASmoothCurve) {
     EXPECT_EQ(PoseAlongKeys(three, 3, 5).controls[0], high)
         << "not " << high + 0.00625 * (high - low);
     EXPECT_LT(PoseAlongKeys(three, 1, 5).controls[0], three[1].controls[0]);
+    // And one that would pass its smallest, at it.
+    std::vector<FramePose> falling = {three[2], three[1], three[0]};
+    falling[1].controls[0] = low + 0.1 * (high - low);
+    EXPECT_EQ(PoseAlongKeys(falling, 2, 5).controls[0], falling[1].controls[0]);
+    EXPECT_EQ(PoseAlongKeys(falling, 3, 5).controls[0], low)
+        << "not " << low - 0.00625 * (high - low);
 
     PoseSequence sequence;
     sequence.kind = SequenceKind::Keys;
@@ -820,6 +826,40 @@ TEST(PictureFile, APngIsDeflatedOnACoreForEachHalfMegabyte) {
                    Case{1 << 20, 1, 1}}) {
         EXPECT_EQ(PngStripesFor(c.width, c.height), c.stripes) << c.width << "x" << c.height;
     }
+}
+
+// A stripe's deflated rows go out in IDAT chunks of a megabyte at most: noise, which deflate
+// cannot shrink, of 1.47 MB in one stripe is a chunk of exactly 1 MB and one of the rest.
+TEST(PictureFile, APngsChunksHoldAMegabyteAtMost) {
+    const int side = 700;
+    std::vector<unsigned char> pixels(size_t(side) * side * 3);
+    unsigned noise = 99;
+    for (unsigned char& byte : pixels) {
+        noise = noise * 1103515245 + 12345;
+        byte = (unsigned char)(noise >> 16);
+    }
+    std::string path = TestFilePath("chunks.png");
+    ASSERT_TRUE(WritePngFile(path, side, side, pixels, 1));
+    std::string png = ReadWholeFile(path);
+    std::vector<size_t> idat;
+    for (size_t at = 8; at + 8 <= png.size();) {
+        size_t length = size_t(uint8_t(png[at])) << 24 | size_t(uint8_t(png[at + 1])) << 16 |
+                        size_t(uint8_t(png[at + 2])) << 8 | uint8_t(png[at + 3]);
+        if (png.compare(at + 4, 4, "IDAT") == 0) {
+            idat.push_back(length);
+        }
+        at += 12 + length;
+    }
+    ASSERT_EQ(idat.size(), 2u);
+    EXPECT_EQ(idat[0], size_t(1) << 20);
+    EXPECT_GT(idat[1], 0u);
+    EXPECT_LT(idat[1], size_t(1) << 20);
+    EXPECT_TRUE(PngcheckFindsItSound(path));
+    std::string topFirst;
+    for (int row = side - 1; row >= 0; --row) {
+        topFirst.append(reinterpret_cast<const char*>(&pixels[size_t(row) * side * 3]), side * 3);
+    }
+    EXPECT_EQ(PictureDifference(topFirst, PixelsByImageMagick(path), side), "");
 }
 
 TEST(PictureFile, FailedWriteLeavesNothingBehind) {
