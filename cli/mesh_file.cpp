@@ -92,19 +92,26 @@ SaveResult WriteObj(const std::string& path, const FigureMesh& mesh) {
 }
 
 // Binary STL: an 80-byte header, the triangle count, and each triangle's facing and
-// corners as little-endian floats, as here, with two bytes of no attributes.
-SaveResult WriteStl(const std::string& path, const FigureMesh& mesh) {
+// corners as little-endian floats, as here, with two bytes of no attributes; the triangles
+// of each surface given, one after another.
+SaveResult WriteStl(const std::string& path, const std::vector<const MeshSurface*>& surfaces) {
     constexpr size_t kHeaderBytes = 80, kTriangleBytes = 50;
-    uint32_t count = uint32_t(mesh.TriangleCount());
+    size_t triangles = 0;
+    for (const MeshSurface* surface : surfaces) {
+        triangles += surface->indices.size() / 3;
+    }
+    uint32_t count = uint32_t(triangles);
     Bytes bytes(kHeaderBytes + sizeof count + kTriangleBytes * size_t(count), 0);
     const char header[] = "the pencil figure, written by pencil-render";
     std::memcpy(bytes.data(), header, sizeof header - 1);
     std::memcpy(&bytes[kHeaderBytes], &count, sizeof count);
     unsigned char* at = &bytes[kHeaderBytes + sizeof count];
-    for (const MeshPart& part : mesh.Parts()) {
-        for (size_t k = 0; k + 2 < part.indices.size(); k += 3) {
-            Vector3 a = part.positions[part.indices[k]], b = part.positions[part.indices[k + 1]],
-                    c = part.positions[part.indices[k + 2]];
+    for (const MeshSurface* surface : surfaces) {
+        const std::vector<Vector3>& positions = surface->positions;
+        const std::vector<uint32_t>& indices = surface->indices;
+        for (size_t k = 0; k + 2 < indices.size(); k += 3) {
+            Vector3 a = positions[indices[k]], b = positions[indices[k + 1]],
+                    c = positions[indices[k + 2]];
             // A facet with no area of its own says so by a zero normal, as STL readers take it.
             Vector3 facing;
             FaceNormal(a, b, c, &facing);
@@ -116,6 +123,19 @@ SaveResult WriteStl(const std::string& path, const FigureMesh& mesh) {
         }
     }
     return ReplaceFileWith(path.c_str(), bytes);
+}
+
+SaveResult WriteStl(const std::string& path, const FigureMesh& mesh) {
+    std::vector<const MeshSurface*> surfaces;
+    std::vector<MeshSurface> parts;
+    parts.reserve(mesh.Parts().size());
+    for (const MeshPart& part : mesh.Parts()) {
+        parts.push_back({part.positions, part.indices});
+    }
+    for (const MeshSurface& part : parts) {
+        surfaces.push_back(&part);
+    }
+    return WriteStl(path, surfaces);
 }
 
 // The rig of the scene's one frame.
@@ -148,6 +168,10 @@ void MeshAnimation::AddFrame(const MeshScene& scene) {
 SaveResult MeshAnimation::Write(const std::string& path) const {
     bool binary = OutputKindOf(path, OutputFamily::Mesh) == OutputKind::Glb;
     return WriteGltfFile(path, rig.Finish(), first, framesPerSecond, binary);
+}
+
+SaveResult WriteStlFile(const std::string& path, const MeshSurface& surface) {
+    return WriteStl(path, std::vector<const MeshSurface*>{&surface});
 }
 
 SaveResult WriteMeshFile(const std::string& path, const MeshScene& scene) {

@@ -44,6 +44,17 @@ struct MeshScene {
 // not be written, with every earlier file intact, when they could not all be written whole.
 SaveResult WriteMeshFile(const std::string& path, const MeshScene& scene);
 
+// A surface's triangles, three indices of its positions each, counter-clockwise seen from
+// outside.
+struct MeshSurface {
+    const std::vector<Vector3>& positions;
+    const std::vector<uint32_t>& indices;
+};
+
+// Writes one surface as a binary STL, whole or not at all, as WriteMeshFile writes a
+// figure's.
+SaveResult WriteStlFile(const std::string& path, const MeshSurface& surface);
+
 // One glTF file of a whole sequence, its frames one animation, made a frame at a time and
 // written whole once the last is in.
 class MeshAnimation {

@@ -2,6 +2,8 @@
 // and the figure's height they give in its units.
 #pragma once
 
+#include <cstddef>
+
 // How much a mesh may be scaled: past these a float's seven digits no longer hold the
 // figure's smallest parts apart, or its largest numbers within the formats' own.
 constexpr double kMinMeshScale = 0.000001;
@@ -10,3 +12,23 @@ constexpr double kMaxMeshScale = 1000000;
 // How tall the start-up figure stands at a scale of 1, from the floor's top to the top of
 // its eraser, in the scene's units.
 constexpr double kFigureHeight = 5.97;
+
+// A printable solid (cli/printable_solid.h).
+// What a printer can lay down, in millimetres: a wall thinner than this is thickened to it.
+constexpr double kMinPrintThickness = 0.4;
+// The base: at least this thick, and a fiftieth of the figure's height for a tall one, so
+// that it stays flat; as wide as the figure's footprint and this much more each way.
+constexpr double kMinBaseThickness = 2;
+constexpr double kBaseHeightShare = 0.02;
+constexpr double kBaseMargin = 3;
+// The solid's voxels: a tenth of a millimetre for a figure 100 mm tall, growing as the square
+// root of the height (finer, for its size, for a larger print), within these bounds.
+constexpr double kVoxelAt100 = 0.1;
+// The voxels are never fewer than this across the figure's widest side: the memory the
+// solid takes grows as the square of the voxels across (some 380 MB at 1000).
+constexpr double kMinVoxel = 0.05;
+constexpr double kMaxVoxelsAcross = 1000;
+// What making a solid takes at most, measured (the peak resident memory of the start-up
+// figure 100 mm tall, 1000 voxels across, at High quality), which each process making one
+// needs beside its drawing.
+constexpr size_t kPrintableSolidBytes = size_t(400) << 20;

@@ -477,7 +477,8 @@ Replacement::~Replacement() {
 }
 
 void SayNotSaved(const char* kind, const std::string& path, const SaveResult& result) {
-    std::string why = WhyNotUsable(path.c_str(), result.error);
+    std::string why = result.error || result.why.empty() ? WhyNotUsable(path.c_str(), result.error)
+                                                         : ": " + result.why;
     std::string target = FinalTarget(path);
     std::string copy = FolderPartOf(target) + BeforeSaveName(target);
     std::string lost = !result.changedTarget             ? ""

@@ -8,6 +8,7 @@
 #include "cli/mesh_file.h"
 #include "cli/output_kinds.h"
 #include "cli/picture_file.h"
+#include "cli/printable_solid.h"
 #include "drawing/draw_settings.h"
 #include "drawing/ray_file.h"
 #include "files/replace_file.h"
@@ -128,7 +129,15 @@ SaveResult FrameRenderer::WriteRay(const FramePose& pose, const std::string& pat
 SaveResult FrameRenderer::WriteMesh(const FramePose& pose, const std::string& path) {
     FigureMesh mesh;
     MeshScene scene = MeshSceneOf(pose, path, meshScale, width, height, &mesh);
-    SaveResult saved = WriteMeshFile(path, scene);
+    SaveResult saved;
+    if (meshesPrintable) {
+        PrintableSolid solid = SolidToPrint(mesh, path);
+        saved = solid.indices.empty()
+                    ? SaveResult::Refused("the pose leaves no part of the figure to print", path)
+                    : WriteStlFile(path, {solid.positions, solid.indices});
+    } else {
+        saved = WriteMeshFile(path, scene);
+    }
     bool library = !saved && saved.failed == MaterialLibraryOf(path);
     return SaidWhenNotSaved(library ? "material library" : "mesh file",
                             library ? saved.failed : path, saved);

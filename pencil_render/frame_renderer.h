@@ -35,6 +35,8 @@ class FrameRenderer {
 
     // Scales the meshes written after (MeshFilePlacement).
     void ScaleMeshes(double scale) { meshScale = scale; }
+    // Writes each mesh after as the solid a printer takes (PrintableMeshOf).
+    void MakeMeshesPrintable(bool printable) { meshesPrintable = printable; }
 
     // Draws the pose and writes each of its files; the first failure, having said on
     // standard error which file could not be written and why, when any could not.
@@ -53,4 +55,5 @@ class FrameRenderer {
     std::unique_ptr<OffscreenContext> context;
     int width = 0, height = 0;
     double meshScale = 1;
+    bool meshesPrintable = false;
 };

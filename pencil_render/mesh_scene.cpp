@@ -3,6 +3,8 @@
 
 #include "cli/mesh_file.h"
 #include "cli/output_kinds.h"
+#include "cli/printable_solid.h"
+#include "cli/program_main.h"
 #include "drawing/figure_mesh.h"
 #include "model/pencil_drawing.h"
 #include "viewing/orbit_camera.h"
@@ -38,4 +40,17 @@ MeshScene MeshSceneOf(const FramePose& pose, const std::string& path, double sca
         scene.controls.emplace_back(controls[k].name, pose.controls[k]);
     }
     return scene;
+}
+
+PrintableSolid SolidToPrint(const FigureMesh& figure, const std::string& path) {
+    PrintableSolid solid = PrintableSolidOf(figure);
+    for (const std::vector<std::string>& piece : solid.floating) {
+        std::string parts;
+        for (const std::string& name : piece) {
+            parts += (parts.empty() ? "" : ", ") + name;
+        }
+        Say(path + ": a piece stands apart from the base and prints on its own: " +
+            (parts.empty() ? "no part found in it" : parts));
+    }
+    return solid;
 }

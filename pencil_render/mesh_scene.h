@@ -7,7 +7,13 @@
 #include "pencil_render/frame_sequence.h"
 
 struct MeshScene;
+struct PrintableSolid;
 class FigureMesh;
+
+// The solid a printer takes of a figure's mesh placed for the STL at path
+// (PrintableSolidOf); each piece that stands apart from the base is said on standard error,
+// by its parts.
+PrintableSolid SolidToPrint(const FigureMesh& figure, const std::string& path);
 
 // The scene of pose's mesh, for a file of that name: the mesh, placed and scaled as the
 // file takes it, its camera at the aspect of pictures width by height, and its record of

@@ -11,6 +11,7 @@
 #include "cli/command_line.h"
 #include "cli/cores.h"
 #include "cli/mesh_file.h"
+#include "cli/mesh_limits.h"
 #include "cli/output_kinds.h"
 #include "cli/program_main.h"
 #include "cli/progress_bar.h"
@@ -193,6 +194,7 @@ bool DrawSequence(const PoseSequence& sequence, const RenderCommand& options,
             return nullptr;
         }
         renderer->ScaleMeshes(options.meshScale);
+        renderer->MakeMeshesPrintable(options.printable);
         // A video's pictures are made ready for it here, in the process that draws them.
         std::shared_ptr<VideoPictures> pictures;
         if (encoders) {
@@ -221,7 +223,8 @@ bool DrawSequence(const PoseSequence& sequence, const RenderCommand& options,
     int wanted = options.jobs > 0 ? options.jobs : CoresAvailable();
     int needed = std::min<int>(wanted, int(frames.size()));
     size_t available = MemoryAvailable(),
-           each = WorkerBytes(options.width, options.height, options.NeedsGL());
+           each = WorkerBytes(options.width, options.height, options.NeedsGL()) +
+                  (options.printable ? kPrintableSolidBytes : 0);
     int jobs = available ? WorkersMemoryHolds(needed, available, each) : needed;
     if (jobs < needed && options.jobs > 0) {
         Say("drawing in " + std::to_string(jobs) + " processes, not the " +

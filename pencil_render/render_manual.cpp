@@ -17,7 +17,7 @@ std::string RenderUsage() {
            "                     [--mesh " +
            EndingsInUsage(OutputFamily::Mesh) +
            "] [--mesh-scale S]\n"
-           "                     [--size WxH] [--mode normal|flat|wireframe]\n"
+           "                     [--printable] [--size WxH] [--mode normal|flat|wireframe]\n"
            "                     [--quality high|medium|low|poor]\n"
            "       pencil-render --from A.pos --to B.pos --frames N [-o|--ray|--mesh PATTERN]...\n"
            "                     [--frame K] [--jobs N] [options]\n"

@@ -148,6 +148,9 @@ bool Consistent(const RenderCommand& o, std::string* error) {
     if (o.onlyFrame >= 0 && !(sequence && o.onlyFrame < o.frames)) {
         return fail("--frame K needs a sequence of more than K frames");
     }
+    if (o.printable && OutputKindOf(o.meshPath, OutputFamily::Mesh) != OutputKind::Stl) {
+        return fail("--printable makes a solid for a printer: give --mesh a name ending in .stl");
+    }
     if (!VideoConsistent(o, error)) {
         return false;
     }
@@ -249,6 +252,18 @@ std::vector<Option> RenderOptionTable(RenderCommand* c) {
                 c->meshScale = taken ? scale : c->meshScale;
                 return taken;
             }),
+        FlagOption("--printable",
+                   "the mesh as one closed solid a 3-D printer takes (with --mesh ending in "
+                   ".stl): the parts fused, every wall at least " +
+                       FormatNumber(kMinPrintThickness) +
+                       " mm thick (a thinner one is thickened to it), on a base " +
+                       FormatNumber(kMinBaseThickness) +
+                       " mm thick at least (a fiftieth of the figure's height) that the tip "
+                       "is sunk into, the base's underside at z = 0; made in voxels of " +
+                       FormatNumber(kVoxelAt100) +
+                       " mm for a figure 100 mm tall, within which its surface lies of the "
+                       "drawn figure's",
+                   &c->printable),
         ChoiceOption("--mode", "M", "the draw mode", modes, &c->renderMode),
         ChoiceOption("--quality", "Q", "the tessellation of the curved parts", qualities,
                      &c->qualityLevel),
@@ -258,7 +273,8 @@ std::vector<Option> RenderOptionTable(RenderCommand* c) {
                    "the first pose of a sequence from one position file to another: the camera "
                    "and every control move linearly, the first frame is A and the last is B",
                    &c->fromPath, kSequencesSection),
-        TextOption("--to", "B.pos", "the last pose of that sequence", &c->toPath, kSequencesSection),
+        TextOption("--to", "B.pos", "the last pose of that sequence", &c->toPath,
+                   kSequencesSection),
         CustomOption("--sweep-animation1", "FROM:TO",
                      "a sequence of the canned pose, \"Animation1\" going from FROM to TO, seen "
                      "from the camera of POSE.pos or the start-up camera",

@@ -39,11 +39,12 @@ struct RenderCommand {
     double sweepFrom = 0, sweepTo = 0;
     bool turntable = false;
     std::vector<std::string> keyPaths;
-    int frames = 0;        // 0 for a single picture
-    int fps = 0;           // a video's or an animated mesh's frames a second; 0 for the default
-    double meshScale = 1;  // every mesh's, at MeshFilePlacement
-    int onlyFrame = -1;    // the one frame to draw, or -1 for all of them
-    int jobs = 0;          // processes drawing frames; 0 for one per core
+    int frames = 0;          // 0 for a single picture
+    int fps = 0;             // a video's or an animated mesh's frames a second; 0 for the default
+    double meshScale = 1;    // every mesh's, at MeshFilePlacement
+    bool printable = false;  // an STL as one solid on a base, for a printer
+    int onlyFrame = -1;      // the one frame to draw, or -1 for all of them
+    int jobs = 0;            // processes drawing frames; 0 for one per core
 
     bool IsSequence() const { return frames > 0; }
     // -o names one video of a whole sequence, rather than a picture of each frame: it ends
