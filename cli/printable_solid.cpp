@@ -17,6 +17,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <numeric>
 #include <tuple>
 
 #include "drawing/figure_mesh.h"
@@ -36,6 +37,22 @@ constexpr double kSpeck = kMinPrintThickness * kMinPrintThickness * kMinPrintThi
 constexpr double kJoinReachShare = 0.03;
 // Voxels of narrow band each side of a surface, beyond what thickening moves it by.
 constexpr float kHalfWidthVoxels = 3;
+
+// Sets of corners, joined where a face has corners of two: each set one surface.
+class CornerSets {
+  public:
+    explicit CornerSets(size_t corners) : root(corners) { std::iota(root.begin(), root.end(), 0u); }
+    uint32_t Of(uint32_t corner) {
+        while (root[corner] != corner) {
+            corner = root[corner] = root[root[corner]];
+        }
+        return corner;
+    }
+    void Join(uint32_t a, uint32_t b) { root[Of(b)] = Of(a); }
+
+  private:
+    std::vector<uint32_t> root;
+};
 
 // A surface of one or more parts that share corners (the body's strips, each ring the next
 // one's), each position once, so that its edges can be followed.
@@ -75,25 +92,16 @@ std::vector<Shell> ShellsOf(const FigureMesh& figure) {
         }
     }
     // The corners joined by a face, each set one shell.
-    std::vector<uint32_t> root(points.size());
-    for (uint32_t v = 0; v < root.size(); ++v) {
-        root[v] = v;
-    }
-    auto find = [&root](uint32_t v) {
-        while (root[v] != v) {
-            v = root[v] = root[root[v]];
-        }
-        return v;
-    };
+    CornerSets sets(points.size());
     for (const openvdb::Vec3I& f : faces) {
-        root[find(f[1])] = find(f[0]);
-        root[find(f[2])] = find(f[0]);
+        sets.Join(f[0], f[1]);
+        sets.Join(f[0], f[2]);
     }
     std::map<uint32_t, size_t> shellOf;
     std::vector<Shell> shells;
     std::vector<std::map<uint32_t, uint32_t>> local;
     for (size_t k = 0; k < faces.size(); ++k) {
-        auto [at, added] = shellOf.emplace(find(faces[k][0]), shells.size());
+        auto [at, added] = shellOf.emplace(sets.Of(faces[k][0]), shells.size());
         if (added) {
             shells.emplace_back();
             local.emplace_back();
@@ -210,19 +218,10 @@ std::vector<Bounds> SurfaceOf(const Grid& grid, PrintableSolid* solid) {
     std::vector<openvdb::Vec4I> quads;
     openvdb::tools::volumeToMesh(grid, points, quads, 0.0);
     // Each quad's surface, by the corners quads share, and the volume each surface holds.
-    std::vector<uint32_t> root(points.size());
-    for (uint32_t v = 0; v < root.size(); ++v) {
-        root[v] = v;
-    }
-    auto find = [&root](uint32_t v) {
-        while (root[v] != v) {
-            v = root[v] = root[root[v]];
-        }
-        return v;
-    };
+    CornerSets sets(points.size());
     for (const openvdb::Vec4I& q : quads) {
         for (int k = 1; k < 4; ++k) {
-            root[find(q[k])] = find(q[0]);
+            sets.Join(q[0], q[k]);
         }
     }
     std::map<uint32_t, double> held;
@@ -233,7 +232,7 @@ std::vector<Bounds> SurfaceOf(const Grid& grid, PrintableSolid* solid) {
     double total = 0;
     for (const openvdb::Vec4I& q : quads) {
         double v = volumeOf(q[0], q[1], q[2]) + volumeOf(q[0], q[2], q[3]);
-        held[find(q[0])] += v;
+        held[sets.Of(q[0])] += v;
         total += v;
     }
     // The mesher winds every surface one way; outward is the way the outer surfaces, which
@@ -245,11 +244,11 @@ std::vector<Bounds> SurfaceOf(const Grid& grid, PrintableSolid* solid) {
     solid->volume = 0;
     std::map<uint32_t, Bounds> bounds;
     for (const openvdb::Vec4I& q : quads) {
-        double volume = outward * held[find(q[0])];
+        double volume = outward * held[sets.Of(q[0])];
         if (volume < kSpeck) {
             continue;
         }
-        auto [at, added] = bounds.emplace(find(q[0]), Bounds(points[q[0]], points[q[0]]));
+        auto [at, added] = bounds.emplace(sets.Of(q[0]), Bounds(points[q[0]], points[q[0]]));
         for (int k = 0; k < 4; ++k) {
             at->second.first = openvdb::math::minComponent(at->second.first, points[q[k]]);
             at->second.second = openvdb::math::maxComponent(at->second.second, points[q[k]]);
