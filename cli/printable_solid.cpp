@@ -62,33 +62,60 @@ struct Shell {
     Faces faces;
 };
 
+// Positions each taken once, so that the same point is the same corner.
+class Welder {
+  public:
+    explicit Welder(Points* points) : points(points) {}
+    uint32_t Corner(const Vector3& p) {
+        auto [at, added] = index.emplace(std::make_tuple(p.x, p.y, p.z), points->size());
+        if (added) {
+            points->emplace_back(p.x, p.y, p.z);
+        }
+        return at->second;
+    }
+
+  private:
+    std::map<std::tuple<float, float, float>, uint32_t> index;
+    Points* points;
+};
+
+// Adds the part's triangles to faces, their corners welded; one with two corners at one
+// point is left out. How many were added.
+size_t AddWelded(const MeshPart& part, Welder* welder, Faces* faces) {
+    size_t before = faces->size();
+    std::vector<uint32_t> welded;
+    for (const Vector3& p : part.positions) {
+        welded.push_back(welder->Corner(p));
+    }
+    for (size_t k = 0; k + 2 < part.indices.size(); k += 3) {
+        uint32_t a = welded[part.indices[k]], b = welded[part.indices[k + 1]],
+                 c = welded[part.indices[k + 2]];
+        if (a != b && b != c && c != a) {
+            faces->emplace_back(a, b, c);
+        }
+    }
+    return faces->size() - before;
+}
+
+// One part alone as a shell.
+Shell PartShell(const MeshPart& part) {
+    Shell shell{{part.name}, {}, {}};
+    Welder welder(&shell.points);
+    AddWelded(part, &welder, &shell.faces);
+    return shell;
+}
+
 // The figure's parts but the floor, as shells: parts that share a corner are one shell.
 std::vector<Shell> ShellsOf(const FigureMesh& figure) {
-    std::map<std::tuple<float, float, float>, uint32_t> index;
     Points points;
     Faces faces;
     std::vector<size_t> partOf;  // of each face
     std::vector<std::string> names;
+    Welder welder(&points);
     for (const MeshPart& part : figure.Parts()) {
-        if (part.name == kFloorPart) {
-            continue;
-        }
-        names.push_back(part.name);
-        std::vector<uint32_t> welded;
-        for (const Vector3& p : part.positions) {
-            auto [at, added] = index.emplace(std::make_tuple(p.x, p.y, p.z), points.size());
-            if (added) {
-                points.emplace_back(p.x, p.y, p.z);
-            }
-            welded.push_back(at->second);
-        }
-        for (size_t k = 0; k + 2 < part.indices.size(); k += 3) {
-            uint32_t a = welded[part.indices[k]], b = welded[part.indices[k + 1]],
-                     c = welded[part.indices[k + 2]];
-            if (a != b && b != c && c != a) {
-                faces.emplace_back(a, b, c);
-                partOf.push_back(names.size() - 1);
-            }
+        if (part.name != kFloorPart) {
+            names.push_back(part.name);
+            partOf.insert(partOf.end(), AddWelded(part, &welder, &faces), names.size() - 1);
         }
     }
     // The corners joined by a face, each set one shell.
@@ -127,20 +154,25 @@ std::vector<Shell> ShellsOf(const FigureMesh& figure) {
 
 // Closes each loop of edges that one triangle alone has (the body's rings are open at their
 // ends) with a fan about the loop's middle, wound as the triangles beside it are.
-void CloseOpenLoops(Shell* shell) {
+// Each edge that one triangle alone has, from a to b, by a.
+std::map<uint32_t, uint32_t> OpenEdges(const Shell& shell) {
     std::map<std::pair<uint32_t, uint32_t>, int> edges;
-    for (const openvdb::Vec3I& f : shell->faces) {
+    for (const openvdb::Vec3I& f : shell.faces) {
         for (int k = 0; k < 3; ++k) {
             ++edges[{f[k], f[(k + 1) % 3]}];
         }
     }
-    // Each open edge from a to b, by a.
     std::map<uint32_t, uint32_t> next;
     for (const auto& [edge, count] : edges) {
         if (!edges.count({edge.second, edge.first})) {
             next.emplace(edge.first, edge.second);
         }
     }
+    return next;
+}
+
+void CloseOpenLoops(Shell* shell) {
+    std::map<uint32_t, uint32_t> next = OpenEdges(*shell);
     while (!next.empty()) {
         std::vector<uint32_t> loop;
         uint32_t start = next.begin()->first, at = start;
@@ -173,21 +205,54 @@ void CloseOpenLoops(Shell* shell) {
 // The level set of a closed shell, grown outward where the shell is thinner than a printer
 // lays down: its deepest inside point, as far from its surface as the shell is half thick,
 // is then half kMinPrintThickness deep.
+// How deep inside the level set its deepest point lies: half its thickness where it is
+// thin, and the band's width where it is thicker than the band.
+float DepthOf(const Grid& grid) {
+    float deepest = 0;
+    for (auto value = grid.cbeginValueOn(); value; ++value) {
+        deepest = std::min(deepest, *value);
+    }
+    return -deepest;
+}
+
+// Moves the level set's surface outward by grow.
+void Grow(Grid* grid, float grow) {
+    for (auto value = grid->beginValueOn(); value; ++value) {
+        value.setValue(*value - grow);
+    }
+}
+
 Grid::Ptr LevelSetOf(const Shell& shell, const openvdb::math::Transform& voxels, float grown) {
     float voxel = float(voxels.voxelSize()[0]);
     Grid::Ptr grid = openvdb::tools::meshToLevelSet<Grid>(
         voxels, shell.points, shell.faces, kHalfWidthVoxels + std::ceil(grown / voxel));
-    float deepest = 0;
-    for (auto value = grid->cbeginValueOn(); value; ++value) {
-        deepest = std::min(deepest, *value);
-    }
-    float grow = std::clamp(grown + deepest, 0.0f, grown);
+    float grow = std::clamp(grown - DepthOf(*grid), 0.0f, grown);
     if (grow > 0) {
-        for (auto value = grid->beginValueOn(); value; ++value) {
-            value.setValue(*value - grow);
-        }
+        Grow(grid.get(), grow);
     }
     return grid;
+}
+
+// A closed part thinner than a printer lays down, within a shell that is thicker (a finger
+// of an arm): the points near enough its triangles that it is twice grown thick, as a
+// printer lays down. Null for a part that is thick enough or open.
+Grid::Ptr SkinOf(const Shell& part, const openvdb::math::Transform& voxels, float grown) {
+    if (part.faces.empty() || !OpenEdges(part).empty()) {
+        return nullptr;
+    }
+    float voxel = float(voxels.voxelSize()[0]);
+    float band = kHalfWidthVoxels + std::ceil(grown / voxel);
+    Grid::Ptr solid = openvdb::tools::meshToLevelSet<Grid>(voxels, part.points, part.faces, band);
+    float depth = DepthOf(*solid);
+    if (depth >= grown) {
+        return nullptr;
+    }
+    // Within grown less half the part's thickness of its triangles, both ways.
+    Grid::Ptr skin = openvdb::tools::meshToUnsignedDistanceField<Grid>(
+        voxels, part.points, part.faces, std::vector<openvdb::Vec4I>(), band);
+    Grow(skin.get(), grown - depth);
+    skin->setGridClass(openvdb::GRID_LEVEL_SET);
+    return skin;
 }
 
 // A box's twelve triangles, each counter-clockwise seen from outside.
@@ -365,6 +430,18 @@ PrintableSolid PrintableSolidOf(const FigureMesh& figure) {
     for (const Shell& shell : shells) {
         Grid::Ptr part = LevelSetOf(shell, *voxels, grown);
         openvdb::tools::csgUnion(*united, *part);
+    }
+    for (const MeshPart& part : figure.Parts()) {
+        if (part.name == kFloorPart) {
+            continue;
+        }
+        Shell alone = PartShell(part);
+        for (openvdb::Vec3s& p : alone.points) {
+            p += lift;
+        }
+        if (Grid::Ptr skin = SkinOf(alone, *voxels, grown)) {
+            openvdb::tools::csgUnion(*united, *skin);
+        }
     }
     // Each piece the base does not hold is joined to the rest where it is near.
     openvdb::Vec3s inBase((low.x() + high.x()) / 2, (low.y() + high.y()) / 2, base / 2);

@@ -13,6 +13,7 @@
 
 #include "cli/mesh_limits.h"
 #include "cli/printable_solid.h"
+#include "drawing/figure_mesh.h"
 #include "model/pencil_main.h"
 #include "tests/run_program.h"
 #include "tests/test_files.h"
@@ -192,6 +193,72 @@ INSTANTIATE_TEST_SUITE_P(PosesAndScales, PrintableFigure,
                              std::replace(scale.begin(), scale.end(), '.', '_');
                              return pose + "_at_" + scale;
                          });
+
+// A box from low to high as a mesh part's triangles, each counter-clockwise seen from outside.
+Triangles Box(Vector3 low, Vector3 high) {
+    Triangles box;
+    for (int k = 0; k < 8; ++k) {
+        Vector3 corner(k & 1 ? high.x : low.x, k & 2 ? high.y : low.y, k & 4 ? high.z : low.z);
+        box.Add({corner, corner - (low + high) * 0.5f});
+    }
+    const uint32_t quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                  {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    for (const auto& q : quads) {
+        box.corners.insert(box.corners.end(), {q[0], q[1], q[2], q[0], q[2], q[3]});
+    }
+    return box;
+}
+
+// The extent along axis of the solid's corners that where holds.
+template <typename Where>
+float Extent(const PrintableSolid& solid, int axis, Where where) {
+    float low = INFINITY, high = -INFINITY;
+    for (const Vector3& p : solid.positions) {
+        if (where(p)) {
+            low = std::min(low, p[axis]);
+            high = std::max(high, p[axis]);
+        }
+    }
+    return high - low;
+}
+
+TEST(PrintableSolid, AWallThinnerThanAPrinterLaysDownIsThickenedToItAndAThickOneKeptAsItIs) {
+    // A block 10 mm wide, a wall 0.1 mm thick against its side (sharing its corners, so one
+    // shell with it), and a wall as thin apart from it, all standing 10 mm tall.
+    FigureMesh figure(false);
+    MeshMaterial material{"grey", {}, {}};
+    figure.AddPart("block", "box", material, Box({0, 0, 0}, {10, 10, 10}));
+    figure.AddPart("wall against it", "box", material, Box({-0.1f, 0, 0}, {0, 5, 10}));
+    figure.AddPart("wall apart", "box", material, Box({20, 0, 0}, {20.1f, 5, 10}));
+    PrintableSolid solid = PrintableSolidOf(figure);
+    ASSERT_FALSE(solid.indices.empty());
+    EXPECT_EQ(solid.voxel, kMinVoxel) << "a print 10.4 mm tall is made in the finest voxels";
+    EXPECT_TRUE(solid.floating.empty());
+    // Above the base: the wall as thick as a printer lays down, the block as it was, its
+    // top a printed layer higher than it stood.
+    auto aboveBase = [](float fromX, float toX) {
+        return [=](const Vector3& p) {
+            return p.z > kMinBaseThickness + 1 && p.x > fromX && p.x < toX;
+        };
+    };
+    EXPECT_NEAR(Extent(solid, 0, aboveBase(15, 30)), kMinPrintThickness, solid.voxel);
+    // The wall against the block grown outward by what it lacks each side: 0.15 mm.
+    EXPECT_NEAR(Extent(solid, 0, aboveBase(-1, 15)), 10.25, solid.voxel);
+    EXPECT_NEAR(Extent(solid, 1, aboveBase(1, 9)), 10, solid.voxel);
+    auto all = [](const Vector3&) { return true; };
+    auto block = [](const Vector3& p) { return p.x > 1 && p.x < 9; };
+    EXPECT_NEAR(Extent(solid, 2, block), 10 + kMinPrintThickness, solid.voxel);
+    // The base: the footprint and a margin each way, 2 mm thick, its underside at z = 0.
+    EXPECT_NEAR(Extent(solid, 0, all), 20.2 + 2 * kBaseMargin, solid.voxel);
+    EXPECT_NEAR(Extent(solid, 1, all), 10 + 2 * kBaseMargin, solid.voxel);
+    float lowest = INFINITY;
+    for (const Vector3& p : solid.positions) {
+        lowest = std::min(lowest, p.z);
+    }
+    EXPECT_NEAR(lowest, 0, solid.voxel);
+    EXPECT_NEAR(Extent(solid, 2, [](const Vector3& p) { return p.x < -2; }), kMinBaseThickness,
+                solid.voxel);
+}
 
 TEST(PrintableFigure, APoseThatLeavesNoPartRefusesAndSaysWhy) {
     std::string stl = TestFilePath("nothing.stl");
