@@ -457,7 +457,8 @@ PrintableSolid PrintableSolidOf(const FigureMesh& figure) {
         JoinPiece(inPiece, *pieces[0], kJoinReachShare * height, *voxels, grown, united.get());
     }
     // The surfaces but the base's stand apart: each is said, by the parts within its bounds.
-    for (const auto& [from, to] : SurfaceOf(*united, &solid)) {
+    for (const Bounds& bounds : SurfaceOf(*united, &solid)) {
+        const openvdb::Vec3s &from = bounds.first, &to = bounds.second;
         if (from.z() < base / 2) {
             continue;
         }
