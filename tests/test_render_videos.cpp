@@ -184,6 +184,52 @@ TEST(RenderVideos, EachFormatHoldsEveryFrameAndComesBackNearTheirPictures) {
 
 // A video whose encoding would take more than half of the memory free is refused before
 // anything is drawn: a WebM of the largest picture FFmpeg takes, some 19 GB.
+// The README's command that makes a farm's numbered frames one clip, run as written: the
+// clip pencil-render makes, its frames within 38 dB of the pictures.
+TEST(RenderVideos, TheReadmesCommandMakesAFarmsFramesOneClip) {
+    std::istringstream readme(ReadWholeFile(std::string(GOLDEN_FOLDER) + "/../../README.md"));
+    std::string command;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.rfind("    ffmpeg -framerate 24 -i frames/frame-%04d.png", 0) == 0 ||
+            (!command.empty() && command.back() == '\\')) {
+            if (!command.empty()) {
+                command.pop_back();  // the line goes on after the backslash
+            }
+            command += line;
+        } else if (!command.empty()) {
+            break;
+        }
+    }
+    ASSERT_FALSE(command.empty()) << "the README gives the command";
+    std::string folder = Folder("farm");
+    std::filesystem::create_directories(folder + "/frames");
+    ProgramRun frames =
+        RunPencilRender(Sweep({"-o", folder + "/frames/frame-%04d.png", "--size", "341x297"}));
+    ASSERT_EQ(frames.status, 0) << frames.errors;
+    // Quiet, as a test runs it.
+    command.replace(command.find("ffmpeg "), 7, "ffmpeg -v error ");
+    ASSERT_EQ(RunShell("cd '" + folder + "' && " + command + " </dev/null"), 0) << command;
+    std::string clip = folder + "/clip.mp4";
+    std::map<std::string, std::string> probed = Probed(clip);
+    EXPECT_EQ(probed["codec_name"], "h264");
+    EXPECT_EQ(probed["pix_fmt"], "yuv420p");
+    EXPECT_EQ(probed["width"], "342");
+    EXPECT_EQ(probed["height"], "298");
+    EXPECT_EQ(probed["r_frame_rate"], "24/1");
+    EXPECT_EQ(probed["nb_read_frames"], "12");
+    std::string bytes = ReadWholeFile(clip);
+    EXPECT_LT(bytes.find("moov"), bytes.find("mdat")) << "the index at the front";
+    std::vector<std::string> decoded = Decoded(clip, 342, 298);
+    ASSERT_EQ(decoded.size(), 12u);
+    for (int k = 0; k < 12; ++k) {
+        char name[40];
+        std::snprintf(name, sizeof name, "/frames/frame-%04d.png", k);
+        Nearness near =
+            Compare(PixelsByImageMagick(folder + name), Cropped(decoded[k], 342, 341, 297));
+        EXPECT_GE(near.psnr, 38) << "frame " << k;
+    }
+}
+
 TEST(RenderVideos, AVideoTheMemoryCannotHoldIsRefusedBeforeDrawing) {
     std::string video = Folder("too-large") + "/h.webm";
     if (MemoryAvailable() / 2 >= VideoEncodingBytes(VideoFormat::Webm, 16384, 16128)) {
