@@ -1,0 +1,132 @@
+// The README's render farm run as it is written, on hosts of the test's own (network
+// namespaces, each with its own sshd, sharing this file system as a farm shares a network
+// folder): every frame the frame a one-machine run writes, byte for byte, each host having
+// drawn some. Root only.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "tests/run_program.h"
+#include "tests/test_files.h"
+
+namespace {
+
+constexpr int kHosts = 3, kFrames = 12;
+
+// The README's command that begins so, its lines joined.
+std::string ReadmeCommand(const std::string& start) {
+    std::istringstream readme(ReadWholeFile(std::string(GOLDEN_FOLDER) + "/../../README.md"));
+    std::string command;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.rfind(start, 0) == 0 || (!command.empty() && command.back() == '\\')) {
+            if (!command.empty()) {
+                command.pop_back();
+            }
+            command += line;
+        } else if (!command.empty()) {
+            break;
+        }
+    }
+    return command;
+}
+
+void Replace(std::string* text, const std::string& what, const std::string& with) {
+    size_t at = text->find(what);
+    ASSERT_NE(at, std::string::npos) << what << " in " << *text;
+    text->replace(at, what.size(), with);
+}
+
+// The files of a folder, by name, with what each holds.
+std::map<std::string, std::string> Files(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        files[entry.path().filename()] = ReadWholeFile(entry.path());
+    }
+    return files;
+}
+
+// Three hosts for each test, ended with all they started however the test ends.
+class Farm : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (geteuid() != 0) {
+            GTEST_SKIP() << "hosts of network namespaces need root";
+        }
+        folder = TestFilePath("farm");
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder + "/hosts");
+        name = "zk" + std::to_string(getpid() % 100000) + "h";
+        std::string programs = std::filesystem::path(PencilRenderProgram()).parent_path();
+        up = RunShell(Script() + " up '" + folder + "/hosts' " + name + " " +
+                      std::to_string(kHosts) + " '" + programs + "'") == 0;
+        ASSERT_TRUE(up) << "the hosts could not be made";
+    }
+    void TearDown() override {
+        if (!name.empty()) {
+            RunShell(Script() + " down '" + folder + "/hosts' " + name + " " +
+                     std::to_string(kHosts));
+        }
+    }
+    static std::string Script() { return std::string(GOLDEN_FOLDER) + "/../farm/hosts"; }
+    // Runs a shell command in folder/name with ssh as the hosts take it.
+    int InFolder(const std::string& name, const std::string& command) {
+        std::string ssh = ReadWholeFile(folder + "/hosts/ssh");
+        ssh.pop_back();
+        return RunShell("cd '" + folder + "/" + name + "' && PARALLEL_SSH='" + ssh + "' " +
+                        command + " </dev/null >/dev/null 2>'" + folder + "/" + name + ".err'");
+    }
+
+    std::string folder, name;
+    bool up = false;
+};
+
+TEST_F(Farm, TheReadmesCommandDrawsEveryFrameAsOneMachineDoesOnEveryHost) {
+    // The README's farm, with fewer frames, each a mesh and a ray file as well.
+    std::string command = ReadmeCommand("    parallel --sshloginfile hosts");
+    ASSERT_FALSE(command.empty()) << "the README gives the command";
+    Replace(&command, "--frames 1000", "--frames " + std::to_string(kFrames));
+    Replace(&command, "$(seq 0 999)", "$(seq 0 " + std::to_string(kFrames - 1) + ")");
+    Replace(&command, "-o frames/frame-%04d.png",
+            "-o frames/frame-%04d.png --ray frames/frame-%04d.ray --mesh frames/frame-%04d.glb");
+    for (const char* job : {"farm", "one"}) {
+        std::string at = folder + "/" + job;
+        std::filesystem::create_directories(at + "/frames");
+        std::filesystem::copy(folder + "/hosts/hosts", at + "/hosts");
+        std::FILE* a = std::fopen((at + "/a.pos").c_str(), "w");
+        std::fputs("0.2 3.1415927 -20 0 0 0 0\n10 10\n", a);
+        std::fclose(a);
+        std::FILE* b = std::fopen((at + "/b.pos").c_str(), "w");
+        std::fputs("0.2 3.1415927 -30 0 0 0 0\n10 90\n25 1\n", b);
+        std::fclose(b);
+    }
+    ASSERT_EQ(InFolder("farm", command), 0) << ReadWholeFile(folder + "/farm.err");
+    ASSERT_EQ(InFolder("one", std::string(PencilRenderProgram()) +
+                                  " --from a.pos --to b.pos --frames " + std::to_string(kFrames) +
+                                  " -o frames/frame-%04d.png --ray frames/frame-%04d.ray "
+                                  "--mesh frames/frame-%04d.glb"),
+              0)
+        << ReadWholeFile(folder + "/one.err");
+    std::map<std::string, std::string> farm = Files(folder + "/farm/frames"),
+                                       one = Files(folder + "/one/frames");
+    EXPECT_EQ(farm.size(), size_t(3 * kFrames));
+    EXPECT_TRUE(farm == one) << "every file byte for byte the one-machine run's";
+    // Each host drew some: the job log's second column says where each frame ran.
+    std::istringstream log(ReadWholeFile(folder + "/farm/farm.log"));
+    std::set<std::string> hosts;
+    std::string line;
+    std::getline(log, line);
+    for (; std::getline(log, line);) {
+        std::istringstream columns(line);
+        std::string sequence, host;
+        columns >> sequence >> host;
+        hosts.insert(host);
+    }
+    EXPECT_EQ(hosts.size(), size_t(kHosts)) << ReadWholeFile(folder + "/farm/farm.log");
+}
+
+}  // namespace
