@@ -81,18 +81,87 @@ class Farm : public testing::Test {
                         command + " </dev/null >/dev/null 2>'" + folder + "/" + name + ".err'");
     }
 
+    // Two job folders, "farm" and "one", each with the poses and the hosts file; one's
+    // frames drawn on this machine alone.
+    void PrepareJobs();
+    // The farm's frames, every one as this machine alone draws it.
+    void ExpectTheOneMachinesFrames();
+
     std::string folder, name;
     bool up = false;
 };
 
-TEST_F(Farm, TheReadmesCommandDrawsEveryFrameAsOneMachineDoesOnEveryHost) {
-    // The README's farm, with fewer frames, each a mesh and a ray file as well.
+// The README's farm, with fewer frames, each a mesh and a ray file as well.
+std::string FarmCommand() {
     std::string command = ReadmeCommand("    parallel --sshloginfile hosts");
-    ASSERT_FALSE(command.empty()) << "the README gives the command";
+    EXPECT_FALSE(command.empty()) << "the README gives the command";
     Replace(&command, "--frames 1000", "--frames " + std::to_string(kFrames));
     Replace(&command, "$(seq 0 999)", "$(seq 0 " + std::to_string(kFrames - 1) + ")");
     Replace(&command, "-o frames/frame-%04d.png",
             "-o frames/frame-%04d.png --ray frames/frame-%04d.ray --mesh frames/frame-%04d.glb");
+    return command;
+}
+
+// The address of host k (from 1) in the hosts file.
+std::string HostAddress(const std::string& folder, int k) {
+    std::istringstream hosts(ReadWholeFile(folder + "/hosts/hosts"));
+    std::string host;
+    for (int line = 0; line < k; ++line) {
+        std::getline(hosts, host);
+    }
+    return host;
+}
+
+// How many frames each host drew, as the job log tells.
+std::map<std::string, int> FramesByHost(const std::string& log) {
+    std::istringstream lines(log);
+    std::map<std::string, int> drawn;
+    std::string line;
+    std::getline(lines, line);
+    for (; std::getline(lines, line);) {
+        std::istringstream columns(line);
+        std::string sequence, host;
+        columns >> sequence >> host;
+        ++drawn[host];
+    }
+    return drawn;
+}
+
+TEST_F(Farm, TheReadmesCommandDrawsEveryFrameAsOneMachineDoesOnEveryHost) {
+    PrepareJobs();
+    ASSERT_EQ(InFolder("farm", FarmCommand()), 0) << ReadWholeFile(folder + "/farm.err");
+    ExpectTheOneMachinesFrames();
+    EXPECT_EQ(FramesByHost(ReadWholeFile(folder + "/farm/farm.log")).size(), size_t(kHosts))
+        << ReadWholeFile(folder + "/farm/farm.log");
+}
+
+TEST_F(Farm, AHostThatDiesCostsOnlyTimeAndLeavesNoFrameHalfWritten) {
+    // The second host's sshd and everything it runs killed while frames are drawn, as a
+    // machine that goes down: the frames it had are drawn again on the others.
+    PrepareJobs();
+    std::string ssh = ReadWholeFile(folder + "/hosts/ssh");
+    ssh.pop_back();
+    std::string farm = folder + "/farm";
+    int status =
+        RunShell("cd '" + farm + "' && { PARALLEL_SSH='" + ssh + "' " + FarmCommand() +
+                 " </dev/null >/dev/null 2>'" + farm + ".err' & job=$!; " +
+                 "until [ $(ls frames | grep -c png) -ge 2 ]; do sleep 0.1; done; " +
+                 "kill $(cat '" + folder + "/hosts/sshd2.pid'); " + "for p in $(ip netns pids " +
+                 name + "2); do kill -9 $p; done; " + "wait $job; }");
+    EXPECT_EQ(status, 0) << ReadWholeFile(farm + ".err");
+    ExpectTheOneMachinesFrames();
+    // The dead host drew fewer frames than each of the others, which drew the rest.
+    std::string log = ReadWholeFile(farm + "/farm.log");
+    std::map<std::string, int> drawn = FramesByHost(log);
+    std::string dead = HostAddress(folder, 2);
+    for (const auto& [host, frames] : drawn) {
+        if (host != dead) {
+            EXPECT_GT(frames, drawn[dead]) << log;
+        }
+    }
+}
+
+void Farm::PrepareJobs() {
     for (const char* job : {"farm", "one"}) {
         std::string at = folder + "/" + job;
         std::filesystem::create_directories(at + "/frames");
@@ -104,29 +173,19 @@ TEST_F(Farm, TheReadmesCommandDrawsEveryFrameAsOneMachineDoesOnEveryHost) {
         std::fputs("0.2 3.1415927 -30 0 0 0 0\n10 90\n25 1\n", b);
         std::fclose(b);
     }
-    ASSERT_EQ(InFolder("farm", command), 0) << ReadWholeFile(folder + "/farm.err");
     ASSERT_EQ(InFolder("one", std::string(PencilRenderProgram()) +
                                   " --from a.pos --to b.pos --frames " + std::to_string(kFrames) +
                                   " -o frames/frame-%04d.png --ray frames/frame-%04d.ray "
                                   "--mesh frames/frame-%04d.glb"),
               0)
         << ReadWholeFile(folder + "/one.err");
+}
+
+void Farm::ExpectTheOneMachinesFrames() {
     std::map<std::string, std::string> farm = Files(folder + "/farm/frames"),
                                        one = Files(folder + "/one/frames");
     EXPECT_EQ(farm.size(), size_t(3 * kFrames));
     EXPECT_TRUE(farm == one) << "every file byte for byte the one-machine run's";
-    // Each host drew some: the job log's second column says where each frame ran.
-    std::istringstream log(ReadWholeFile(folder + "/farm/farm.log"));
-    std::set<std::string> hosts;
-    std::string line;
-    std::getline(log, line);
-    for (; std::getline(log, line);) {
-        std::istringstream columns(line);
-        std::string sequence, host;
-        columns >> sequence >> host;
-        hosts.insert(host);
-    }
-    EXPECT_EQ(hosts.size(), size_t(kHosts)) << ReadWholeFile(folder + "/farm/farm.log");
 }
 
 }  // namespace
