@@ -1,7 +1,7 @@
-// The README's render farm run as it is written, on hosts of the test's own (network
-// namespaces, each with its own sshd, sharing this file system as a farm shares a network
-// folder): every frame the frame a one-machine run writes, byte for byte, each host having
-// drawn some. Root only.
+// The README's render farms run as they are written: GNU parallel over ssh on hosts of the
+// test's own (network namespaces, each with its own sshd, sharing this file system as a farm
+// shares a network folder), and a Slurm array job on a one-node cluster of the test's own:
+// every frame the frame a one-machine run writes, byte for byte. Root only.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -186,6 +186,93 @@ void Farm::ExpectTheOneMachinesFrames() {
                                        one = Files(folder + "/one/frames");
     EXPECT_EQ(farm.size(), size_t(3 * kFrames));
     EXPECT_TRUE(farm == one) << "every file byte for byte the one-machine run's";
+}
+
+// A one-node Slurm cluster for the test, ended however the test ends.
+class Cluster : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (geteuid() != 0) {
+            GTEST_SKIP() << "a cluster of the test's own needs root";
+        }
+        folder = TestFilePath("cluster");
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder + "/job/frames");
+        std::filesystem::create_directories(folder + "/one/frames");
+        // Slurm's sockets are named in its folder, and a socket's name is short: the folder
+        // is one of its own in /tmp.
+        char short_folder[] = "/tmp/zk-slurm-XXXXXX";
+        ASSERT_NE(mkdtemp(short_folder), nullptr);
+        slurm = short_folder;
+        started = RunShell(Script() + " up '" + slurm + "'") == 0;
+        ASSERT_TRUE(started) << ReadWholeFile(slurm + "/slurmctld.log")
+                             << ReadWholeFile(slurm + "/slurmd.log");
+    }
+    void TearDown() override {
+        if (!slurm.empty()) {
+            RunShell(Script() + " down '" + slurm + "'");
+            std::filesystem::remove_all(slurm);
+        }
+    }
+    static std::string Script() { return std::string(GOLDEN_FOLDER) + "/../farm/cluster"; }
+
+    std::string folder, slurm;
+    bool started = false;
+};
+
+// The README's script, its lines as they stand there.
+std::string ReadmeScript(const std::string& firstLine) {
+    std::istringstream readme(ReadWholeFile(std::string(GOLDEN_FOLDER) + "/../../README.md"));
+    std::string script;
+    bool in = false;
+    for (std::string line; std::getline(readme, line);) {
+        if (line == "    " + firstLine) {
+            in = true;
+        } else if (in && line.rfind("    ", 0) != 0) {
+            break;
+        }
+        if (in) {
+            script += line.substr(4) + "\n";
+        }
+    }
+    return script;
+}
+
+TEST_F(Cluster, TheReadmesArrayJobDrawsEveryFrameAsOneMachineDoes) {
+    std::string script = ReadmeScript("#!/bin/bash");
+    ASSERT_NE(script.find("#SBATCH --array=0-999"), std::string::npos) << script;
+    Replace(&script, "--array=0-999", "--array=0-" + std::to_string(kFrames - 1));
+    Replace(&script, "--frames 1000", "--frames " + std::to_string(kFrames));
+    std::string job = folder + "/job", one = folder + "/one";
+    for (const std::string& at : {job, one}) {
+        std::FILE* a = std::fopen((at + "/a.pos").c_str(), "w");
+        std::fputs("0.2 3.1415927 -20 0 0 0 0\n10 10\n", a);
+        std::fclose(a);
+        std::FILE* b = std::fopen((at + "/b.pos").c_str(), "w");
+        std::fputs("0.2 3.1415927 -30 0 0 0 0\n10 90\n25 1\n", b);
+        std::fclose(b);
+    }
+    std::FILE* file = std::fopen((job + "/frames.sbatch").c_str(), "w");
+    std::fputs(script.c_str(), file);
+    std::fclose(file);
+    // The tasks find pencil-render on the PATH they are given, as a cluster's users have it.
+    std::string programs = std::filesystem::path(PencilRenderProgram()).parent_path();
+    ASSERT_EQ(RunShell("cd '" + job + "' && PATH='" + programs + "':$PATH SLURM_CONF='" + slurm +
+                       "/slurm.conf' sbatch --wait frames.sbatch >/dev/null 2>'" + job +
+                       ".err' </dev/null"),
+              0)
+        << ReadWholeFile(job + ".err");
+    ASSERT_EQ(RunShell("cd '" + one + "' && " + PencilRenderProgram() +
+                       " --from a.pos --to b.pos --frames " + std::to_string(kFrames) +
+                       " -o frames/frame-%04d.png 2>/dev/null </dev/null"),
+              0);
+    std::map<std::string, std::string> drawn = Files(job + "/frames");
+    EXPECT_EQ(drawn.size(), size_t(kFrames));
+    EXPECT_TRUE(drawn == Files(one + "/frames")) << "every frame the one-machine run's";
+    for (int k = 0; k < kFrames; ++k) {
+        EXPECT_EQ(ReadWholeFile(job + "/frame-" + std::to_string(k) + ".log"), "")
+            << "task " << k << " said nothing";
+    }
 }
 
 }  // namespace
