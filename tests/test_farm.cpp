@@ -41,6 +41,19 @@ void Replace(std::string* text, const std::string& what, const std::string& with
     text->replace(at, what.size(), with);
 }
 
+void WriteFile(const std::string& path, const std::string& text) {
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    ASSERT_NE(file, nullptr) << path;
+    std::fputs(text.c_str(), file);
+    std::fclose(file);
+}
+
+// The poses a farm's sequence goes between, in folder.
+void WritePoses(const std::string& folder) {
+    WriteFile(folder + "/a.pos", "0.2 3.1415927 -20 0 0 0 0\n10 10\n");
+    WriteFile(folder + "/b.pos", "0.2 3.1415927 -30 0 0 0 0\n10 90\n25 1\n");
+}
+
 // The files of a folder, by name, with what each holds.
 std::map<std::string, std::string> Files(const std::string& folder) {
     std::map<std::string, std::string> files;
@@ -166,12 +179,7 @@ void Farm::PrepareJobs() {
         std::string at = folder + "/" + job;
         std::filesystem::create_directories(at + "/frames");
         std::filesystem::copy(folder + "/hosts/hosts", at + "/hosts");
-        std::FILE* a = std::fopen((at + "/a.pos").c_str(), "w");
-        std::fputs("0.2 3.1415927 -20 0 0 0 0\n10 10\n", a);
-        std::fclose(a);
-        std::FILE* b = std::fopen((at + "/b.pos").c_str(), "w");
-        std::fputs("0.2 3.1415927 -30 0 0 0 0\n10 90\n25 1\n", b);
-        std::fclose(b);
+        WritePoses(at);
     }
     ASSERT_EQ(InFolder("one", std::string(PencilRenderProgram()) +
                                   " --from a.pos --to b.pos --frames " + std::to_string(kFrames) +
@@ -245,16 +253,9 @@ TEST_F(Cluster, TheReadmesArrayJobDrawsEveryFrameAsOneMachineDoes) {
     Replace(&script, "--frames 1000", "--frames " + std::to_string(kFrames));
     std::string job = folder + "/job", one = folder + "/one";
     for (const std::string& at : {job, one}) {
-        std::FILE* a = std::fopen((at + "/a.pos").c_str(), "w");
-        std::fputs("0.2 3.1415927 -20 0 0 0 0\n10 10\n", a);
-        std::fclose(a);
-        std::FILE* b = std::fopen((at + "/b.pos").c_str(), "w");
-        std::fputs("0.2 3.1415927 -30 0 0 0 0\n10 90\n25 1\n", b);
-        std::fclose(b);
+        WritePoses(at);
     }
-    std::FILE* file = std::fopen((job + "/frames.sbatch").c_str(), "w");
-    std::fputs(script.c_str(), file);
-    std::fclose(file);
+    WriteFile(job + "/frames.sbatch", script);
     // The tasks find pencil-render on the PATH they are given, as a cluster's users have it.
     std::string programs = std::filesystem::path(PencilRenderProgram()).parent_path();
     ASSERT_EQ(RunShell("cd '" + job + "' && PATH='" + programs + "':$PATH SLURM_CONF='" + slurm +
