@@ -17,6 +17,10 @@
 namespace {
 
 constexpr int kHosts = 3, kFrames = 12;
+// Two frames at a time on each host, where parallel would run as many as the host has cores:
+// the three hosts are one machine, which the rest of the suite shares. GNU parallel takes
+// options from PARALLEL as if they were on its command line, which stays as written.
+constexpr char kParallelJobs[] = "PARALLEL='-j 2'";
 
 // The README's command that begins so, its lines joined.
 std::string ReadmeCommand(const std::string& start) {
@@ -90,8 +94,9 @@ class Farm : public testing::Test {
     int InFolder(const std::string& name, const std::string& command) {
         std::string ssh = ReadWholeFile(folder + "/hosts/ssh");
         ssh.pop_back();
-        return RunShell("cd '" + folder + "/" + name + "' && PARALLEL_SSH='" + ssh + "' " +
-                        command + " </dev/null >/dev/null 2>'" + folder + "/" + name + ".err'");
+        return RunShell("cd '" + folder + "/" + name + "' && " + kParallelJobs + " PARALLEL_SSH='" +
+                        ssh + "' " + command + " </dev/null >/dev/null 2>'" + folder + "/" + name +
+                        ".err'");
     }
 
     // Two job folders, "farm" and "one", each with the poses and the hosts file; one's
@@ -156,8 +161,8 @@ TEST_F(Farm, AHostThatDiesCostsOnlyTimeAndLeavesNoFrameHalfWritten) {
     ssh.pop_back();
     std::string farm = folder + "/farm";
     int status =
-        RunShell("cd '" + farm + "' && { PARALLEL_SSH='" + ssh + "' " + FarmCommand() +
-                 " </dev/null >/dev/null 2>'" + farm + ".err' & job=$!; " +
+        RunShell("cd '" + farm + "' && { " + kParallelJobs + " PARALLEL_SSH='" + ssh + "' " +
+                 FarmCommand() + " </dev/null >/dev/null 2>'" + farm + ".err' & job=$!; " +
                  "until [ $(ls frames | grep -c png) -ge 2 ]; do sleep 0.1; done; " +
                  "kill $(cat '" + folder + "/hosts/sshd2.pid'); " + "for p in $(ip netns pids " +
                  name + "2); do kill -9 $p; done; " + "wait $job; }");
