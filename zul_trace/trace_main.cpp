@@ -1,9 +1,11 @@
 // zul-trace: ray files traced into pictures.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 
 #include "cli/command_line.h"
+#include "cli/cores.h"
 #include "cli/picture_file.h"
 #include "cli/program_main.h"
 #include "cli/progress_bar.h"
@@ -22,7 +24,11 @@ int Trace(const TraceCommand& command) {
         return 1;
     }
     auto started = std::chrono::steady_clock::now();
-    std::unique_ptr<TraceScene> traced = TraceScene::Build(scene, command.trace.threads, &error);
+    // Embree builds on no more threads than there are cores, however many trace: each of its
+    // threads is made as the build needs it, and one it cannot make ends the program.
+    int building =
+        command.trace.threads > 0 ? std::min(command.trace.threads, CoresAvailable()) : 0;
+    std::unique_ptr<TraceScene> traced = TraceScene::Build(scene, building, &error);
     if (!traced) {
         Say(error);
         return 1;

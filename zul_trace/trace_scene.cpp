@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <stdexcept>
 
@@ -225,11 +226,12 @@ const char* EmbreeErrorName(RTCError error) {
 }
 
 // Keeps the first error a device says, in its words where it gives them, for the build to
-// give.
-void NoteEmbreeError(void* said, RTCError error, const char* words) {
-    std::string& first = *static_cast<std::string*>(said);
-    if (first.empty()) {
-        first = words && *words ? words : EmbreeErrorName(error);
+// give; it allocates nothing and throws nothing.
+void NoteEmbreeError(void* said, RTCError error, const char* words) noexcept {
+    char* first = static_cast<char*>(said);
+    if (first[0] == '\0') {
+        std::snprintf(first, kEmbreeSaidBytes, "%s",
+                      words && *words ? words : EmbreeErrorName(error));
     }
 }
 
@@ -246,7 +248,7 @@ std::unique_ptr<TraceScene> TraceScene::Build(const Scene& source, int threads,
             std::string("Embree could not start: ") + EmbreeErrorName(rtcGetDeviceError(nullptr));
         return nullptr;
     }
-    rtcSetDeviceErrorFunction(built->device, NoteEmbreeError, &built->embreeSaid);
+    rtcSetDeviceErrorFunction(built->device, NoteEmbreeError, built->embreeSaid);
     built->scene = rtcNewScene(built->device);
     // Embree's fast mode lets rays through the shared edge of two triangles now and then:
     // dark specks along a box's or the floor's diagonal. Robust mode closes those cracks.
@@ -260,7 +262,7 @@ std::unique_ptr<TraceScene> TraceScene::Build(const Scene& source, int threads,
     rtcCommitScene(built->scene);
     if (RTCError failed = rtcGetDeviceError(built->device); failed != RTC_ERROR_NONE) {
         *error = "Embree could not build the scene: " +
-                 (built->embreeSaid.empty() ? EmbreeErrorName(failed) : built->embreeSaid);
+                 (built->embreeSaid[0] ? std::string(built->embreeSaid) : EmbreeErrorName(failed));
         return nullptr;
     }
     return built;

@@ -23,6 +23,9 @@ struct TraceHit {
     Vec3 normal;
 };
 
+// The room for what Embree says of an error, its words cut short beyond it.
+constexpr size_t kEmbreeSaidBytes = 256;
+
 class TraceScene {
   public:
     // Null, with error set to what Embree said, if Embree cannot start or build it. threads is
@@ -79,8 +82,10 @@ class TraceScene {
 
     RTCDeviceTy* device = nullptr;
     RTCSceneTy* scene = nullptr;
-    // What Embree said of the first error its device met, which a failure then gives.
-    std::string embreeSaid;
+    // What Embree said of the first error its device met, which a failure then gives: kept
+    // in room of its own, for Embree says it from its own code, where nothing may be
+    // allocated (the error may be that memory ran out) and nothing thrown.
+    char embreeSaid[kEmbreeSaidBytes] = "";
     std::vector<int> triangleObject;
     std::vector<Quadric> quadrics;
     unsigned triangleGeometry = kNoGeometry;
