@@ -94,11 +94,11 @@ SaveResult WriteObj(const std::string& path, const FigureMesh& mesh) {
 // Binary STL: an 80-byte header, the triangle count, and each triangle's facing and
 // corners as little-endian floats, as here, with two bytes of no attributes; the triangles
 // of each surface given, one after another.
-SaveResult WriteStl(const std::string& path, const std::vector<const MeshSurface*>& surfaces) {
+SaveResult WriteStl(const std::string& path, const std::vector<MeshSurface>& surfaces) {
     constexpr size_t kHeaderBytes = 80, kTriangleBytes = 50;
     size_t triangles = 0;
-    for (const MeshSurface* surface : surfaces) {
-        triangles += surface->indices.size() / 3;
+    for (const MeshSurface& surface : surfaces) {
+        triangles += surface.indices.size() / 3;
     }
     uint32_t count = uint32_t(triangles);
     Bytes bytes(kHeaderBytes + sizeof count + kTriangleBytes * size_t(count), 0);
@@ -106,9 +106,7 @@ SaveResult WriteStl(const std::string& path, const std::vector<const MeshSurface
     std::memcpy(bytes.data(), header, sizeof header - 1);
     std::memcpy(&bytes[kHeaderBytes], &count, sizeof count);
     unsigned char* at = &bytes[kHeaderBytes + sizeof count];
-    for (const MeshSurface* surface : surfaces) {
-        const std::vector<Vector3>& positions = surface->positions;
-        const std::vector<uint32_t>& indices = surface->indices;
+    for (const auto& [positions, indices] : surfaces) {
         for (size_t k = 0; k + 2 < indices.size(); k += 3) {
             Vector3 a = positions[indices[k]], b = positions[indices[k + 1]],
                     c = positions[indices[k + 2]];
@@ -126,16 +124,11 @@ SaveResult WriteStl(const std::string& path, const std::vector<const MeshSurface
 }
 
 SaveResult WriteStl(const std::string& path, const FigureMesh& mesh) {
-    std::vector<const MeshSurface*> surfaces;
     std::vector<MeshSurface> parts;
-    parts.reserve(mesh.Parts().size());
     for (const MeshPart& part : mesh.Parts()) {
         parts.push_back({part.positions, part.indices});
     }
-    for (const MeshSurface& part : parts) {
-        surfaces.push_back(&part);
-    }
-    return WriteStl(path, surfaces);
+    return WriteStl(path, parts);
 }
 
 // The rig of the scene's one frame.
@@ -171,7 +164,7 @@ SaveResult MeshAnimation::Write(const std::string& path) const {
 }
 
 SaveResult WriteStlFile(const std::string& path, const MeshSurface& surface) {
-    return WriteStl(path, std::vector<const MeshSurface*>{&surface});
+    return WriteStl(path, std::vector<MeshSurface>{surface});
 }
 
 SaveResult WriteMeshFile(const std::string& path, const MeshScene& scene) {

@@ -22,23 +22,6 @@ constexpr int kHosts = 3, kFrames = 12;
 // options from PARALLEL as if they were on its command line, which stays as written.
 constexpr char kParallelJobs[] = "PARALLEL='-j 2'";
 
-// The README's command that begins so, its lines joined.
-std::string ReadmeCommand(const std::string& start) {
-    std::istringstream readme(ReadWholeFile(std::string(GOLDEN_FOLDER) + "/../../README.md"));
-    std::string command;
-    for (std::string line; std::getline(readme, line);) {
-        if (line.rfind(start, 0) == 0 || (!command.empty() && command.back() == '\\')) {
-            if (!command.empty()) {
-                command.pop_back();
-            }
-            command += line;
-        } else if (!command.empty()) {
-            break;
-        }
-    }
-    return command;
-}
-
 void Replace(std::string* text, const std::string& what, const std::string& with) {
     size_t at = text->find(what);
     ASSERT_NE(at, std::string::npos) << what << " in " << *text;
@@ -111,7 +94,8 @@ class Farm : public testing::Test {
 
 // The README's farm, with fewer frames, each a mesh and a ray file as well.
 std::string FarmCommand() {
-    std::string command = ReadmeCommand("    parallel --sshloginfile hosts");
+    std::string command = CommandIn(std::string(GOLDEN_FOLDER) + "/../../README.md",
+                                    "    parallel --sshloginfile hosts");
     EXPECT_FALSE(command.empty()) << "the README gives the command";
     Replace(&command, "--frames 1000", "--frames " + std::to_string(kFrames));
     Replace(&command, "$(seq 0 999)", "$(seq 0 " + std::to_string(kFrames - 1) + ")");

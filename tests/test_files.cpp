@@ -68,6 +68,22 @@ std::string ReadWholeFile(const std::string& path) {
     return text.str();
 }
 
+std::string CommandIn(const std::string& path, const std::string& start) {
+    std::istringstream text(ReadWholeFile(path));
+    std::string command;
+    for (std::string line; std::getline(text, line);) {
+        if (line.rfind(start, 0) == 0 || (!command.empty() && command.back() == '\\')) {
+            if (!command.empty()) {
+                command.pop_back();  // the line goes on after the backslash
+            }
+            command += line;
+        } else if (!command.empty()) {
+            break;
+        }
+    }
+    return command;
+}
+
 namespace {
 
 // The parts of an arm in drawing order: five, then five joints and bones for each finger.

@@ -31,6 +31,10 @@ struct RayScene {
 
 std::string ReadWholeFile(const std::string& path);
 
+// The shell command of the text file at path (a README) whose first line begins with start,
+// its lines that go on after a backslash joined; empty where there is none.
+std::string CommandIn(const std::string& path, const std::string& start);
+
 // The names in a folder, with their sizes, in the order of their names.
 std::vector<std::pair<std::string, long long>> FolderListing(const std::string& folder);
 

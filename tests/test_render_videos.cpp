@@ -187,19 +187,8 @@ TEST(RenderVideos, EachFormatHoldsEveryFrameAndComesBackNearTheirPictures) {
 // The README's command that makes a farm's numbered frames one clip, run as written: the
 // clip pencil-render makes, its frames within 38 dB of the pictures.
 TEST(RenderVideos, TheReadmesCommandMakesAFarmsFramesOneClip) {
-    std::istringstream readme(ReadWholeFile(std::string(GOLDEN_FOLDER) + "/../../README.md"));
-    std::string command;
-    for (std::string line; std::getline(readme, line);) {
-        if (line.rfind("    ffmpeg -framerate 24 -i frames/frame-%04d.png", 0) == 0 ||
-            (!command.empty() && command.back() == '\\')) {
-            if (!command.empty()) {
-                command.pop_back();  // the line goes on after the backslash
-            }
-            command += line;
-        } else if (!command.empty()) {
-            break;
-        }
-    }
+    std::string command = CommandIn(std::string(GOLDEN_FOLDER) + "/../../README.md",
+                                    "    ffmpeg -framerate 24 -i frames/frame-%04d.png");
     ASSERT_FALSE(command.empty()) << "the README gives the command";
     std::string folder = Folder("farm");
     std::filesystem::create_directories(folder + "/frames");
