@@ -245,22 +245,6 @@ TEST(TraceCommand, PictureThatCannotBeWrittenGivesStatus1) {
               "zul-trace: couldn't write picture file " + full + ": No space left on device\n");
 }
 
-// Where the address space has no room for the stacks of every thread asked for, those that
-// start trace every tile, and the picture is the one of a single thread.
-TEST(TraceCommand, ThreadsThatCannotStartLeaveTheTracingToThoseThatDid) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer reserves more address space than any such limit";
-#endif
-    std::string scene = WriteScene("threads.ray", kSphereScene);
-    std::string one = TestFilePath("one-thread.bmp"), many = TestFilePath("many-threads.bmp");
-    ASSERT_EQ(RunZulTrace({scene, "-o", one, "--threads", "1", "--size", "320x240"}).status, 0);
-    std::remove(many.c_str());
-    std::string command = "ulimit -v 1000000; env -u DISPLAY " + std::string(ZulTraceProgram()) +
-                          " " + scene + " -o " + many + " --threads 400 --size 320x240 2>/dev/null";
-    EXPECT_EQ(RunShell(command), 0);
-    EXPECT_TRUE(ReadWholeFile(many) == ReadWholeFile(one));
-}
-
 TEST(TraceCommand, SignalsAndKillsLeaveNothingOrTheWholePicture) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "timed against a running program; the sanitizer build runs too slowly "

@@ -1,9 +1,12 @@
 // The tracer on scenes small enough to work out by hand: where each unit shape lies and
 // which way it faces, what it leaves out, the light and shadow on a surface, the two
 // cameras and the samples in a pixel.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -11,6 +14,24 @@
 
 #include "zul_trace/scene_parser.h"
 #include "zul_trace/tracer.h"
+
+// Threads that cannot start, as where the address space has no room for their stacks: while
+// plainThreadsLimited, the threads the program starts with no attributes of their own
+// (std::thread's) are refused once plainThreadsLeft have started. Embree's threads come with
+// attributes and always start.
+std::atomic<bool> plainThreadsLimited{false};
+std::atomic<int> plainThreadsLeft{0}, plainThreadsRefused{0};
+
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes,
+                              void* (*routine)(void*), void* argument) {
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const Create create = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+    if (!attributes && plainThreadsLimited && plainThreadsLeft-- <= 0) {
+        ++plainThreadsRefused;
+        return EAGAIN;
+    }
+    return create(thread, attributes, routine, argument);
+}
 
 namespace {
 
@@ -362,6 +383,40 @@ TEST(Tracer, OneThreadAndManyGiveTheSamePicture) {
     }
     EXPECT_EQ(pictures[0], pictures[1]);
     EXPECT_GT(std::count(pictures[0].begin(), pictures[0].end(), 0), 0);
+}
+
+// Where threads cannot start, those that did trace every tile, and the picture is the one of a
+// single thread: none of the other threads start, or three of them.
+TEST(Tracer, ThreadsThatCannotStartLeaveTheTracingToThoseThatDid) {
+    Scene scene;
+    std::string error;
+    ASSERT_TRUE(ReadSceneFile(std::string(GOLDEN_FOLDER) + "/bent-and-tilted.ray", &scene, &error))
+        << error;
+    std::unique_ptr<TraceScene> traced = Traced(scene);
+    TraceOptions options;
+    options.width = 150;
+    options.height = 90;
+    TraceCounts counts;
+    options.threads = 1;
+    const std::vector<unsigned char> one =
+        TracePicture(scene, *traced, options, &counts, [](int, int) {});
+    for (int started : {0, 3}) {
+        int tilesDone = 0, tiles = 0;
+        options.threads = 400;
+        plainThreadsLeft = started;
+        plainThreadsRefused = 0;
+        plainThreadsLimited = true;
+        std::vector<unsigned char> picture =
+            TracePicture(scene, *traced, options, &counts, [&](int done, int all) {
+                tilesDone = done;
+                tiles = all;
+            });
+        plainThreadsLimited = false;
+        EXPECT_EQ(plainThreadsRefused, 1) << "the first refusal ends the starting";
+        EXPECT_TRUE(picture == one) << started << " threads started";
+        EXPECT_EQ(tilesDone, 15) << started << " threads started";
+        EXPECT_EQ(tiles, 15);
+    }
 }
 
 TEST(Tracer, CamerasLookWhereTheySay) {
