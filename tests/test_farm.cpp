@@ -21,6 +21,10 @@ constexpr int kHosts = 3, kFrames = 12;
 // the three hosts are one machine, which the rest of the suite shares. GNU parallel takes
 // options from PARALLEL as if they were on its command line, which stays as written.
 constexpr char kParallelJobs[] = "PARALLEL='-j 2'";
+// A run that has not ended in this time (some seconds are enough, under the sanitizers too)
+// is stuck: ended, so that the test fails with its log and still ends its hosts, where the
+// suite's own limit would kill the test before it could.
+constexpr char kRunLimit[] = "timeout -k 10 150";
 
 void Replace(std::string* text, const std::string& what, const std::string& with) {
     size_t at = text->find(what);
@@ -60,7 +64,7 @@ class Farm : public testing::Test {
         folder = TestFilePath("farm");
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder + "/hosts");
-        name = "zk" + std::to_string(getpid() % 100000) + "h";
+        name = "zk" + std::to_string(getpid()) + "h";
         std::string programs = std::filesystem::path(PencilRenderProgram()).parent_path();
         up = RunShell(Script() + " up '" + folder + "/hosts' " + name + " " +
                       std::to_string(kHosts) + " '" + programs + "'") == 0;
@@ -78,8 +82,8 @@ class Farm : public testing::Test {
         std::string ssh = ReadWholeFile(folder + "/hosts/ssh");
         ssh.pop_back();
         return RunShell("cd '" + folder + "/" + name + "' && " + kParallelJobs + " PARALLEL_SSH='" +
-                        ssh + "' " + command + " </dev/null >/dev/null 2>'" + folder + "/" + name +
-                        ".err'");
+                        ssh + "' " + kRunLimit + " " + command + " </dev/null >/dev/null 2>'" +
+                        folder + "/" + name + ".err'");
     }
 
     // Two job folders, "farm" and "one", each with the poses and the hosts file; one's
@@ -131,7 +135,8 @@ std::map<std::string, int> FramesByHost(const std::string& log) {
 
 TEST_F(Farm, TheReadmesCommandDrawsEveryFrameAsOneMachineDoesOnEveryHost) {
     PrepareJobs();
-    ASSERT_EQ(InFolder("farm", FarmCommand()), 0) << ReadWholeFile(folder + "/farm.err");
+    ASSERT_EQ(InFolder("farm", FarmCommand()), 0)
+        << ReadWholeFile(folder + "/farm.err") << ReadWholeFile(folder + "/farm/farm.log");
     ExpectTheOneMachinesFrames();
     EXPECT_EQ(FramesByHost(ReadWholeFile(folder + "/farm/farm.log")).size(), size_t(kHosts))
         << ReadWholeFile(folder + "/farm/farm.log");
@@ -144,13 +149,14 @@ TEST_F(Farm, AHostThatDiesCostsOnlyTimeAndLeavesNoFrameHalfWritten) {
     std::string ssh = ReadWholeFile(folder + "/hosts/ssh");
     ssh.pop_back();
     std::string farm = folder + "/farm";
-    int status =
-        RunShell("cd '" + farm + "' && { " + kParallelJobs + " PARALLEL_SSH='" + ssh + "' " +
-                 FarmCommand() + " </dev/null >/dev/null 2>'" + farm + ".err' & job=$!; " +
-                 "until [ $(ls frames | grep -c png) -ge 2 ]; do sleep 0.1; done; " +
-                 "kill $(cat '" + folder + "/hosts/sshd2.pid'); " + "for p in $(ip netns pids " +
-                 name + "2); do kill -9 $p; done; " + "wait $job; }");
-    EXPECT_EQ(status, 0) << ReadWholeFile(farm + ".err");
+    int status = RunShell(
+        "cd '" + farm + "' && { " + kParallelJobs + " PARALLEL_SSH='" + ssh + "' " + kRunLimit +
+        " " + FarmCommand() + " </dev/null >/dev/null 2>'" + farm + ".err' & job=$!; " +
+        "until [ $(ls frames | grep -c png) -ge 2 ] || ! kill -0 $job 2>/dev/null; do "
+        "sleep 0.1; done; " +
+        "kill $(cat '" + folder + "/hosts/sshd2.pid'); " + "for p in $(ip netns pids " + name +
+        "2); do kill -9 $p; done; " + "wait $job; }");
+    EXPECT_EQ(status, 0) << ReadWholeFile(farm + ".err") << ReadWholeFile(farm + "/farm.log");
     ExpectTheOneMachinesFrames();
     // The dead host drew fewer frames than each of the others, which drew the rest.
     std::string log = ReadWholeFile(farm + "/farm.log");
