@@ -54,6 +54,24 @@ std::map<std::string, std::string> Files(const std::string& folder) {
     return files;
 }
 
+// A block of the README from its line firstLine, its lines as they stand there.
+std::string ReadmeScript(const std::string& firstLine) {
+    std::istringstream readme(ReadWholeFile(std::string(GOLDEN_FOLDER) + "/../../README.md"));
+    std::string script;
+    bool in = false;
+    for (std::string line; std::getline(readme, line);) {
+        if (line == "    " + firstLine) {
+            in = true;
+        } else if (in && line.rfind("    ", 0) != 0) {
+            break;
+        }
+        if (in) {
+            script += line.substr(4) + "\n";
+        }
+    }
+    return script;
+}
+
 // Three hosts for each test, ended with all they started however the test ends.
 class Farm : public testing::Test {
   protected:
@@ -69,6 +87,14 @@ class Farm : public testing::Test {
         up = RunShell(Script() + " up '" + folder + "/hosts' " + name + " " +
                       std::to_string(kHosts) + " '" + programs + "'") == 0;
         ASSERT_TRUE(up) << "the hosts could not be made";
+        // ssh as the README sets it up for a farm, giving up on a silent host in seconds
+        // where the README's settings take a minute.
+        std::string settings = ReadmeScript("Host *");
+        ASSERT_FALSE(settings.empty()) << "the README gives ssh's settings for a farm";
+        Replace(&settings, "ServerAliveInterval 15", "ServerAliveInterval 1");
+        Replace(&settings, "ServerAliveCountMax 3", "ServerAliveCountMax 2");
+        Replace(&settings, "ConnectTimeout 10", "ConnectTimeout 2");
+        WriteFile(folder + "/hosts/ssh_config", settings);
     }
     void TearDown() override {
         if (!name.empty()) {
@@ -77,12 +103,17 @@ class Farm : public testing::Test {
         }
     }
     static std::string Script() { return std::string(GOLDEN_FOLDER) + "/../farm/hosts"; }
-    // Runs a shell command in folder/name with ssh as the hosts take it.
-    int InFolder(const std::string& name, const std::string& command) {
+    // The ssh command as the farm's user has it set up: the key, the hosts taken as they are,
+    // and the README's settings.
+    std::string Ssh() {
         std::string ssh = ReadWholeFile(folder + "/hosts/ssh");
         ssh.pop_back();
+        return ssh + " -F " + folder + "/hosts/ssh_config";
+    }
+    // Runs a shell command in folder/name with ssh as the hosts take it.
+    int InFolder(const std::string& name, const std::string& command) {
         return RunShell("cd '" + folder + "/" + name + "' && " + kParallelJobs + " PARALLEL_SSH='" +
-                        ssh + "' " + kRunLimit + " " + command + " </dev/null >/dev/null 2>'" +
+                        Ssh() + "' " + kRunLimit + " " + command + " </dev/null >/dev/null 2>'" +
                         folder + "/" + name + ".err'");
     }
 
@@ -91,6 +122,9 @@ class Farm : public testing::Test {
     void PrepareJobs();
     // The farm's frames, every one as this machine alone draws it.
     void ExpectTheOneMachinesFrames();
+    // The README's farm run with its second host dying by the shell command death once two
+    // frames are drawn: every frame there, whole, and most drawn by the other hosts.
+    void ExpectTheRunToOutliveItsSecondHost(const std::string& death);
 
     std::string folder, name;
     bool up = false;
@@ -142,20 +176,15 @@ TEST_F(Farm, TheReadmesCommandDrawsEveryFrameAsOneMachineDoesOnEveryHost) {
         << ReadWholeFile(folder + "/farm/farm.log");
 }
 
-TEST_F(Farm, AHostThatDiesCostsOnlyTimeAndLeavesNoFrameHalfWritten) {
-    // The second host's sshd and everything it runs killed while frames are drawn, as a
-    // machine that goes down: the frames it had are drawn again on the others.
+void Farm::ExpectTheRunToOutliveItsSecondHost(const std::string& death) {
     PrepareJobs();
-    std::string ssh = ReadWholeFile(folder + "/hosts/ssh");
-    ssh.pop_back();
     std::string farm = folder + "/farm";
     int status = RunShell(
-        "cd '" + farm + "' && { " + kParallelJobs + " PARALLEL_SSH='" + ssh + "' " + kRunLimit +
+        "cd '" + farm + "' && { " + kParallelJobs + " PARALLEL_SSH='" + Ssh() + "' " + kRunLimit +
         " " + FarmCommand() + " </dev/null >/dev/null 2>'" + farm + ".err' & job=$!; " +
         "until [ $(ls frames | grep -c png) -ge 2 ] || ! kill -0 $job 2>/dev/null; do "
         "sleep 0.1; done; " +
-        "kill $(cat '" + folder + "/hosts/sshd2.pid'); " + "for p in $(ip netns pids " + name +
-        "2); do kill -9 $p; done; " + "wait $job; }");
+        death + "; wait $job; }");
     EXPECT_EQ(status, 0) << ReadWholeFile(farm + ".err") << ReadWholeFile(farm + "/farm.log");
     ExpectTheOneMachinesFrames();
     // The dead host drew fewer frames than each of the others, which drew the rest.
@@ -167,6 +196,21 @@ TEST_F(Farm, AHostThatDiesCostsOnlyTimeAndLeavesNoFrameHalfWritten) {
             EXPECT_GT(frames, drawn[dead]) << log;
         }
     }
+}
+
+TEST_F(Farm, AHostThatDiesCostsOnlyTimeAndLeavesNoFrameHalfWritten) {
+    // The second host's sshd and everything it runs killed, as a machine that goes down:
+    // the frames it had are drawn again on the others.
+    ExpectTheRunToOutliveItsSecondHost("kill $(cat '" + folder + "/hosts/sshd2.pid'); " +
+                                       "for p in $(ip netns pids " + name +
+                                       "2); do kill -9 $p; done");
+}
+
+TEST_F(Farm, AHostThatFallsSilentHoldsItsFramesOnlyAsLongAsSshWaits) {
+    // The second host's network gone, as a machine whose power or cable goes: nothing tells
+    // ssh, which gives up on it as the README sets it to, and the others draw its frames.
+    ExpectTheRunToOutliveItsSecondHost("ip netns exec " + name + "2 ip link set " + name +
+                                       "2p down");
 }
 
 void Farm::PrepareJobs() {
@@ -222,24 +266,6 @@ class Cluster : public testing::Test {
     std::string folder, slurm;
     bool started = false;
 };
-
-// The README's script, its lines as they stand there.
-std::string ReadmeScript(const std::string& firstLine) {
-    std::istringstream readme(ReadWholeFile(std::string(GOLDEN_FOLDER) + "/../../README.md"));
-    std::string script;
-    bool in = false;
-    for (std::string line; std::getline(readme, line);) {
-        if (line == "    " + firstLine) {
-            in = true;
-        } else if (in && line.rfind("    ", 0) != 0) {
-            break;
-        }
-        if (in) {
-            script += line.substr(4) + "\n";
-        }
-    }
-    return script;
-}
 
 TEST_F(Cluster, TheReadmesArrayJobDrawsEveryFrameAsOneMachineDoes) {
     std::string script = ReadmeScript("#!/bin/bash");
