@@ -22,8 +22,8 @@ constexpr int kHosts = 3, kFrames = 12;
 // options from PARALLEL as if they were on its command line, which stays as written.
 constexpr char kParallelJobs[] = "PARALLEL='-j 2'";
 // A run that has not ended in this time (some seconds are enough, under the sanitizers too)
-// is stuck: ended, so that the test fails with its log and still ends its hosts, where the
-// suite's own limit would kill the test before it could.
+// is stuck: ended, so that the test fails with its log and still ends the hosts or the
+// cluster it made, where the suite's own limit would kill the test before it could.
 constexpr char kRunLimit[] = "timeout -k 10 150";
 
 void Replace(std::string* text, const std::string& what, const std::string& with) {
@@ -280,8 +280,8 @@ TEST_F(Cluster, TheReadmesArrayJobDrawsEveryFrameAsOneMachineDoes) {
     // The tasks find pencil-render on the PATH they are given, as a cluster's users have it.
     std::string programs = std::filesystem::path(PencilRenderProgram()).parent_path();
     ASSERT_EQ(RunShell("cd '" + job + "' && PATH='" + programs + "':$PATH SLURM_CONF='" + slurm +
-                       "/slurm.conf' sbatch --wait frames.sbatch >/dev/null 2>'" + job +
-                       ".err' </dev/null"),
+                       "/slurm.conf' " + std::string(kRunLimit) +
+                       " sbatch --wait frames.sbatch >/dev/null 2>'" + job + ".err' </dev/null"),
               0)
         << ReadWholeFile(job + ".err");
     ASSERT_EQ(RunShell("cd '" + one + "' && " + PencilRenderProgram() +
