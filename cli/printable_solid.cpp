@@ -475,3 +475,8 @@ PrintableSolid PrintableSolidOf(const FigureMesh& figure) {
     }
     return solid;
 }
+
+extern "C" const PrintableSolids* PrintableSolidsOfModule() {
+    static const PrintableSolids solids = {PrintableSolidOf, PrintVoxelFor};
+    return &solids;
+}

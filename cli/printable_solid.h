@@ -1,5 +1,8 @@
 // The posed figure as a 3-D printer takes it: one closed solid, its parts fused, on a base
-// that holds it, beside the figure as the window draws it (which stays as it is).
+// that holds it, beside the figure as the window draws it (which stays as it is). Made by
+// OpenVDB in a module that pencil-render loads only for a printable mesh: the library brings
+// some twenty others, and its logging starts a pool of threads in every process that loads
+// it, which no other run should carry into the processes it forks to draw.
 #pragma once
 
 #include <cstdint>
@@ -31,3 +34,10 @@ PrintableSolid PrintableSolidOf(const FigureMesh& figure);
 
 // The voxel side of a solid of a figure of that height and that widest side, in millimetres.
 double PrintVoxelFor(double height, double widest);
+
+// The module's table, which its entry gives.
+struct PrintableSolids {
+    PrintableSolid (*solidOf)(const FigureMesh& figure);
+    double (*voxelFor)(double height, double widest);
+};
+constexpr char kPrintableSolidsEntry[] = "PrintableSolidsOfModule";

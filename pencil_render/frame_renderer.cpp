@@ -130,8 +130,8 @@ SaveResult FrameRenderer::WriteMesh(const FramePose& pose, const std::string& pa
     FigureMesh mesh;
     MeshScene scene = MeshSceneOf(pose, path, meshScale, width, height, &mesh);
     SaveResult saved;
-    if (meshesPrintable) {
-        PrintableSolid solid = SolidToPrint(mesh, path);
+    if (printable) {
+        PrintableSolid solid = SolidToPrint(*printable, mesh, path);
         saved = solid.indices.empty()
                     ? SaveResult::Refused("the pose leaves no part of the figure to print", path)
                     : WriteStlFile(path, {solid.positions, solid.indices});

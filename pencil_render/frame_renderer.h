@@ -11,6 +11,7 @@
 #include "pencil_render/offscreen_context.h"
 #include "viewing/view_frame.h"
 
+struct PrintableSolids;
 struct SaveResult;
 
 // The files of one frame; an empty name is a file not asked for.
@@ -35,8 +36,9 @@ class FrameRenderer {
 
     // Scales the meshes written after (MeshFilePlacement).
     void ScaleMeshes(double scale) { meshScale = scale; }
-    // Writes each mesh after as the solid a printer takes (PrintableMeshOf).
-    void MakeMeshesPrintable(bool printable) { meshesPrintable = printable; }
+    // Writes each mesh after as the solid a printer takes, made by solids (the printable
+    // module's); null for meshes as they are drawn.
+    void MakeMeshesPrintable(const PrintableSolids* solids) { printable = solids; }
 
     // Draws the pose and writes each of its files; the first failure, having said on
     // standard error which file could not be written and why, when any could not.
@@ -55,5 +57,5 @@ class FrameRenderer {
     std::unique_ptr<OffscreenContext> context;
     int width = 0, height = 0;
     double meshScale = 1;
-    bool meshesPrintable = false;
+    const PrintableSolids* printable = nullptr;
 };

@@ -42,8 +42,9 @@ MeshScene MeshSceneOf(const FramePose& pose, const std::string& path, double sca
     return scene;
 }
 
-PrintableSolid SolidToPrint(const FigureMesh& figure, const std::string& path) {
-    PrintableSolid solid = PrintableSolidOf(figure);
+PrintableSolid SolidToPrint(const PrintableSolids& solids, const FigureMesh& figure,
+                            const std::string& path) {
+    PrintableSolid solid = solids.solidOf(figure);
     for (const std::vector<std::string>& piece : solid.floating) {
         std::string parts;
         for (const std::string& name : piece) {

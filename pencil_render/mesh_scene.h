@@ -8,12 +8,14 @@
 
 struct MeshScene;
 struct PrintableSolid;
+struct PrintableSolids;
 class FigureMesh;
 
-// The solid a printer takes of a figure's mesh placed for the STL at path
-// (PrintableSolidOf); each piece that stands apart from the base is said on standard error,
-// by its parts.
-PrintableSolid SolidToPrint(const FigureMesh& figure, const std::string& path);
+// The solid a printer takes of a figure's mesh placed for the STL at path, made by the
+// printable module's solids; each piece that stands apart from the base is said on standard
+// error, by its parts.
+PrintableSolid SolidToPrint(const PrintableSolids& solids, const FigureMesh& figure,
+                            const std::string& path);
 
 // The scene of pose's mesh, for a file of that name: the mesh, placed and scaled as the
 // file takes it, its camera at the aspect of pictures width by height, and its record of

@@ -24,8 +24,8 @@
 #include "pencil_render/frame_renderer.h"
 #include "pencil_render/frame_workers.h"
 #include "pencil_render/mesh_scene.h"
+#include "pencil_render/module_loader.h"
 #include "pencil_render/render_options.h"
-#include "pencil_render/video_loader.h"
 #include "viewing/orbit_camera.h"
 
 namespace {
@@ -177,14 +177,14 @@ int TileSideAsked() {
 }
 
 bool DrawSequence(const PoseSequence& sequence, const RenderCommand& options,
-                  const VideoEncoders* encoders) {
+                  const VideoEncoders* encoders, const PrintableSolids* solids) {
     std::vector<int> frames;
     for (int k = 0; k < sequence.frames; ++k) {
         if (options.onlyFrame < 0 || k == options.onlyFrame) {
             frames.push_back(k);
         }
     }
-    StartDrawing start = [&sequence, &options, encoders]() -> FrameDrawer {
+    StartDrawing start = [&sequence, &options, encoders, solids]() -> FrameDrawer {
         std::string error;
         std::shared_ptr<FrameRenderer> renderer =
             FrameRenderer::Create(options.width, options.height, options.renderMode,
@@ -194,7 +194,7 @@ bool DrawSequence(const PoseSequence& sequence, const RenderCommand& options,
             return nullptr;
         }
         renderer->ScaleMeshes(options.meshScale);
-        renderer->MakeMeshesPrintable(options.printable);
+        renderer->MakeMeshesPrintable(solids);
         // A video's pictures are made ready for it here, in the process that draws them.
         std::shared_ptr<VideoPictures> pictures;
         if (encoders) {
@@ -329,16 +329,20 @@ int DrawAndWrite(const RenderCommand& options) {
         !VideoFitsInMemory(options)) {
         return 1;
     }
-    // The video's encoders are loaded before the processes that draw are started, which
+    // The modules a run needs are loaded before the processes that draw are started, which
     // then have them too.
     const VideoEncoders* encoders = nullptr;
+    const PrintableSolids* solids = nullptr;
     std::string error;
     if (options.IsVideo() && !(encoders = LoadVideoEncoders(&error))) {
         return NotWritten("video file", options.picturePath, error) ? 0 : 1;
     }
+    if (options.printable && !(solids = LoadPrintableSolids(&error))) {
+        return NotWritten("mesh file", options.meshPath, error) ? 0 : 1;
+    }
     bool drawn = true;
     if (!options.picturePath.empty() || !options.rayPath.empty() || !options.IsAnimatedMesh()) {
-        drawn = DrawSequence(*sequence, options, encoders);
+        drawn = DrawSequence(*sequence, options, encoders, solids);
     }
     // The animated mesh is written whether or not every frame's pictures were.
     if (options.IsAnimatedMesh()) {

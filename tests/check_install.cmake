@@ -14,7 +14,8 @@ set(expected bin/modeler bin/pencil-render bin/zul-trace share/man/man1/modeler.
     share/man/man1/pencil-render.1.gz share/man/man1/zul-trace.1.gz
     share/applications/zarvek-modeler.desktop share/zarvek-modeler/home.pos
     share/metainfo/zarvek-modeler.metainfo.xml share/doc/zarvek-modeler/copyright
-    share/doc/zarvek-modeler/changelog.gz ${LIBDIR}/zarvek-modeler/pencil-render-video.so)
+    share/doc/zarvek-modeler/changelog.gz ${LIBDIR}/zarvek-modeler/pencil-render-video.so
+    ${LIBDIR}/zarvek-modeler/pencil-render-printable.so)
 foreach(size 16 32 48 64 128 256)
     list(APPEND expected share/icons/hicolor/${size}x${size}/apps/zarvek-modeler.png)
 endforeach()
@@ -41,6 +42,15 @@ if(NOT result EQUAL 0 OR NOT start STREQUAL "GIF89a")
     message(FATAL_ERROR "the installed pencil-render made no GIF (${result}): ${errors}")
 endif()
 file(REMOVE "${video}")
+# And its printable module: an STL of one solid.
+set(solid "${prefix}/check.stl")
+execute_process(COMMAND "${prefix}/bin/pencil-render" --mesh "${solid}" --printable
+                        --mesh-scale 2
+                RESULT_VARIABLE result ERROR_VARIABLE errors)
+if(NOT result EQUAL 0 OR NOT EXISTS "${solid}")
+    message(FATAL_ERROR "the installed pencil-render made no printable STL (${result}): ${errors}")
+endif()
+file(REMOVE "${solid}")
 # Each manual page reads as man shows it, its sections in order.
 foreach(page "pencil-render:NAME;SYNOPSIS;DESCRIPTION;OPTIONS;SEQUENCES;VIDEOS;ANIMATED MESHES;EXIT STATUS;EXAMPLES;SEE ALSO"
              "zul-trace:NAME;SYNOPSIS;DESCRIPTION;OPTIONS;THE FORMAT;EXIT STATUS;EXAMPLES;SEE ALSO"

@@ -16,6 +16,7 @@ cmake_policy(SET CMP0057 NEW)
 
 if(NOT CMAKE_SCRIPT_MODE_FILE)
     set(layered_targets modeler_core cli_support cli_pictures cli_meshes pencil-render-video
+        pencil-render-printable
         modeler_drawing modeler_shell pencil_figure modeler pencil_render_parts
         pencil_render_meshes pencil_render_frames pencil-render zul_trace_scene
         zul_trace_options zul_trace_render zul-trace)

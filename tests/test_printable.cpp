@@ -2,12 +2,14 @@
 // (or one more for each piece the program says stands apart), of the volume it holds, and
 // slices it to G-code; admesh finds no facet apart; and it stands on its base, the figure as
 // drawn lifted a printed layer above the underside.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,19 @@
 #include "tests/test_files.h"
 
 namespace {
+
+// The solids of the module that pencil-render loads for a printable mesh.
+const PrintableSolids& Solids() {
+    static const PrintableSolids* solids = [] {
+        void* module = dlopen(PRINTABLE_MODULE, RTLD_NOW | RTLD_LOCAL);
+        void* entry = module ? dlsym(module, kPrintableSolidsEntry) : nullptr;
+        return entry ? reinterpret_cast<const PrintableSolids* (*)()>(entry)() : nullptr;
+    }();
+    if (!solids) {
+        throw std::runtime_error(std::string("no printable module: ") + PRINTABLE_MODULE);
+    }
+    return *solids;
+}
 
 // What an STL holds: its corners' bounds and the volume its triangles enclose.
 struct StlFacts {
@@ -149,7 +164,7 @@ TEST_P(PrintableFigure, IsOneManifoldSolidOnItsBaseThatASlicerSlices) {
     double widest = std::max({double(figure.high[0] - figure.low[0]), height,
                               double(figure.high[2] - figure.low[2])}) +
                     2 * kBaseMargin;
-    double voxel = PrintVoxelFor(height + kMinPrintThickness, widest);
+    double voxel = Solids().voxelFor(height + kMinPrintThickness, widest);
     EXPECT_NEAR(solid.low[2], 0, voxel);
     EXPECT_NEAR(solid.high[2], height + kMinPrintThickness, voxel);
     // The base: the figure's footprint and a margin each way.
@@ -230,7 +245,7 @@ TEST(PrintableSolid, AWallThinnerThanAPrinterLaysDownIsThickenedToItAndAThickOne
     figure.AddPart("block", "box", material, Box({0, 0, 0}, {10, 10, 10}));
     figure.AddPart("wall against it", "box", material, Box({-0.1f, 0, 0}, {0, 5, 10}));
     figure.AddPart("wall apart", "box", material, Box({20, 0, 0}, {20.1f, 5, 10}));
-    PrintableSolid solid = PrintableSolidOf(figure);
+    PrintableSolid solid = Solids().solidOf(figure);
     ASSERT_FALSE(solid.indices.empty());
     EXPECT_EQ(solid.voxel, kMinVoxel) << "a print 10.4 mm tall is made in the finest voxels";
     EXPECT_TRUE(solid.floating.empty());

@@ -108,27 +108,57 @@ std::vector<std::string> Sweep(std::vector<std::string> more) {
     return more;
 }
 
-TEST(RenderVideos, NoRunButAVideosLoadsFfmpegsLibraries) {
+TEST(RenderVideos, NoRunButAVideoLoadsFfmpegNorButAPrintableMeshOpenVdb) {
     // The dynamic loader names each library it loads, those a module brings among them.
     std::string folder = Folder("loads");
     struct Case {
         std::vector<std::string> args;
-        bool loads;
+        bool loadsVideo, loadsSolids;
     };
     const Case cases[] = {
-        {{"-o", folder + "/a.png", "--ray", folder + "/a.ray", "--mesh", folder + "/a.glb"}, false},
-        {Sweep({"-o", folder + "/f%d.bmp", "--mesh", folder + "/f%d.obj", "--size", "8x8"}), false},
-        {Sweep({"--mesh", folder + "/all.gltf", "--fps", "30"}), false},
-        {{"--help"}, false},
-        {Sweep({"-o", folder + "/v.gif", "--size", "8x8"}), true},
+        {{"-o", folder + "/a.png", "--ray", folder + "/a.ray", "--mesh", folder + "/a.glb"},
+         false,
+         false},
+        {Sweep({"-o", folder + "/f%d.bmp", "--mesh", folder + "/f%d.obj", "--size", "8x8"}), false,
+         false},
+        {Sweep({"--mesh", folder + "/all.gltf", "--fps", "30"}), false, false},
+        {{"--mesh", folder + "/drawn.stl"}, false, false},
+        {{"--help"}, false, false},
+        {Sweep({"-o", folder + "/v.gif", "--size", "8x8"}), true, false},
+        {{"--mesh", folder + "/printable.stl", "--printable", "--mesh-scale", "2"}, false, true},
     };
     setenv("LD_DEBUG", "libs", 1);
     for (const Case& c : cases) {
         ProgramRun run = RunPencilRender(c.args);
         EXPECT_EQ(run.status, 0) << c.args[1];
-        EXPECT_EQ(run.errors.find("libavcodec.so") != std::string::npos, c.loads) << c.args[1];
+        EXPECT_EQ(run.errors.find("libavcodec.so") != std::string::npos, c.loadsVideo) << c.args[1];
+        EXPECT_EQ(run.errors.find("libopenvdb.so") != std::string::npos, c.loadsSolids)
+            << c.args[1];
     }
     unsetenv("LD_DEBUG");
+}
+
+TEST(RenderVideos, AModuleThatIsNotThereIsSaidAndNothingIsWritten) {
+    // The program alone in a folder, with neither module beside it nor in a library folder.
+    std::string folder = Folder("alone");
+    std::string program = folder + "/pencil-render";
+    std::filesystem::copy_file(PencilRenderProgram(), program);
+    const struct {
+        std::vector<std::string> args;
+        std::string kind, output, module;
+    } cases[] = {
+        {Sweep({"-o", folder + "/v.gif"}), "video file", folder + "/v.gif", "video"},
+        {{"--mesh", folder + "/p.stl", "--printable"}, "mesh file", folder + "/p.stl", "printable"},
+    };
+    for (const auto& c : cases) {
+        ProgramRun run = RunProgram(program.c_str(), c.args);
+        EXPECT_EQ(run.status, 1) << c.module;
+        EXPECT_EQ(run.errors, "Error: couldn't write " + c.kind + " " + c.output + ": " + folder +
+                                  "/../lib/zarvek-modeler/pencil-render-" + c.module +
+                                  ".so: cannot open shared object file: No such file or "
+                                  "directory\n");
+        EXPECT_FALSE(std::filesystem::exists(c.output)) << c.module;
+    }
 }
 
 TEST(RenderVideos, EachFormatHoldsEveryFrameAndComesBackNearTheirPictures) {

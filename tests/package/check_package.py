@@ -23,13 +23,15 @@ PACKAGE = os.environ.get("PACKAGE", "")
 # No command here takes longer than this many seconds, or it is taken for hung.
 DEADLINE = 180
 
-# The folder of the project's own libraries: the video module.
+# The folder of the project's own libraries: the video and printable modules.
 MULTIARCH = subprocess.run(["dpkg-architecture", "-qDEB_HOST_MULTIARCH"], capture_output=True,
                            text=True).stdout.strip()
 VIDEO_MODULE = f"usr/lib/{MULTIARCH}/zarvek-modeler/pencil-render-video.so"
+PRINTABLE_MODULE = f"usr/lib/{MULTIARCH}/zarvek-modeler/pencil-render-printable.so"
 
 PROMISED = {
     "usr/bin/modeler", "usr/bin/pencil-render", "usr/bin/zul-trace", VIDEO_MODULE,
+    PRINTABLE_MODULE,
     "usr/share/man/man1/modeler.1.gz", "usr/share/man/man1/pencil-render.1.gz",
     "usr/share/man/man1/zul-trace.1.gz", "usr/share/applications/zarvek-modeler.desktop",
     "usr/share/metainfo/zarvek-modeler.metainfo.xml", "usr/share/zarvek-modeler/home.pos",
@@ -87,7 +89,7 @@ class PackageTest(unittest.TestCase):
                              path)
         # Stripped, and built where Debian's hardening flags asked for it.
         for binary in ("usr/bin/modeler", "usr/bin/pencil-render", "usr/bin/zul-trace",
-                       VIDEO_MODULE):
+                       VIDEO_MODULE, PRINTABLE_MODULE):
             sections = run(["readelf", "-S", "-d", self.installed(binary)]).stdout
             self.assertNotIn(".debug_info", sections, binary)
             self.assertIn("BIND_NOW", sections, binary)
@@ -96,7 +98,7 @@ class PackageTest(unittest.TestCase):
         depends = run(["dpkg-deb", "-f", PACKAGE, "Depends"]).stdout
         for library in ("libfltk1.3", "libfltk-gl1.3", "libglu1-mesa", "zlib1g",
                         "libembree3-3", "libegl1", "libstdc++6", "libavcodec59",
-                        "libavformat59", "libavfilter8", "libswscale6"):
+                        "libavformat59", "libavfilter8", "libswscale6", "libopenvdb10.0"):
             self.assertRegex(depends, r"(^|, )" + re.escape(library) + r"( \(|,|$|\s)", library)
         for driver in ("libgl1-mesa-dri", "libegl-mesa0"):
             self.assertIn(driver, depends)
@@ -159,6 +161,15 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(made.returncode, 0, made.stderr)
         with Image.open(video) as gif:
             self.assertEqual((gif.size, gif.n_frames, gif.info.get("loop")), ((32, 24), 3, 0))
+        # A printable mesh, through the other module: a binary STL of whole triangles.
+        solid = os.path.join(self.tree, "solid.stl")
+        made = run([pencil_render, "--mesh", solid, "--printable", "--mesh-scale", "2"])
+        self.assertEqual(made.returncode, 0, made.stderr)
+        with open(solid, "rb") as stl:
+            stl.seek(80)
+            count = int.from_bytes(stl.read(4), "little")
+        self.assertGreater(count, 0)
+        self.assertEqual(os.path.getsize(solid), 84 + 50 * count)
         for page in ("modeler", "pencil-render", "zul-trace"):
             shown = run(["man", "-l", self.installed(f"usr/share/man/man1/{page}.1.gz")])
             self.assertEqual(shown.returncode, 0, page)
