@@ -17,6 +17,7 @@
 namespace {
 
 constexpr int kHosts = 3, kFrames = 12;
+const std::string kReadme = std::string(GOLDEN_FOLDER) + "/../../README.md";
 // Two frames at a time on each host, where parallel would run as many as the host has cores:
 // the three hosts are one machine, which the rest of the suite shares. GNU parallel takes
 // options from PARALLEL as if they were on its command line, which stays as written.
@@ -54,24 +55,6 @@ std::map<std::string, std::string> Files(const std::string& folder) {
     return files;
 }
 
-// A block of the README from its line firstLine, its lines as they stand there.
-std::string ReadmeScript(const std::string& firstLine) {
-    std::istringstream readme(ReadWholeFile(std::string(GOLDEN_FOLDER) + "/../../README.md"));
-    std::string script;
-    bool in = false;
-    for (std::string line; std::getline(readme, line);) {
-        if (line == "    " + firstLine) {
-            in = true;
-        } else if (in && line.rfind("    ", 0) != 0) {
-            break;
-        }
-        if (in) {
-            script += line.substr(4) + "\n";
-        }
-    }
-    return script;
-}
-
 // Three hosts for each test, ended with all they started however the test ends.
 class Farm : public testing::Test {
   protected:
@@ -84,12 +67,13 @@ class Farm : public testing::Test {
         std::filesystem::create_directories(folder + "/hosts");
         name = "zk" + std::to_string(getpid()) + "h";
         std::string programs = std::filesystem::path(PencilRenderProgram()).parent_path();
-        up = RunShell(Script() + " up '" + folder + "/hosts' " + name + " " +
-                      std::to_string(kHosts) + " '" + programs + "'") == 0;
-        ASSERT_TRUE(up) << "the hosts could not be made";
+        ASSERT_EQ(RunShell(Script() + " up '" + folder + "/hosts' " + name + " " +
+                           std::to_string(kHosts) + " '" + programs + "'"),
+                  0)
+            << "the hosts could not be made";
         // ssh as the README sets it up for a farm, giving up on a silent host in seconds
         // where the README's settings take a minute.
-        std::string settings = ReadmeScript("Host *");
+        std::string settings = BlockIn(kReadme, "Host *");
         ASSERT_FALSE(settings.empty()) << "the README gives ssh's settings for a farm";
         Replace(&settings, "ServerAliveInterval 15", "ServerAliveInterval 1");
         Replace(&settings, "ServerAliveCountMax 3", "ServerAliveCountMax 2");
@@ -127,13 +111,11 @@ class Farm : public testing::Test {
     void ExpectTheRunToOutliveItsSecondHost(const std::string& death);
 
     std::string folder, name;
-    bool up = false;
 };
 
 // The README's farm, with fewer frames, each a mesh and a ray file as well.
 std::string FarmCommand() {
-    std::string command = CommandIn(std::string(GOLDEN_FOLDER) + "/../../README.md",
-                                    "    parallel --sshloginfile hosts");
+    std::string command = CommandIn(kReadme, "    parallel --sshloginfile hosts");
     EXPECT_FALSE(command.empty()) << "the README gives the command";
     Replace(&command, "--frames 1000", "--frames " + std::to_string(kFrames));
     Replace(&command, "$(seq 0 999)", "$(seq 0 " + std::to_string(kFrames - 1) + ")");
@@ -251,9 +233,8 @@ class Cluster : public testing::Test {
         char short_folder[] = "/tmp/zk-slurm-XXXXXX";
         ASSERT_NE(mkdtemp(short_folder), nullptr);
         slurm = short_folder;
-        started = RunShell(Script() + " up '" + slurm + "'") == 0;
-        ASSERT_TRUE(started) << ReadWholeFile(slurm + "/slurmctld.log")
-                             << ReadWholeFile(slurm + "/slurmd.log");
+        ASSERT_EQ(RunShell(Script() + " up '" + slurm + "'"), 0)
+            << ReadWholeFile(slurm + "/slurmctld.log") << ReadWholeFile(slurm + "/slurmd.log");
     }
     void TearDown() override {
         if (!slurm.empty()) {
@@ -264,11 +245,10 @@ class Cluster : public testing::Test {
     static std::string Script() { return std::string(GOLDEN_FOLDER) + "/../farm/cluster"; }
 
     std::string folder, slurm;
-    bool started = false;
 };
 
 TEST_F(Cluster, TheReadmesArrayJobDrawsEveryFrameAsOneMachineDoes) {
-    std::string script = ReadmeScript("#!/bin/bash");
+    std::string script = BlockIn(kReadme, "#!/bin/bash");
     ASSERT_NE(script.find("#SBATCH --array=0-999"), std::string::npos) << script;
     Replace(&script, "--array=0-999", "--array=0-" + std::to_string(kFrames - 1));
     Replace(&script, "--frames 1000", "--frames " + std::to_string(kFrames));

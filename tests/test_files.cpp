@@ -84,6 +84,24 @@ std::string CommandIn(const std::string& path, const std::string& start) {
     return command;
 }
 
+std::string BlockIn(const std::string& path, const std::string& firstLine) {
+    const std::string indent = "    ";
+    std::istringstream text(ReadWholeFile(path));
+    std::string block;
+    bool in = false;
+    for (std::string line; std::getline(text, line);) {
+        if (line == indent + firstLine) {
+            in = true;
+        } else if (in && line.rfind(indent, 0) != 0) {
+            break;
+        }
+        if (in) {
+            block += line.substr(indent.size()) + "\n";
+        }
+    }
+    return block;
+}
+
 namespace {
 
 // The parts of an arm in drawing order: five, then five joints and bones for each finger.

@@ -34,6 +34,10 @@ std::string ReadWholeFile(const std::string& path);
 // The shell command of the text file at path (a README) whose first line begins with start,
 // its lines that go on after a backslash joined; empty where there is none.
 std::string CommandIn(const std::string& path, const std::string& start);
+// The block of the text file at path (a README's, indented four spaces) from its line that
+// is firstLine, indented, to the first line that is not, its lines without the indent;
+// empty where there is none.
+std::string BlockIn(const std::string& path, const std::string& firstLine);
 
 // The names in a folder, with their sizes, in the order of their names.
 std::vector<std::pair<std::string, long long>> FolderListing(const std::string& folder);

@@ -212,8 +212,6 @@ TEST(RenderVideos, EachFormatHoldsEveryFrameAndComesBackNearTheirPictures) {
     EXPECT_NE(gif.find(std::string("NETSCAPE2.0\x03\x01\x00\x00", 16)), std::string::npos);
 }
 
-// A video whose encoding would take more than half of the memory free is refused before
-// anything is drawn: a WebM of the largest picture FFmpeg takes, some 19 GB.
 // The README's command that makes a farm's numbered frames one clip, run as written: the
 // clip pencil-render makes, its frames within 38 dB of the pictures.
 TEST(RenderVideos, TheReadmesCommandMakesAFarmsFramesOneClip) {
@@ -249,6 +247,8 @@ TEST(RenderVideos, TheReadmesCommandMakesAFarmsFramesOneClip) {
     }
 }
 
+// A video whose encoding would take more than half of the memory free is refused before
+// anything is drawn: a WebM of the largest picture FFmpeg takes, some 19 GB.
 TEST(RenderVideos, AVideoTheMemoryCannotHoldIsRefusedBeforeDrawing) {
     std::string video = Folder("too-large") + "/h.webm";
     if (MemoryAvailable() / 2 >= VideoEncodingBytes(VideoFormat::Webm, 16384, 16128)) {

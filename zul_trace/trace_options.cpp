@@ -72,7 +72,8 @@ NAME
     zul-trace - trace the ray files the modeler writes into pictures
 
 SYNOPSIS
-)" + SynopsisOf(TraceUsage()) + R"(
+)" + SynopsisOf(TraceUsage()) +
+           R"(
 DESCRIPTION
 )" +
            FilledHelp(R"(Reads a ray file (")" + std::string(kRayFormatName) + " " +
