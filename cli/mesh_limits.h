@@ -8,6 +8,18 @@
 // figure's smallest parts apart, or its largest numbers within the formats' own.
 constexpr double kMinMeshScale = 0.000001;
 constexpr double kMaxMeshScale = 1000000;
+// How tall a mesh may be asked to be, in its units: the scales' range over the figure's
+// height, within a few digits.
+constexpr double kMinMeshHeight = 0.00001;
+constexpr double kMaxMeshHeight = 1000000;
+
+// How large a mesh is asked for: by a scale (MeshFilePlacement's), or by the height of the
+// whole mesh written, its floor or a printable solid's base among it; 0 for what is not
+// asked for. Neither is a scale of 1.
+struct MeshSize {
+    double scale = 0;
+    double height = 0;
+};
 
 // How tall the start-up figure stands at a scale of 1, from the floor's top to the top of
 // its eraser, in the scene's units.
@@ -21,13 +33,17 @@ constexpr double kMinPrintThickness = 0.4;
 constexpr double kMinBaseThickness = 2;
 constexpr double kBaseHeightShare = 0.02;
 constexpr double kBaseMargin = 3;
-// The solid's voxels: a tenth of a millimetre for a figure 100 mm tall, growing as the square
-// root of the height (finer, for its size, for a larger print), within these bounds.
+// The solid's voxels: a tenth of a millimetre for a print 100 mm tall, growing as the square
+// root of its height (finer, for its size, for a larger print), never finer than kMinVoxel.
+// Only the figure and the block of base it stands in are voxels: the rest of the base is
+// that block stretched, so that a wide pose costs no more than a narrow one.
 constexpr double kVoxelAt100 = 0.1;
-// The voxels are never fewer than this across the figure's widest side: the memory the
-// solid takes grows as the square of the voxels across (some 380 MB at 1000).
 constexpr double kMinVoxel = 0.05;
-constexpr double kMaxVoxelsAcross = 1000;
+// The sizes of print a solid is made for, in millimetres: below the smallest, the base would
+// hide most of the figure (it sinks the figure's tip some 1.6 mm); past the largest each way,
+// more than any printer takes, the voxels would outgrow the memory.
+constexpr double kMinPrintHeight = 5;
+constexpr double kMaxPrintSide = 1000;
 // What making a solid takes at most, measured (the peak resident memory of the start-up
 // figure 100 mm tall, 1000 voxels across, at High quality), which each process making one
 // needs beside its drawing.

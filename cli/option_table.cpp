@@ -240,9 +240,10 @@ std::string OptionHelp(const std::vector<Option>& options, const std::string& se
         if (!option.value.empty()) {
             line += " " + option.value;
         }
-        // A long option takes a line of its own.
-        line += line.size() < kHelpColumn ? std::string(kHelpColumn - line.size(), ' ')
-                                          : "\n" + std::string(kHelpColumn, ' ');
+        // A long option takes a line of its own: two spaces at least part an option from
+        // its help, as the manual page reads them.
+        line += line.size() + 2 <= kHelpColumn ? std::string(kHelpColumn - line.size(), ' ')
+                                               : "\n" + std::string(kHelpColumn, ' ');
         std::string help = option.help;
         if (!option.fallback.empty()) {
             help += " (" + option.fallback + ")";

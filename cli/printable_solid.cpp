@@ -6,11 +6,8 @@
 
 #include <openvdb/openvdb.h>
 #include <openvdb/tools/Composite.h>
-#include <openvdb/tools/Interpolation.h>
-#include <openvdb/tools/LevelSetUtil.h>
 #include <openvdb/tools/MeshToVolume.h>
 #include <openvdb/tools/VolumeToMesh.h>
-#include <openvdb/tools/VolumeToSpheres.h>
 
 #include <algorithm>
 #include <array>
@@ -19,6 +16,7 @@
 #include <mutex>
 #include <numeric>
 #include <tuple>
+#include <unordered_map>
 
 #include "drawing/figure_mesh.h"
 
@@ -28,8 +26,6 @@ using Grid = openvdb::FloatGrid;
 using Points = std::vector<openvdb::Vec3s>;
 using Faces = std::vector<openvdb::Vec3I>;
 
-// What the window draws under the figure, which the base replaces.
-constexpr char kFloorPart[] = "floor";
 // The volume of a printer's dot, in cubic millimetres: a surface that holds less is left out.
 constexpr double kSpeck = kMinPrintThickness * kMinPrintThickness * kMinPrintThickness;
 // How far a piece may stand off the rest and be joined to it, as a share of the figure's
@@ -37,6 +33,16 @@ constexpr double kSpeck = kMinPrintThickness * kMinPrintThickness * kMinPrintThi
 constexpr double kJoinReachShare = 0.03;
 // Voxels of narrow band each side of a surface, beyond what thickening moves it by.
 constexpr float kHalfWidthVoxels = 3;
+
+// The volume between the origin and a triangle, counted negative where the triangle faces
+// it: over a closed surface, the volume it holds.
+template <typename Point>
+double VolumeUnder(const Point& a, const Point& b, const Point& c) {
+    return (double(a[0]) * (double(b[1]) * c[2] - double(b[2]) * c[1]) -
+            double(a[1]) * (double(b[0]) * c[2] - double(b[2]) * c[0]) +
+            double(a[2]) * (double(b[0]) * c[1] - double(b[1]) * c[0])) /
+           6;
+}
 
 // Sets of corners, joined where a face has corners of two: each set one surface.
 class CornerSets {
@@ -271,17 +277,23 @@ Shell BoxShell(openvdb::Vec3s low, openvdb::Vec3s high) {
     return box;
 }
 
-// The zero surface of grid as triangles, wound counter-clockwise seen from outside, and the
-// volume it holds. A void the parts closed in has a surface of its own, turned inward: it
-// is left out, and the solid is solid there. So is a speck smaller than a printer's dot,
-// where two surfaces nearly meet, which no printer could lay down.
-// The bounds of each surface kept.
-using Bounds = std::pair<openvdb::Vec3s, openvdb::Vec3s>;
-
-std::vector<Bounds> SurfaceOf(const Grid& grid, PrintableSolid* solid) {
+// The solid's surface: its corners, its triangles wound counter-clockwise seen from outside,
+// and the piece of each corner, each piece a closed surface apart from the others.
+struct Surface {
     Points points;
+    std::vector<uint32_t> indices;
+    std::vector<int> pieceOf;  // -1 for a corner of a surface left out
+    int pieces = 0;
+};
+
+// The zero surface of grid. A void the parts closed in has a surface of its own, turned
+// inward: it is left out, and the solid is solid there. So is a speck smaller than a
+// printer's dot, where two surfaces nearly meet, which no printer could lay down.
+Surface SurfaceOf(const Grid& grid) {
+    Surface surface;
     std::vector<openvdb::Vec4I> quads;
-    openvdb::tools::volumeToMesh(grid, points, quads, 0.0);
+    openvdb::tools::volumeToMesh(grid, surface.points, quads, 0.0);
+    const Points& points = surface.points;
     // Each quad's surface, by the corners quads share, and the volume each surface holds.
     CornerSets sets(points.size());
     for (const openvdb::Vec4I& q : quads) {
@@ -290,188 +302,359 @@ std::vector<Bounds> SurfaceOf(const Grid& grid, PrintableSolid* solid) {
         }
     }
     std::map<uint32_t, double> held;
-    auto volumeOf = [&points](uint32_t a, uint32_t b, uint32_t c) {
-        openvdb::Vec3d pa = points[a], pb = points[b], pc = points[c];
-        return pa.dot(pb.cross(pc)) / 6;
-    };
     double total = 0;
     for (const openvdb::Vec4I& q : quads) {
-        double v = volumeOf(q[0], q[1], q[2]) + volumeOf(q[0], q[2], q[3]);
+        double v = VolumeUnder(points[q[0]], points[q[1]], points[q[2]]) +
+                   VolumeUnder(points[q[0]], points[q[2]], points[q[3]]);
         held[sets.Of(q[0])] += v;
         total += v;
     }
     // The mesher winds every surface one way; outward is the way the outer surfaces, which
     // hold the most, hold a positive volume.
     double outward = total < 0 ? -1 : 1;
-    for (const openvdb::Vec3s& p : points) {
-        solid->positions.emplace_back(p.x(), p.y(), p.z());
+    std::map<uint32_t, int> pieceOfRoot;
+    for (const auto& [root, volume] : held) {
+        if (outward * volume >= kSpeck) {
+            pieceOfRoot.emplace(root, surface.pieces++);
+        }
     }
-    solid->volume = 0;
-    std::map<uint32_t, Bounds> bounds;
+    surface.pieceOf.assign(points.size(), -1);
+    for (uint32_t k = 0; k < points.size(); ++k) {
+        auto piece = pieceOfRoot.find(sets.Of(k));
+        surface.pieceOf[k] = piece == pieceOfRoot.end() ? -1 : piece->second;
+    }
     for (const openvdb::Vec4I& q : quads) {
-        double volume = outward * held[sets.Of(q[0])];
-        if (volume < kSpeck) {
+        if (surface.pieceOf[q[0]] < 0) {
             continue;
         }
-        auto [at, added] = bounds.emplace(sets.Of(q[0]), Bounds(points[q[0]], points[q[0]]));
-        for (int k = 0; k < 4; ++k) {
-            at->second.first = openvdb::math::minComponent(at->second.first, points[q[k]]);
-            at->second.second = openvdb::math::maxComponent(at->second.second, points[q[k]]);
-        }
         for (auto [a, b, c] : {std::array{q[0], q[1], q[2]}, std::array{q[0], q[2], q[3]}}) {
-            solid->indices.insert(solid->indices.end(),
-                                  outward > 0 ? std::initializer_list<uint32_t>{a, b, c}
-                                              : std::initializer_list<uint32_t>{a, c, b});
-            solid->volume += outward * volumeOf(a, b, c);
+            surface.indices.insert(surface.indices.end(),
+                                   outward > 0 ? std::initializer_list<uint32_t>{a, b, c}
+                                               : std::initializer_list<uint32_t>{a, c, b});
         }
     }
-    std::vector<Bounds> surfaces;
-    for (const auto& [root, each] : bounds) {
-        surfaces.push_back(each);
-    }
-    return surfaces;
+    return surface;
 }
 
-// Whether the point lies inside the level set, or within a voxel of its surface.
-bool Holds(const Grid& grid, const openvdb::Vec3s& point) {
-    openvdb::tools::GridSampler<Grid, openvdb::tools::BoxSampler> sampler(grid);
-    return sampler.wsSample(point) <= grid.voxelSize()[0];
+// The piece the base is of: the lowest corner's, on its underside.
+int BasePiece(const Surface& surface) {
+    int base = -1;
+    float lowest = INFINITY;
+    for (size_t k = 0; k < surface.points.size(); ++k) {
+        if (surface.pieceOf[k] >= 0 && surface.points[k].z() < lowest) {
+            lowest = surface.points[k].z();
+            base = surface.pieceOf[k];
+        }
+    }
+    return base;
 }
 
-// The pieces of united, each apart from the others, the base's first.
-std::vector<Grid::Ptr> PiecesOf(const Grid& united, const openvdb::Vec3s& inBase) {
-    std::vector<Grid::Ptr> pieces;
-    openvdb::tools::segmentSDF(united, pieces);
-    std::stable_partition(pieces.begin(), pieces.end(),
-                          [&](const Grid::Ptr& piece) { return Holds(*piece, inBase); });
-    return pieces;
-}
-
-// Joins a piece to the solid it stands off from, where it is within reach: its shells swept
-// along the shortest way from it to that solid, a voxel further, so that an eye held off the
-// body becomes a peg into it. False where it is farther.
-bool JoinPiece(const std::vector<const Shell*>& shells, const Grid& rest, double reach,
-               const openvdb::math::Transform& voxels, float grown, Grid* united) {
-    std::vector<openvdb::Vec3R> points;
-    for (const Shell* shell : shells) {
-        points.insert(points.end(), shell->points.begin(), shell->points.end());
-    }
-    std::vector<openvdb::Vec3R> nearest = points;
-    std::vector<float> distances;
-    auto surface = openvdb::tools::ClosestSurfacePoint<Grid>::create(rest);
-    if (points.empty() || !surface || !surface->searchAndReplace(nearest, distances)) {
-        return false;
-    }
-    size_t closest = std::min_element(distances.begin(), distances.end()) - distances.begin();
-    openvdb::Vec3R way = nearest[closest] - points[closest];
-    double length = way.length(), voxel = voxels.voxelSize()[0];
-    if (length > reach) {
-        return false;
-    }
-    way.normalize();
-    for (double step = voxel / 2; step <= length + voxel; step += voxel / 2) {
-        for (const Shell* shell : shells) {
-            Shell moved = *shell;
-            for (openvdb::Vec3s& p : moved.points) {
-                p += openvdb::Vec3s(way * step);
+// The corners of a surface by the cube of the given side they fall in, so that the corners
+// near a point are found without looking at the others.
+class NearCorners {
+  public:
+    NearCorners(const Surface& surface, float side) : surface(surface), side(side) {
+        for (uint32_t k = 0; k < surface.points.size(); ++k) {
+            if (surface.pieceOf[k] >= 0) {
+                cubes[KeyOf(CubeOf(surface.points[k]))].push_back(k);
             }
-            Grid::Ptr swept = LevelSetOf(moved, voxels, grown);
-            openvdb::tools::csgUnion(*united, *swept);
         }
     }
-    return true;
+
+    // The nearest corner within a cube's side of the point of a piece that wanted takes,
+    // and its distance; -1 for none.
+    template <typename Wanted>
+    std::pair<int64_t, float> Nearest(const openvdb::Vec3s& point, Wanted wanted) const {
+        std::pair<int64_t, float> nearest{-1, side};
+        openvdb::Coord at = CubeOf(point);
+        for (int dx = -1; dx <= 1; ++dx) {
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dz = -1; dz <= 1; ++dz) {
+                    auto cube = cubes.find(KeyOf(at.offsetBy(dx, dy, dz)));
+                    for (size_t k = 0; cube != cubes.end() && k < cube->second.size(); ++k) {
+                        uint32_t corner = cube->second[k];
+                        float distance = (surface.points[corner] - point).length();
+                        if (distance < nearest.second && wanted(surface.pieceOf[corner])) {
+                            nearest = {corner, distance};
+                        }
+                    }
+                }
+            }
+        }
+        return nearest;
+    }
+
+    // The piece of the nearest corner, or -1.
+    int PieceNear(const openvdb::Vec3s& point) const {
+        int64_t corner = Nearest(point, [](int) { return true; }).first;
+        return corner < 0 ? -1 : surface.pieceOf[corner];
+    }
+
+    // The piece that most of the points are nearest, or -1 for none.
+    int PieceNearMost(const Points& points) const {
+        std::map<int, size_t> near;
+        for (const openvdb::Vec3s& p : points) {
+            if (int piece = PieceNear(p); piece >= 0) {
+                ++near[piece];
+            }
+        }
+        auto most = std::max_element(near.begin(), near.end(), [](const auto& a, const auto& b) {
+            return a.second < b.second;
+        });
+        return most == near.end() ? -1 : most->first;
+    }
+
+  private:
+    openvdb::Coord CubeOf(const openvdb::Vec3s& p) const {
+        return openvdb::Coord(int(std::floor(p.x() / side)), int(std::floor(p.y() / side)),
+                              int(std::floor(p.z() / side)));
+    }
+    static uint64_t KeyOf(const openvdb::Coord& c) {
+        auto field = [](int v) { return uint64_t(uint32_t(v + (1 << 20)) & 0x1fffff); };
+        return field(c.x()) << 42 | field(c.y()) << 21 | field(c.z());
+    }
+
+    const Surface& surface;
+    float side;
+    std::unordered_map<uint64_t, std::vector<uint32_t>> cubes;
+};
+
+// The corners a piece is looked for from when another is near: a thousand at most, spread
+// over it, which find its nearest neighbour within the voxel the sweep goes further.
+constexpr size_t kCornersLookedFrom = 1000;
+
+// Joins each piece the base does not hold to the nearest other piece, where it is within
+// reach: its shells swept along the shortest way from it to that piece, a voxel further, so
+// that an eye held off the body becomes a peg into it. Whether any was joined.
+bool JoinPieces(const Surface& surface, const std::vector<Shell>& shells, float reach,
+                const openvdb::math::Transform& voxels, float grown, Grid* united) {
+    int base = BasePiece(surface);
+    if (surface.pieces < 2) {
+        return false;
+    }
+    float voxel = float(voxels.voxelSize()[0]);
+    NearCorners fine(surface, grown + 2 * voxel), coarse(surface, reach);
+    std::vector<std::vector<const Shell*>> inPiece(surface.pieces);
+    for (const Shell& shell : shells) {
+        if (int piece = fine.PieceNearMost(shell.points); piece >= 0) {
+            inPiece[piece].push_back(&shell);
+        }
+    }
+    std::vector<std::vector<uint32_t>> cornersOf(surface.pieces);
+    for (uint32_t k = 0; k < surface.points.size(); ++k) {
+        if (surface.pieceOf[k] >= 0) {
+            cornersOf[surface.pieceOf[k]].push_back(k);
+        }
+    }
+    bool joined = false;
+    for (int piece = 0; piece < surface.pieces; ++piece) {
+        if (piece == base || inPiece[piece].empty()) {
+            continue;
+        }
+        const std::vector<uint32_t>& corners = cornersOf[piece];
+        size_t stride = std::max<size_t>(1, corners.size() / kCornersLookedFrom);
+        std::pair<int64_t, float> best{-1, reach};
+        openvdb::Vec3s from;
+        for (size_t k = 0; k < corners.size(); k += stride) {
+            const openvdb::Vec3s& p = surface.points[corners[k]];
+            auto near = coarse.Nearest(p, [piece](int other) { return other != piece; });
+            if (near.first >= 0 && near.second < best.second) {
+                best = near;
+                from = p;
+            }
+        }
+        if (best.first < 0) {
+            continue;
+        }
+        openvdb::Vec3s way = surface.points[best.first] - from;
+        way.normalize();
+        for (float step = voxel / 2; step <= best.second + voxel; step += voxel / 2) {
+            for (const Shell* shell : inPiece[piece]) {
+                Shell moved = *shell;
+                for (openvdb::Vec3s& p : moved.points) {
+                    p += way * step;
+                }
+                openvdb::tools::csgUnion(*united, *LevelSetOf(moved, voxels, grown));
+            }
+        }
+        joined = true;
+    }
+    return joined;
+}
+
+// The parts of each piece of the surface that stands apart from the base: the parts most of
+// whose points are nearest it, or, where it is nearest most of none (a part broken in two),
+// those any of whose points is.
+std::vector<std::vector<std::string>> PartsApart(const Surface& surface,
+                                                 const std::vector<Shell>& parts, float near) {
+    int base = BasePiece(surface);
+    NearCorners corners(surface, near);
+    std::vector<std::vector<std::string>> apart(surface.pieces);
+    std::vector<int> pieceOf;
+    for (const Shell& part : parts) {
+        pieceOf.push_back(corners.PieceNearMost(part.points));
+        if (pieceOf.back() >= 0) {
+            apart[pieceOf.back()].push_back(part.names[0]);
+        }
+    }
+    for (int piece = 0; piece < surface.pieces; ++piece) {
+        for (size_t p = 0; apart[piece].empty() && p < parts.size(); ++p) {
+            for (const openvdb::Vec3s& q : parts[p].points) {
+                if (corners.PieceNear(q) == piece) {
+                    apart[piece].push_back(parts[p].names[0]);
+                    break;
+                }
+            }
+        }
+    }
+    if (base >= 0) {
+        apart.erase(apart.begin() + base);
+    }
+    return apart;
+}
+
+// The bounds of points.
+using Bounds = std::pair<openvdb::Vec3s, openvdb::Vec3s>;
+
+template <typename Each>
+Bounds BoundsOf(const std::vector<Shell>& shells, Each each) {
+    Bounds bounds{openvdb::Vec3s(INFINITY), openvdb::Vec3s(-INFINITY)};
+    for (const Shell& shell : shells) {
+        for (const openvdb::Vec3s& p : shell.points) {
+            if (each(p)) {
+                bounds.first = openvdb::math::minComponent(bounds.first, p);
+                bounds.second = openvdb::math::maxComponent(bounds.second, p);
+            }
+        }
+    }
+    return bounds;
+}
+
+// Stretches the sides of the block of base the figure stands in out to the whole base's:
+// each corner at the block's height within zone of a side is moved along the side's axis,
+// the zone's width growing to reach the base's side, so that no corner passes another.
+void StretchBlock(const Bounds& block, const Bounds& base, float zone, PrintableSolid* solid) {
+    for (Vector3& p : solid->positions) {
+        if (p.z > block.second.z() + zone / 4) {
+            continue;
+        }
+        for (int axis = 0; axis < 2; ++axis) {
+            float inner = block.second[axis] - zone, outer = base.second[axis];
+            if (p[axis] > inner) {
+                p[axis] = inner + (p[axis] - inner) * (outer - inner) / zone;
+            }
+            inner = block.first[axis] + zone, outer = base.first[axis];
+            if (p[axis] < inner) {
+                p[axis] = inner + (p[axis] - inner) * (outer - inner) / -zone;
+            }
+        }
+    }
+}
+
+// Scales the solid about the middle of its underside so that it stands height tall.
+void ScaleTo(double height, PrintableSolid* solid) {
+    float top = -INFINITY;
+    Vector3 low(INFINITY, INFINITY, 0), high(-INFINITY, -INFINITY, 0);
+    for (const Vector3& p : solid->positions) {
+        top = std::max(top, p.z);
+        low = Vector3(std::min(low.x, p.x), std::min(low.y, p.y), 0);
+        high = Vector3(std::max(high.x, p.x), std::max(high.y, p.y), 0);
+    }
+    float factor = float(height) / top;
+    Vector3 middle = (low + high) * 0.5f;
+    for (Vector3& p : solid->positions) {
+        p = middle + (p - middle) * factor;
+    }
+    solid->voxel *= factor;
+    solid->base *= factor;
 }
 
 std::once_flag vdbStarted;
 
 }  // namespace
 
-double PrintVoxelFor(double height, double widest) {
-    return std::max({kMinVoxel, kVoxelAt100 * std::sqrt(std::max(height, 0.0) / 100),
-                     widest / kMaxVoxelsAcross});
+double PrintVoxelFor(double height) {
+    return std::max(kMinVoxel, kVoxelAt100 * std::sqrt(std::max(height, 0.0) / 100));
 }
 
-PrintableSolid PrintableSolidOf(const FigureMesh& figure) {
+PrintableSolid PrintableSolidOf(const FigureMesh& figure, double height) {
     std::call_once(vdbStarted, [] { openvdb::initialize(); });
-    std::vector<Shell> shells = ShellsOf(figure);
-    openvdb::Vec3s low(INFINITY), high(-INFINITY);
+    std::vector<Shell> shells = ShellsOf(figure), parts;
+    for (const MeshPart& part : figure.Parts()) {
+        if (part.name != kFloorPart) {
+            parts.push_back(PartShell(part));
+        }
+    }
     for (Shell& shell : shells) {
         CloseOpenLoops(&shell);
-        for (const openvdb::Vec3s& p : shell.points) {
-            low = openvdb::math::minComponent(low, p);
-            high = openvdb::math::maxComponent(high, p);
-        }
     }
     PrintableSolid solid;
     if (shells.empty()) {
         return solid;
     }
+    auto all = [](const openvdb::Vec3s&) { return true; };
+    Bounds figureBounds = BoundsOf(shells, all);
+    double figureHeight = figureBounds.second.z() - figureBounds.first.z();
+    double total = height > 0 ? height : figureHeight + kMinPrintThickness;
     // The figure sunk into its base, its lowest point a printed layer above the underside.
-    double height = high.z() - low.z();
-    openvdb::Vec3s size = high - low;
-    solid.voxel = PrintVoxelFor(height + kMinPrintThickness,
-                                std::max({size.x(), size.y(), size.z()}) + 2 * kBaseMargin);
+    solid.voxel = PrintVoxelFor(total);
     // The base two voxels thick at least, so that it needs no thickening.
-    float base = float(std::max({kMinBaseThickness, kBaseHeightShare * height, 2 * solid.voxel}));
-    openvdb::Vec3s lift(0, 0, float(kMinPrintThickness) - low.z());
-    for (Shell& shell : shells) {
-        for (openvdb::Vec3s& p : shell.points) {
-            p += lift;
+    float base =
+        float(std::max({kMinBaseThickness, kBaseHeightShare * figureHeight, 2 * solid.voxel}));
+    solid.base = base;
+    openvdb::Vec3s lift(0, 0, float(kMinPrintThickness) - figureBounds.first.z());
+    for (std::vector<Shell>* each : {&shells, &parts}) {
+        for (Shell& shell : *each) {
+            for (openvdb::Vec3s& p : shell.points) {
+                p += lift;
+            }
         }
     }
     openvdb::math::Transform::Ptr voxels =
         openvdb::math::Transform::createLinearTransform(solid.voxel);
     // Walls at least what a printer lays down, and two voxels, which the mesher can see.
     float grown = float(std::max(kMinPrintThickness / 2, solid.voxel));
-    float margin = float(kBaseMargin);
-    Shell baseShell = BoxShell(openvdb::Vec3s(low.x() - margin, low.y() - margin, 0),
-                               openvdb::Vec3s(high.x() + margin, high.y() + margin, base));
-    Grid::Ptr united = LevelSetOf(baseShell, *voxels, grown);
+    float voxel = float(solid.voxel);
+    // The block of base the figure stands in: under what comes near the base's top, with
+    // room each way for its thickening and its meeting with the base; the whole base under
+    // the figure's footprint and a margin each way.
+    Bounds block = BoundsOf(
+        shells, [&](const openvdb::Vec3s& p) { return p.z() < base + 2 * grown + 4 * voxel; });
+    openvdb::Vec3s room(grown + 6 * voxel, grown + 6 * voxel, 0);
+    block = {openvdb::Vec3s(block.first.x(), block.first.y(), 0) - room,
+             openvdb::Vec3s(block.second.x(), block.second.y(), base) + room};
+    Bounds whole = BoundsOf(shells, all);
+    openvdb::Vec3s margin{float(kBaseMargin), float(kBaseMargin), 0};
+    whole = {openvdb::math::minComponent(whole.first - margin, block.first),
+             openvdb::math::maxComponent(whole.second + margin, block.second)};
+    Grid::Ptr united = LevelSetOf(BoxShell(block.first, block.second), *voxels, grown);
     for (const Shell& shell : shells) {
-        Grid::Ptr part = LevelSetOf(shell, *voxels, grown);
-        openvdb::tools::csgUnion(*united, *part);
+        openvdb::tools::csgUnion(*united, *LevelSetOf(shell, *voxels, grown));
     }
-    for (const MeshPart& part : figure.Parts()) {
-        if (part.name == kFloorPart) {
-            continue;
-        }
-        Shell alone = PartShell(part);
-        for (openvdb::Vec3s& p : alone.points) {
-            p += lift;
-        }
-        if (Grid::Ptr skin = SkinOf(alone, *voxels, grown)) {
+    for (const Shell& part : parts) {
+        if (Grid::Ptr skin = SkinOf(part, *voxels, grown)) {
             openvdb::tools::csgUnion(*united, *skin);
         }
     }
-    // Each piece the base does not hold is joined to the rest where it is near.
-    openvdb::Vec3s inBase((low.x() + high.x()) / 2, (low.y() + high.y()) / 2, base / 2);
-    std::vector<Grid::Ptr> pieces = PiecesOf(*united, inBase);
-    for (size_t k = 1; k < pieces.size() && Holds(*pieces[0], inBase); ++k) {
-        std::vector<const Shell*> inPiece;
-        for (const Shell& shell : shells) {
-            if (std::any_of(shell.points.begin(), shell.points.end(),
-                            [&](const openvdb::Vec3s& p) { return Holds(*pieces[k], p); })) {
-                inPiece.push_back(&shell);
-            }
-        }
-        JoinPiece(inPiece, *pieces[0], kJoinReachShare * height, *voxels, grown, united.get());
+    // The pieces apart from the base joined to what they are near, and said.
+    Surface surface = SurfaceOf(*united);
+    if (JoinPieces(surface, shells, float(kJoinReachShare * figureHeight), *voxels, grown,
+                   united.get())) {
+        surface = SurfaceOf(*united);
     }
-    // The surfaces but the base's stand apart: each is said, by the parts within its bounds.
-    for (const Bounds& bounds : SurfaceOf(*united, &solid)) {
-        const openvdb::Vec3s &from = bounds.first, &to = bounds.second;
-        if (from.z() < base / 2) {
-            continue;
-        }
-        std::vector<std::string> names;
-        for (const Shell& shell : shells) {
-            if (std::any_of(shell.points.begin(), shell.points.end(), [&](const openvdb::Vec3s& p) {
-                    return p.x() >= from.x() && p.y() >= from.y() && p.z() >= from.z() &&
-                           p.x() <= to.x() && p.y() <= to.y() && p.z() <= to.z();
-                })) {
-                names.insert(names.end(), shell.names.begin(), shell.names.end());
-            }
-        }
-        solid.floating.push_back(names);
+    solid.floating = PartsApart(surface, parts, grown + 2 * voxel);
+    for (const openvdb::Vec3s& p : surface.points) {
+        solid.positions.emplace_back(p.x(), p.y(), p.z());
+    }
+    solid.indices = surface.indices;
+    StretchBlock(block, whole, 2 * voxel, &solid);
+    if (height > 0) {
+        ScaleTo(height, &solid);
+    }
+    for (size_t k = 0; k + 2 < solid.indices.size(); k += 3) {
+        const std::vector<Vector3>& p = solid.positions;
+        solid.volume +=
+            VolumeUnder(p[solid.indices[k]], p[solid.indices[k + 1]], p[solid.indices[k + 2]]);
     }
     return solid;
 }

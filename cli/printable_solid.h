@@ -22,22 +22,27 @@ struct PrintableSolid {
     std::vector<uint32_t> indices;
     double voxel = 0;   // the side of the voxels it was made in
     double volume = 0;  // in cubic millimetres
+    double base = 0;    // the base's thickness
     std::vector<std::vector<std::string>> floating;
 };
+
+// What the window draws under the figure, which the base replaces.
+constexpr char kFloorPart[] = "floor";
 
 // The solid of a figure's placed parts (in an STL's frame, the floor part among them, which
 // the base takes the place of): each part closed where it is open, thickened to
 // kMinPrintThickness where it is thinner, all fused in one volume with the base, and the
 // figure sunk into the base until its lowest point stands kMinPrintThickness above the
-// base's underside, centred on it. Throws std::bad_alloc when memory runs out.
-PrintableSolid PrintableSolidOf(const FigureMesh& figure);
+// base's underside, centred on it. With a height, the whole solid, base included, is scaled
+// to be that tall. Throws std::bad_alloc when memory runs out.
+PrintableSolid PrintableSolidOf(const FigureMesh& figure, double height);
 
-// The voxel side of a solid of a figure of that height and that widest side, in millimetres.
-double PrintVoxelFor(double height, double widest);
+// The voxel side of a solid that tall, in millimetres.
+double PrintVoxelFor(double height);
 
 // The module's table, which its entry gives.
 struct PrintableSolids {
-    PrintableSolid (*solidOf)(const FigureMesh& figure);
-    double (*voxelFor)(double height, double widest);
+    PrintableSolid (*solidOf)(const FigureMesh& figure, double height);
+    double (*voxelFor)(double height);
 };
 constexpr char kPrintableSolidsEntry[] = "PrintableSolidsOfModule";

@@ -127,16 +127,15 @@ SaveResult FrameRenderer::WriteRay(const FramePose& pose, const std::string& pat
 }
 
 SaveResult FrameRenderer::WriteMesh(const FramePose& pose, const std::string& path) {
-    FigureMesh mesh;
-    MeshScene scene = MeshSceneOf(pose, path, meshScale, width, height, &mesh);
     SaveResult saved;
     if (printable) {
-        PrintableSolid solid = SolidToPrint(*printable, mesh, path);
-        saved = solid.indices.empty()
-                    ? SaveResult::Refused("the pose leaves no part of the figure to print", path)
-                    : WriteStlFile(path, {solid.positions, solid.indices});
+        saved = WritePrintableSolid(*printable, pose, path, meshSize);
     } else {
-        saved = WriteMeshFile(path, scene);
+        FigureMesh mesh;
+        double scale = MeshScaleFor(pose, path, meshSize, false);
+        saved = scale > 0
+                    ? WriteMeshFile(path, MeshSceneOf(pose, path, scale, width, height, &mesh))
+                    : SaveResult::Refused(NoHeightToScale(meshSize.height), path);
     }
     bool library = !saved && saved.failed == MaterialLibraryOf(path);
     return SaidWhenNotSaved(library ? "material library" : "mesh file",

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/mesh_limits.h"
 #include "drawing/draw_modes.h"
 #include "pencil_render/frame_sequence.h"
 #include "pencil_render/offscreen_context.h"
@@ -34,8 +35,8 @@ class FrameRenderer {
                                                  QualityLevel qualityLevel, int tileSide,
                                                  bool withGL, std::string* error);
 
-    // Scales the meshes written after (MeshFilePlacement).
-    void ScaleMeshes(double scale) { meshScale = scale; }
+    // Sizes the meshes written after.
+    void SizeMeshes(const MeshSize& size) { meshSize = size; }
     // Writes each mesh after as the solid a printer takes, made by solids (the printable
     // module's); null for meshes as they are drawn.
     void MakeMeshesPrintable(const PrintableSolids* solids) { printable = solids; }
@@ -56,6 +57,6 @@ class FrameRenderer {
 
     std::unique_ptr<OffscreenContext> context;
     int width = 0, height = 0;
-    double meshScale = 1;
+    MeshSize meshSize;
     const PrintableSolids* printable = nullptr;
 };

@@ -193,7 +193,7 @@ bool DrawSequence(const PoseSequence& sequence, const RenderCommand& options,
             Say(error);
             return nullptr;
         }
-        renderer->ScaleMeshes(options.meshScale);
+        renderer->SizeMeshes(options.meshSize);
         renderer->MakeMeshesPrintable(solids);
         // A video's pictures are made ready for it here, in the process that draws them.
         std::shared_ptr<VideoPictures> pictures;
@@ -253,9 +253,15 @@ bool WriteAnimatedMesh(const PoseSequence& sequence, const RenderCommand& option
     SetQualityLevel(options.qualityLevel);
     {
         ProgressBar progress(size_t(sequence.frames), "frames");
+        // One scale for the whole animation: its first frame's.
+        double scale = MeshScaleFor(sequence.Frame(0), options.meshPath, options.meshSize, false);
+        if (scale <= 0) {
+            return NotWritten("mesh file", options.meshPath,
+                              NoHeightToScale(options.meshSize.height));
+        }
         for (int k = 0; k < sequence.frames && !Interruption(); ++k) {
             FigureMesh mesh;
-            animation.AddFrame(MeshSceneOf(sequence.Frame(k), options.meshPath, options.meshScale,
+            animation.AddFrame(MeshSceneOf(sequence.Frame(k), options.meshPath, scale,
                                            options.width, options.height, &mesh));
             progress.Step();
         }

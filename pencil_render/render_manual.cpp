@@ -16,9 +16,9 @@ std::string RenderUsage() {
            "]\n"
            "                     [--mesh " +
            EndingsInUsage(OutputFamily::Mesh) +
-           "] [--mesh-scale S]\n"
-           "                     [--printable] [--size WxH] [--mode normal|flat|wireframe]\n"
-           "                     [--quality high|medium|low|poor]\n"
+           "]\n"
+           "                     [--mesh-scale S|--mesh-height H] [--printable] [--size WxH]\n"
+           "                     [--mode normal|flat|wireframe] [--quality high|medium|low|poor]\n"
            "       pencil-render --from A.pos --to B.pos --frames N [-o|--ray|--mesh PATTERN]...\n"
            "                     [--frame K] [--jobs N] [options]\n"
            "       pencil-render [POSE.pos] --sweep-animation1 FROM:TO --frames N\n"
@@ -71,8 +71,14 @@ DESCRIPTION
     node's turn inside it is a node of its own, named "... shear". Parts of one shape
     share one mesh ("sphere 2").
     An STL stands as slicers stand it: +z up, the floor's top at z = 0, the figure
-    centred on it. --mesh-scale scales every format, the glTF's camera with it. A mesh
-    alone needs no GL.)") +
+    centred on it. --mesh-scale scales every format, the glTF's camera with it, and
+    --mesh-height scales it to the height asked for (a sequence's animated glTF at its
+    first frame's scale). A mesh alone needs no GL.
+
+    --printable writes the figure as a 3-D printer takes it; --mesh-height 100 makes a
+    print 100 mm tall, base included. Each piece that stands apart from the base (an arm
+    flung clear of the body) is said by its parts, and a print asked for by no size says
+    how tall it was made.)") +
            R"(
 OPTIONS
 )" + OptionHelp(options, kOptionsSection) +

@@ -27,6 +27,14 @@ bool ParseNumber(const std::string& text, double* value) {
     return true;
 }
 
+// A number from low to high into value, which a number outside them leaves as it was.
+bool ParseNumberWithin(const std::string& text, double low, double high, double* value) {
+    double number = 0;
+    bool taken = ParseNumber(text, &number) && number >= low && number <= high;
+    *value = taken ? number : *value;
+    return taken;
+}
+
 bool ParseRange(const std::string& text, double* from, double* to) {
     size_t colon = text.find(':');
     return colon != std::string::npos && ParseNumber(text.substr(0, colon), from) &&
@@ -148,6 +156,9 @@ bool Consistent(const RenderCommand& o, std::string* error) {
     if (o.onlyFrame >= 0 && !(sequence && o.onlyFrame < o.frames)) {
         return fail("--frame K needs a sequence of more than K frames");
     }
+    if (o.meshSize.scale > 0 && o.meshSize.height > 0) {
+        return fail("--mesh-scale and --mesh-height both size the mesh: give one");
+    }
     if (o.printable && OutputKindOf(o.meshPath, OutputFamily::Mesh) != OutputKind::Stl) {
         return fail("--printable makes a solid for a printer: give --mesh a name ending in .stl");
     }
@@ -239,30 +250,38 @@ std::vector<Option> RenderOptionTable(RenderCommand* c) {
             "--mesh-scale", "S",
             "the mesh's scale, for every format: at 1 the start-up figure stands " +
                 FormatNumber(kFigureHeight) +
-                " units tall (an STL's unit, for a "
-                "slicer, is a millimetre: S " +
-                FormatNumber(std::round(10000 / kFigureHeight) / 100) +
-                " prints it 100 mm tall) (1)",
+                " units tall (an STL's unit, for a slicer, is a millimetre) (1)",
             "a number S from " + FormatNumber(kMinMeshScale) + " to " + FormatNumber(kMaxMeshScale),
             kOptionsSection,
             [c](const std::string& value) {
-                double scale = 0;
-                bool taken =
-                    ParseNumber(value, &scale) && scale >= kMinMeshScale && scale <= kMaxMeshScale;
-                c->meshScale = taken ? scale : c->meshScale;
-                return taken;
+                return ParseNumberWithin(value, kMinMeshScale, kMaxMeshScale, &c->meshSize.scale);
+            }),
+        CustomOption(
+            "--mesh-height", "H",
+            "the mesh's size by its height instead: the whole mesh H units tall, its floor or "
+            "a printable solid's base among it (an STL's unit, for a slicer, is a millimetre: "
+            "H 100 prints the figure 100 mm tall)",
+            "a number H from " + FormatNumber(kMinMeshHeight) + " to " +
+                FormatNumber(kMaxMeshHeight),
+            kOptionsSection,
+            [c](const std::string& value) {
+                return ParseNumberWithin(value, kMinMeshHeight, kMaxMeshHeight,
+                                         &c->meshSize.height);
             }),
         FlagOption("--printable",
                    "the mesh as one closed solid a 3-D printer takes (with --mesh ending in "
                    ".stl): the parts fused, every wall at least " +
                        FormatNumber(kMinPrintThickness) +
                        " mm thick (a thinner one is thickened to it), on a base " +
-                       FormatNumber(kMinBaseThickness) +
-                       " mm thick at least (a fiftieth of the figure's height) that the tip "
-                       "is sunk into, the base's underside at z = 0; made in voxels of " +
+                       FormatNumber(kMinBaseThickness) + " mm thick at least (" +
+                       FormatNumber(kBaseHeightShare * 100) +
+                       "% of the figure's height for a taller one) that the tip is sunk into, "
+                       "the base's underside at z = 0; made in voxels of " +
                        FormatNumber(kVoxelAt100) +
-                       " mm for a figure 100 mm tall, within which its surface lies of the "
-                       "drawn figure's",
+                       " mm for a print 100 mm tall, within which its surface lies of the "
+                       "drawn figure's; from " +
+                       FormatNumber(kMinPrintHeight) + " mm tall to " +
+                       FormatNumber(kMaxPrintSide) + " mm each way",
                    &c->printable),
         ChoiceOption("--mode", "M", "the draw mode", modes, &c->renderMode),
         ChoiceOption("--quality", "Q", "the tessellation of the curved parts", qualities,

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/mesh_limits.h"
 #include "cli/option_table.h"
 #include "cli/video_limits.h"
 #include "drawing/draw_modes.h"
@@ -41,7 +42,7 @@ struct RenderCommand {
     std::vector<std::string> keyPaths;
     int frames = 0;          // 0 for a single picture
     int fps = 0;             // a video's or an animated mesh's frames a second; 0 for the default
-    double meshScale = 1;    // every mesh's, at MeshFilePlacement
+    MeshSize meshSize;       // every mesh's
     bool printable = false;  // an STL as one solid on a base, for a printer
     int onlyFrame = -1;      // the one frame to draw, or -1 for all of them
     int jobs = 0;            // processes drawing frames; 0 for one per core

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -17,6 +20,7 @@
 #include "cli/printable_solid.h"
 #include "drawing/figure_mesh.h"
 #include "model/pencil_main.h"
+#include "pencil_render/frame_sequence.h"
 #include "tests/run_program.h"
 #include "tests/test_files.h"
 
@@ -115,7 +119,7 @@ std::string PoseAtLimits(bool maximum) {
 }
 
 struct Print {
-    const char* pose;  // a golden pose, "maximum", or "" for the start-up pose
+    const char* pose;  // a golden pose, or "" for the start-up pose
     const char* scale;
 };
 
@@ -124,7 +128,7 @@ std::vector<std::string> PoseArgs(const Print& print) {
     if (pose.empty()) {
         return {};
     }
-    return {pose == "maximum" ? PoseAtLimits(true) : std::string(GOLDEN_FOLDER) + "/" + pose};
+    return {std::string(GOLDEN_FOLDER) + "/" + pose};
 }
 
 class PrintableFigure : public testing::TestWithParam<Print> {};
@@ -164,7 +168,7 @@ TEST_P(PrintableFigure, IsOneManifoldSolidOnItsBaseThatASlicerSlices) {
     double widest = std::max({double(figure.high[0] - figure.low[0]), height,
                               double(figure.high[2] - figure.low[2])}) +
                     2 * kBaseMargin;
-    double voxel = Solids().voxelFor(height + kMinPrintThickness, widest);
+    double voxel = Solids().voxelFor(height + kMinPrintThickness);
     EXPECT_NEAR(solid.low[2], 0, voxel);
     EXPECT_NEAR(solid.high[2], height + kMinPrintThickness, voxel);
     // The base: the figure's footprint and a margin each way.
@@ -198,8 +202,7 @@ INSTANTIATE_TEST_SUITE_P(PosesAndScales, PrintableFigure,
                                          Print{"bent-and-tilted.pos", "16.75"},
                                          Print{"bent-and-tilted.pos", "50"},
                                          Print{"every-control-moved.pos", "16.75"},
-                                         Print{"every-control-moved.pos", "50"},
-                                         Print{"maximum", "16.75"}, Print{"maximum", "50"}),
+                                         Print{"every-control-moved.pos", "50"}),
                          [](const testing::TestParamInfo<Print>& info) {
                              std::string pose = *info.param.pose ? info.param.pose : "start-up";
                              pose = pose.substr(0, pose.find('.'));
@@ -208,6 +211,291 @@ INSTANTIATE_TEST_SUITE_P(PosesAndScales, PrintableFigure,
                              std::replace(scale.begin(), scale.end(), '.', '_');
                              return pose + "_at_" + scale;
                          });
+
+// The pieces of an STL apart from one another (the triangles that share corners), each by
+// the bounds of its corners.
+std::vector<StlFacts> StlPieces(const std::string& path) {
+    std::string bytes = ReadWholeFile(path);
+    uint32_t count = 0;
+    if (bytes.size() >= 84) {
+        std::memcpy(&count, &bytes[80], 4);
+    }
+    std::map<std::array<float, 3>, uint32_t> corners;
+    std::vector<uint32_t> root;
+    auto of = [&root](uint32_t c) {
+        while (root[c] != c) {
+            c = root[c] = root[root[c]];
+        }
+        return c;
+    };
+    std::vector<std::array<float, 3>> points;
+    for (size_t t = 0; t < count && 84 + 50 * (t + 1) <= bytes.size(); ++t) {
+        float f[12];
+        std::memcpy(f, &bytes[84 + 50 * t], sizeof f);
+        uint32_t first = 0;
+        for (int c = 0; c < 3; ++c) {
+            std::array<float, 3> p{f[3 + 3 * c], f[4 + 3 * c], f[5 + 3 * c]};
+            auto [at, added] = corners.emplace(p, uint32_t(root.size()));
+            if (added) {
+                root.push_back(at->second);
+                points.push_back(p);
+            }
+            if (c == 0) {
+                first = of(at->second);
+            } else {
+                root[of(at->second)] = first;
+            }
+        }
+    }
+    std::map<uint32_t, StlFacts> pieces;
+    for (uint32_t k = 0; k < points.size(); ++k) {
+        StlFacts& piece = pieces[of(k)];
+        for (int a = 0; a < 3; ++a) {
+            piece.low[a] = std::min(piece.low[a], points[k][a]);
+            piece.high[a] = std::max(piece.high[a], points[k][a]);
+        }
+    }
+    std::vector<StlFacts> all;
+    for (const auto& [top, piece] : pieces) {
+        all.push_back(piece);
+    }
+    return all;
+}
+
+// The parts named in each "stands apart" line of a run's messages.
+std::vector<std::vector<std::string>> PiecesSaid(const std::string& errors) {
+    const std::string said = ": a piece stands apart from the base and prints on its own: ";
+    std::vector<std::vector<std::string>> pieces;
+    std::istringstream lines(errors);
+    for (std::string line; std::getline(lines, line);) {
+        size_t at = line.find(said);
+        if (at == std::string::npos) {
+            continue;
+        }
+        std::vector<std::string> parts;
+        std::istringstream names(line.substr(at + said.size()));
+        for (std::string name; std::getline(names, name, ',');) {
+            parts.push_back(name.substr(name.find_first_not_of(' ')));
+        }
+        pieces.push_back(parts);
+    }
+    return pieces;
+}
+
+// A position file of the start-up pose with the controls given moved.
+std::string PoseFile(const std::string& name, const std::map<int, double>& moved) {
+    std::string text = "0.2 3.1415927 -20 0 0 0 0\n";
+    FramePose startUp = StartUpPose();
+    for (int k = 0; k < PencilControlCount; ++k) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%d %.9g\n", k,
+                      moved.count(k) ? moved.at(k) : double(startUp.controls[k]));
+        text += line;
+    }
+    std::string path = TestFilePath(name);
+    FILE* file = std::fopen(path.c_str(), "w");
+    std::fputs(text.c_str(), file);
+    std::fclose(file);
+    return path;
+}
+
+// Every control drawn from its range, by a generator of that seed.
+std::map<int, double> RandomControls(unsigned seed) {
+    std::mt19937 random(seed);
+    std::map<int, double> controls;
+    auto table = PencilControls();
+    for (int k = 0; k < PencilControlCount; ++k) {
+        controls[k] =
+            std::uniform_real_distribution<double>(table[k].minimum, table[k].maximum)(random);
+    }
+    return controls;
+}
+
+// A print of a pose asked for by its height, and what the program and a slicer said of it.
+struct PrintMade {
+    ProgramRun run;
+    std::string info;  // PrusaSlicer's --info
+    std::string stl;
+};
+
+PrintMade PrintPose(const std::string& pose, const std::string& height) {
+    PrintMade made;
+    made.stl = TestFilePath("posed.stl");
+    made.run = RunPencilRender({pose, "--mesh", made.stl, "--printable", "--mesh-height", height});
+    made.info = RunProgram("prusa-slicer", {"--info", made.stl}).output;
+    return made;
+}
+
+// A closed, manifold solid whose pieces are the base's and those the program said, each
+// said by its parts.
+void ExpectPiecesSaidAsTheyAre(const PrintMade& made) {
+    ASSERT_EQ(made.run.status, 0) << made.run.errors;
+    EXPECT_NE(made.info.find("\nmanifold = yes\n"), std::string::npos) << made.info;
+    EXPECT_EQ(InfoValue(made.info, "open_edges"), 0) << made.info;
+    std::vector<std::vector<std::string>> said = PiecesSaid(made.run.errors);
+    EXPECT_EQ(InfoValue(made.info, "number_of_parts"), 1 + said.size()) << made.run.errors;
+    EXPECT_EQ(StlPieces(made.stl).size(), 1 + said.size()) << made.run.errors;
+    // A part broken in two is said with each of its pieces.
+    for (const std::vector<std::string>& piece : said) {
+        EXPECT_FALSE(piece.empty());
+        for (const std::string& part : piece) {
+            EXPECT_NE(part, "no part found in it") << made.run.errors;
+        }
+    }
+}
+
+// The poses a person makes, each of which prints as one part with nothing said.
+struct Posed {
+    std::string name;
+    std::map<int, double> controls;
+};
+
+class PrintedPose : public testing::TestWithParam<Posed> {};
+
+TEST_P(PrintedPose, PrintsAsOnePieceWithNothingSaid) {
+    PrintMade made = PrintPose(PoseFile("pose.pos", GetParam().controls), "60");
+    ExpectPiecesSaidAsTheyAre(made);
+    EXPECT_EQ(made.run.errors, "");
+    EXPECT_EQ(InfoValue(made.info, "number_of_parts"), 1) << made.info;
+    StlFacts solid = ReadStl(made.stl);
+    EXPECT_NEAR(solid.high[2] - solid.low[2], 60, 1e-3);
+}
+
+std::vector<Posed> PosesAPersonMakes() {
+    std::vector<Posed> poses = {
+        {"start_up", {}},
+        {"both_arms_raised", {{8, 70}, {15, 70}}},
+        {"arms_down", {{8, -80}, {15, -80}}},
+        {"bent", {{21, 1.5}, {24, -1.2}}},
+        {"bent_and_tilted", {{3, 20}, {22, 0.5}, {24, -0.5}}},
+        {"far_off_and_lifted", {{0, 1e6}, {1, 3}, {2, -1e6}}},
+    };
+    // Each arm turned through its range at the shoulder, in steps.
+    for (int shoulder : {8, 15}) {
+        for (int angle : {-125, -60, 0, 45, 90}) {
+            poses.push_back({std::string(shoulder == 8 ? "right" : "left") + "_arm_at_" +
+                                 std::to_string(angle + 125),
+                             {{shoulder, angle}}});
+        }
+    }
+    return poses;
+}
+
+INSTANTIATE_TEST_SUITE_P(Poses, PrintedPose, testing::ValuesIn(PosesAPersonMakes()),
+                         [](const testing::TestParamInfo<Posed>& info) { return info.param.name; });
+
+TEST(PrintedPose, PosesDrawnAtRandomAreManifoldAndEachPieceApartIsSaid) {
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        ExpectPiecesSaidAsTheyAre(PrintPose(PoseFile("random.pos", RandomControls(seed)), "25"));
+    }
+}
+
+TEST(PrintedPose, IsAsTallAsAskedOnABaseAsThickAsHelpSays) {
+    std::string pose = PoseFile("start-up.pos", {});
+    for (double height : {20.0, 100.0, 250.0}) {
+        SCOPED_TRACE(height);
+        char asked[32];
+        std::snprintf(asked, sizeof asked, "%g", height);
+        PrintMade made = PrintPose(pose, asked);
+        ASSERT_EQ(made.run.status, 0) << made.run.errors;
+        EXPECT_EQ(made.run.errors, "");
+        StlFacts solid = ReadStl(made.stl);
+        EXPECT_NEAR(solid.low[2], 0, 1e-4);
+        EXPECT_NEAR(solid.high[2], height, 1e-3);
+        // The base's top, the lowest face that looks straight up: 2 mm, and a fiftieth of
+        // the figure for one taller than 100 mm.
+        float top = INFINITY;
+        std::string bytes = ReadWholeFile(made.stl);
+        for (size_t at = 84; at + 50 <= bytes.size(); at += 50) {
+            float f[12];
+            std::memcpy(f, &bytes[at], sizeof f);
+            if (f[2] > 0.999f && std::abs(f[5] - f[8]) < 1e-4f && std::abs(f[5] - f[11]) < 1e-4f) {
+                top = std::min(top, f[5]);
+            }
+        }
+        double thick = height > 100 ? (height - kMinPrintThickness) / 50 : 2;
+        EXPECT_NEAR(top, thick, Solids().voxelFor(height)) << "the base";
+    }
+}
+
+TEST(PrintedPose, WithNoSizeSaysHowTallItIsAndHowToAskForAnother) {
+    std::string stl = TestFilePath("unsized.stl");
+    ProgramRun run = RunPencilRender({"--mesh", stl, "--printable"});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors, "pencil-render: " + stl +
+                              ": printed 6.5 mm tall; --mesh-height MM prints it MM mm tall\n");
+    EXPECT_NEAR(ReadStl(stl).high[2], 6.5, 0.05);
+}
+
+TEST(PrintedPose, APrintPastItsSizesIsRefusedAtOnceWithWhy) {
+    std::string stl = TestFilePath("refused.stl");
+    std::remove(stl.c_str());
+    std::string huge = PoseFile("huge.pos", {{5, 1e30}});
+    struct Refusal {
+        std::vector<std::string> args;
+        std::string why;
+    } refusals[] = {
+        {{"--mesh-scale", "0.7"},
+         "the print would be 4.58661 mm tall, less than the 5 mm a "
+         "printable solid is made for, under which its base hides the "
+         "figure"},
+        {{"--mesh-height", "4.99"},
+         "the print would be 4.99 mm tall, less than the 5 mm a "
+         "printable solid is made for, under which its base hides "
+         "the figure"},
+        {{"--mesh-height", "1000.01"},
+         "the print would be 445.269 by 228.553 by 1000.01 mm, more "
+         "than the 1000 mm each way a printable solid is made for"},
+        {{PoseAtLimits(true), "--mesh-scale", "16.75"},
+         "the print would be 143.204 by 16883.9 by 293.232 mm, more than the 1000 mm each way "
+         "a printable solid is made for"},
+        {{huge, "--mesh-scale", "1"},
+         "the print would be 6.4 by 4.37114e+22 by 1e+30 mm, more "
+         "than the 1000 mm each way a printable solid is made for"},
+    };
+    for (const Refusal& refusal : refusals) {
+        std::vector<std::string> args = {"--mesh", stl, "--printable"};
+        args.insert(args.end(), refusal.args.begin(), refusal.args.end());
+        ProgramRun run = RunPencilRender(args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.errors, "Error: couldn't write mesh file " + stl + ": " + refusal.why + "\n");
+        EXPECT_EQ(ReadWholeFile(stl), "");
+    }
+    // Just within the sizes, a print is made.
+    ProgramRun run = RunPencilRender({"--mesh", stl, "--printable", "--mesh-height", "5"});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_NEAR(ReadStl(stl).high[2], 5, 1e-3);
+}
+
+TEST(PrintedPose, AMeshOfEveryKindIsAsTallAsAsked) {
+    for (const char* name : {"tall.obj", "tall.stl"}) {
+        std::string mesh = TestFilePath(name);
+        ProgramRun run = RunPencilRender({"--mesh", mesh, "--mesh-height", "80"});
+        ASSERT_EQ(run.status, 0) << run.errors;
+        if (std::string(name) == "tall.stl") {
+            StlFacts facts = ReadStl(mesh);
+            EXPECT_NEAR(facts.high[2] - facts.low[2], 80, 1e-3);
+        } else {
+            std::istringstream lines(ReadWholeFile(mesh));
+            float low = INFINITY, high = -INFINITY;
+            for (std::string line; std::getline(lines, line);) {
+                if (line.rfind("v ", 0) == 0) {
+                    float x, y;
+                    std::sscanf(line.c_str(), "v %f %f", &x, &y);
+                    low = std::min(low, y), high = std::max(high, y);
+                }
+            }
+            EXPECT_NEAR(high - low, 80, 1e-3);
+        }
+    }
+    ProgramRun both = RunPencilRender(
+        {"--mesh", TestFilePath("both.stl"), "--mesh-height", "80", "--mesh-scale", "2"});
+    EXPECT_EQ(both.status, 2);
+    EXPECT_NE(both.errors.find("--mesh-scale and --mesh-height both size the mesh: give one\n"),
+              std::string::npos)
+        << both.errors;
+}
 
 // A box from low to high as a mesh part's triangles, each counter-clockwise seen from outside.
 Triangles Box(Vector3 low, Vector3 high) {
@@ -245,7 +533,7 @@ TEST(PrintableSolid, AWallThinnerThanAPrinterLaysDownIsThickenedToItAndAThickOne
     figure.AddPart("block", "box", material, Box({0, 0, 0}, {10, 10, 10}));
     figure.AddPart("wall against it", "box", material, Box({-0.1f, 0, 0}, {0, 5, 10}));
     figure.AddPart("wall apart", "box", material, Box({20, 0, 0}, {20.1f, 5, 10}));
-    PrintableSolid solid = Solids().solidOf(figure);
+    PrintableSolid solid = Solids().solidOf(figure, 0);
     ASSERT_FALSE(solid.indices.empty());
     EXPECT_EQ(solid.voxel, kMinVoxel) << "a print 10.4 mm tall is made in the finest voxels";
     EXPECT_TRUE(solid.floating.empty());
