@@ -44,7 +44,7 @@ constexpr double kMinVoxel = 0.05;
 // more than any printer takes, the voxels would outgrow the memory.
 constexpr double kMinPrintHeight = 5;
 constexpr double kMaxPrintSide = 1000;
-// What making a solid takes at most, measured (the peak resident memory of the start-up
-// figure 100 mm tall, 1000 voxels across, at High quality), which each process making one
-// needs beside its drawing.
+// What making a solid takes, measured (the peak resident memory of the start-up figure
+// 100 mm tall, some 250 MB at High quality, with room), which each process making one needs
+// beside its drawing.
 constexpr size_t kPrintableSolidBytes = size_t(400) << 20;

@@ -566,7 +566,6 @@ void ScaleTo(double height, PrintableSolid* solid) {
         p = middle + (p - middle) * factor;
     }
     solid->voxel *= factor;
-    solid->base *= factor;
 }
 
 std::once_flag vdbStarted;
@@ -596,12 +595,11 @@ PrintableSolid PrintableSolidOf(const FigureMesh& figure, double height) {
     Bounds figureBounds = BoundsOf(shells, all);
     double figureHeight = figureBounds.second.z() - figureBounds.first.z();
     double total = height > 0 ? height : figureHeight + kMinPrintThickness;
-    // The figure sunk into its base, its lowest point a printed layer above the underside.
     solid.voxel = PrintVoxelFor(total);
     // The base two voxels thick at least, so that it needs no thickening.
     float base =
         float(std::max({kMinBaseThickness, kBaseHeightShare * figureHeight, 2 * solid.voxel}));
-    solid.base = base;
+    // The figure sunk into its base, its lowest point a printed layer above the underside.
     openvdb::Vec3s lift(0, 0, float(kMinPrintThickness) - figureBounds.first.z());
     for (std::vector<Shell>* each : {&shells, &parts}) {
         for (Shell& shell : *each) {
@@ -623,10 +621,9 @@ PrintableSolid PrintableSolidOf(const FigureMesh& figure, double height) {
     openvdb::Vec3s room(grown + 6 * voxel, grown + 6 * voxel, 0);
     block = {openvdb::Vec3s(block.first.x(), block.first.y(), 0) - room,
              openvdb::Vec3s(block.second.x(), block.second.y(), base) + room};
-    Bounds whole = BoundsOf(shells, all);
     openvdb::Vec3s margin{float(kBaseMargin), float(kBaseMargin), 0};
-    whole = {openvdb::math::minComponent(whole.first - margin, block.first),
-             openvdb::math::maxComponent(whole.second + margin, block.second)};
+    Bounds whole{openvdb::math::minComponent(figureBounds.first + lift - margin, block.first),
+                 openvdb::math::maxComponent(figureBounds.second + lift + margin, block.second)};
     Grid::Ptr united = LevelSetOf(BoxShell(block.first, block.second), *voxels, grown);
     for (const Shell& shell : shells) {
         openvdb::tools::csgUnion(*united, *LevelSetOf(shell, *voxels, grown));

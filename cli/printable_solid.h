@@ -22,7 +22,6 @@ struct PrintableSolid {
     std::vector<uint32_t> indices;
     double voxel = 0;   // the side of the voxels it was made in
     double volume = 0;  // in cubic millimetres
-    double base = 0;    // the base's thickness
     std::vector<std::vector<std::string>> floating;
 };
 
