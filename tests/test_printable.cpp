@@ -384,12 +384,14 @@ std::vector<Posed> PosesAPersonMakes() {
 INSTANTIATE_TEST_SUITE_P(Poses, PrintedPose, testing::ValuesIn(PosesAPersonMakes()),
                          [](const testing::TestParamInfo<Posed>& info) { return info.param.name; });
 
-TEST(PrintedPose, PosesDrawnAtRandomAreManifoldAndEachPieceApartIsSaid) {
-    for (unsigned seed = 1; seed <= 20; ++seed) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
-        ExpectPiecesSaidAsTheyAre(PrintPose(PoseFile("random.pos", RandomControls(seed)), "25"));
-    }
+// One test for each seed, so that the twenty run side by side.
+class RandomPose : public testing::TestWithParam<unsigned> {};
+
+TEST_P(RandomPose, IsManifoldAndEachPieceApartIsSaid) {
+    ExpectPiecesSaidAsTheyAre(PrintPose(PoseFile("random.pos", RandomControls(GetParam())), "25"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomPose, testing::Range(1u, 21u));
 
 TEST(PrintedPose, IsAsTallAsAskedOnABaseAsThickAsHelpSays) {
     std::string pose = PoseFile("start-up.pos", {});
