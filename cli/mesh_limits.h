@@ -33,8 +33,9 @@ constexpr double kMinPrintThickness = 0.4;
 constexpr double kMinBaseThickness = 2;
 constexpr double kBaseHeightShare = 0.02;
 constexpr double kBaseMargin = 3;
-// The solid's voxels: a tenth of a millimetre for a print 100 mm tall, growing as the square
-// root of its height (finer, for its size, for a larger print), never finer than kMinVoxel.
+// The solid's voxels: a tenth of a millimetre for a print whose largest side is 100 mm,
+// growing as the square root of that side (finer, for its size, for a larger print, and
+// its memory growing with the side, not its square), never finer than kMinVoxel.
 // Only the figure and the block of base it stands in are voxels: the rest of the base is
 // that block stretched, so that a wide pose costs no more than a narrow one.
 constexpr double kVoxelAt100 = 0.1;

@@ -261,20 +261,38 @@ Grid::Ptr SkinOf(const Shell& part, const openvdb::math::Transform& voxels, floa
     return skin;
 }
 
-// A box's twelve triangles, each counter-clockwise seen from outside.
-Shell BoxShell(openvdb::Vec3s low, openvdb::Vec3s high) {
-    Shell box{{"base"}, {}, {}};
+// A block's twelve triangles, each counter-clockwise seen from outside: the block from
+// corner along three edges that turn the right-handed way.
+Shell BlockShell(openvdb::Vec3s corner, openvdb::Vec3s x, openvdb::Vec3s y, openvdb::Vec3s z) {
+    Shell block{{"base"}, {}, {}};
     for (int k = 0; k < 8; ++k) {
-        box.points.emplace_back(k & 1 ? high.x() : low.x(), k & 2 ? high.y() : low.y(),
-                                k & 4 ? high.z() : low.z());
+        block.points.push_back(corner + (k & 1 ? x : openvdb::Vec3s(0.0f)) +
+                               (k & 2 ? y : openvdb::Vec3s(0.0f)) +
+                               (k & 4 ? z : openvdb::Vec3s(0.0f)));
     }
     const unsigned quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
                                   {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
     for (const auto& q : quads) {
-        box.faces.emplace_back(q[0], q[1], q[2]);
-        box.faces.emplace_back(q[0], q[2], q[3]);
+        block.faces.emplace_back(q[0], q[1], q[2]);
+        block.faces.emplace_back(q[0], q[2], q[3]);
     }
-    return box;
+    return block;
+}
+
+// The box from low to high.
+Shell BoxShell(openvdb::Vec3s low, openvdb::Vec3s high) {
+    openvdb::Vec3s size = high - low;
+    return BlockShell(low, {size.x(), 0, 0}, {0, size.y(), 0}, {0, 0, size.z()});
+}
+
+// A square peg of the given side from a to b.
+Shell PegShell(openvdb::Vec3s a, openvdb::Vec3s b, float side) {
+    openvdb::Vec3s along = b - a, across = openvdb::Vec3s(0, 0, 1);
+    if (std::abs(along.unit().z()) > 0.9f) {
+        across = openvdb::Vec3s(1, 0, 0);
+    }
+    openvdb::Vec3s y = along.cross(across).unit() * side, z = along.unit().cross(y);
+    return BlockShell(a - (y + z) * 0.5f, along, y, z);
 }
 
 // The solid's surface: its corners, its triangles wound counter-clockwise seen from outside,
@@ -349,60 +367,52 @@ int BasePiece(const Surface& surface) {
     return base;
 }
 
-// The corners of a surface by the cube of the given side they fall in, so that the corners
-// near a point are found without looking at the others.
-class NearCorners {
+// Points, each of a numbered set (a piece of a surface, a part), by the cube of the given
+// side they fall in, so that the points near a point are found without looking at the others.
+class NearPoints {
   public:
-    NearCorners(const Surface& surface, float side) : surface(surface), side(side) {
-        for (uint32_t k = 0; k < surface.points.size(); ++k) {
-            if (surface.pieceOf[k] >= 0) {
-                cubes[KeyOf(CubeOf(surface.points[k]))].push_back(k);
+    NearPoints(const Points& points, const std::vector<int>& setOf, float side)
+        : points(points), setOf(setOf), side(side) {
+        for (uint32_t k = 0; k < points.size(); ++k) {
+            if (setOf[k] >= 0) {
+                cubes[KeyOf(CubeOf(points[k]))].push_back(k);
             }
         }
     }
 
-    // The nearest corner within a cube's side of the point of a piece that wanted takes,
-    // and its distance; -1 for none.
-    template <typename Wanted>
-    std::pair<int64_t, float> Nearest(const openvdb::Vec3s& point, Wanted wanted) const {
-        std::pair<int64_t, float> nearest{-1, side};
+    // Each point within a cube's side of the given one, with its distance.
+    template <typename Each>
+    void ForNear(const openvdb::Vec3s& point, Each each) const {
         openvdb::Coord at = CubeOf(point);
         for (int dx = -1; dx <= 1; ++dx) {
             for (int dy = -1; dy <= 1; ++dy) {
                 for (int dz = -1; dz <= 1; ++dz) {
                     auto cube = cubes.find(KeyOf(at.offsetBy(dx, dy, dz)));
                     for (size_t k = 0; cube != cubes.end() && k < cube->second.size(); ++k) {
-                        uint32_t corner = cube->second[k];
-                        float distance = (surface.points[corner] - point).length();
-                        if (distance < nearest.second && wanted(surface.pieceOf[corner])) {
-                            nearest = {corner, distance};
+                        uint32_t near = cube->second[k];
+                        float distance = (points[near] - point).length();
+                        if (distance < side) {
+                            each(near, distance);
                         }
                     }
                 }
             }
         }
-        return nearest;
     }
 
-    // The piece of the nearest corner, or -1.
-    int PieceNear(const openvdb::Vec3s& point) const {
-        int64_t corner = Nearest(point, [](int) { return true; }).first;
-        return corner < 0 ? -1 : surface.pieceOf[corner];
-    }
-
-    // The piece that most of the points are nearest, or -1 for none.
-    int PieceNearMost(const Points& points) const {
-        std::map<int, size_t> near;
-        for (const openvdb::Vec3s& p : points) {
-            if (int piece = PieceNear(p); piece >= 0) {
-                ++near[piece];
+    // The set of the nearest point within a cube's side, or -1.
+    int SetNear(const openvdb::Vec3s& point) const {
+        std::pair<int, float> nearest{-1, side};
+        ForNear(point, [&](uint32_t near, float distance) {
+            if (distance < nearest.second) {
+                nearest = {setOf[near], distance};
             }
-        }
-        auto most = std::max_element(near.begin(), near.end(), [](const auto& a, const auto& b) {
-            return a.second < b.second;
         });
-        return most == near.end() ? -1 : most->first;
+        return nearest.first;
     }
+
+    const Points& points;
+    const std::vector<int>& setOf;
 
   private:
     openvdb::Coord CubeOf(const openvdb::Vec3s& p) const {
@@ -414,100 +424,159 @@ class NearCorners {
         return field(c.x()) << 42 | field(c.y()) << 21 | field(c.z());
     }
 
-    const Surface& surface;
     float side;
     std::unordered_map<uint64_t, std::vector<uint32_t>> cubes;
 };
 
 // The corners a piece is looked for from when another is near: a thousand at most, spread
-// over it, which find its nearest neighbour within the voxel the sweep goes further.
+// over it, which find its nearest neighbour within a voxel or so.
 constexpr size_t kCornersLookedFrom = 1000;
 
-// Joins each piece the base does not hold to the nearest other piece, where it is within
-// reach: its shells swept along the shortest way from it to that piece, a voxel further, so
-// that an eye held off the body becomes a peg into it. Whether any was joined.
-bool JoinPieces(const Surface& surface, const std::vector<Shell>& shells, float reach,
-                const openvdb::math::Transform& voxels, float grown, Grid* united) {
-    int base = BasePiece(surface);
-    if (surface.pieces < 2) {
-        return false;
-    }
-    float voxel = float(voxels.voxelSize()[0]);
-    NearCorners fine(surface, grown + 2 * voxel), coarse(surface, reach);
-    std::vector<std::vector<const Shell*>> inPiece(surface.pieces);
-    for (const Shell& shell : shells) {
-        if (int piece = fine.PieceNearMost(shell.points); piece >= 0) {
-            inPiece[piece].push_back(&shell);
-        }
-    }
-    std::vector<std::vector<uint32_t>> cornersOf(surface.pieces);
+// The corners of each piece of a surface.
+std::vector<std::vector<uint32_t>> CornersOfEach(const Surface& surface) {
+    std::vector<std::vector<uint32_t>> corners(surface.pieces);
     for (uint32_t k = 0; k < surface.points.size(); ++k) {
         if (surface.pieceOf[k] >= 0) {
-            cornersOf[surface.pieceOf[k]].push_back(k);
+            corners[surface.pieceOf[k]].push_back(k);
         }
     }
-    bool joined = false;
+    return corners;
+}
+
+// A peg, from one end to the other.
+using Peg = std::pair<openvdb::Vec3s, openvdb::Vec3s>;
+
+// A way two pieces may be joined: a peg from a point of one into a point of the other.
+struct Join {
+    float length;
+    int piece, other;  // other is the base's piece where the peg goes down to the base
+    openvdb::Vec3s from, to;
+};
+
+// The ways each piece may be joined within reach: to the nearest corner of each other piece
+// (of the base's, one above its top), and straight down to the base's top, which lies under
+// the whole figure once stretched.
+std::vector<Join> JoinsWithin(const Surface& surface, float reach, float baseTop) {
+    int base = BasePiece(surface);
+    std::vector<Join> joins;
+    if (base < 0) {
+        return joins;
+    }
+    NearPoints near(surface.points, surface.pieceOf, reach);
+    std::vector<std::vector<uint32_t>> cornersOf = CornersOfEach(surface);
     for (int piece = 0; piece < surface.pieces; ++piece) {
-        if (piece == base || inPiece[piece].empty()) {
+        const std::vector<uint32_t>& corners = cornersOf[piece];
+        if (piece == base || corners.empty()) {
+            continue;
+        }
+        std::map<int, Join> nearest;
+        size_t stride = std::max<size_t>(1, corners.size() / kCornersLookedFrom);
+        for (size_t k = 0; k < corners.size(); k += stride) {
+            const openvdb::Vec3s& p = surface.points[corners[k]];
+            near.ForNear(p, [&](uint32_t corner, float distance) {
+                int other = surface.pieceOf[corner];
+                if (other == piece || (other == base && surface.points[corner].z() <= baseTop)) {
+                    return;
+                }
+                auto [at, added] =
+                    nearest.emplace(other, Join{distance, piece, other, p, surface.points[corner]});
+                if (!added && distance < at->second.length) {
+                    at->second = Join{distance, piece, other, p, surface.points[corner]};
+                }
+            });
+        }
+        uint32_t lowest = *std::min_element(corners.begin(), corners.end(), [&](auto a, auto b) {
+            return surface.points[a].z() < surface.points[b].z();
+        });
+        openvdb::Vec3s low = surface.points[lowest];
+        if (low.z() - baseTop < reach) {
+            nearest[base] = Join{low.z() - baseTop, piece, base, low, {low.x(), low.y(), baseTop}};
+        }
+        for (const auto& [other, join] : nearest) {
+            joins.push_back(join);
+        }
+    }
+    return joins;
+}
+
+// The pegs that join every piece within reach of the base, or of a piece joined to it, or of
+// one another: the shortest ways first, one for each two sets of pieces not yet joined. Each
+// peg goes depth into what it joins at each end.
+std::vector<Peg> PegsJoining(const Surface& surface, float reach, float baseTop, float depth) {
+    std::vector<Join> joins = JoinsWithin(surface, reach, baseTop);
+    std::sort(joins.begin(), joins.end(),
+              [](const Join& a, const Join& b) { return a.length < b.length; });
+    CornerSets joined(size_t(surface.pieces));
+    std::vector<Peg> pegs;
+    for (const Join& join : joins) {
+        if (joined.Of(uint32_t(join.piece)) == joined.Of(uint32_t(join.other))) {
+            continue;
+        }
+        joined.Join(uint32_t(join.piece), uint32_t(join.other));
+        openvdb::Vec3s way = join.to - join.from;
+        if (way.length() < 1e-6f) {
+            way = openvdb::Vec3s(0, 0, -1);
+        }
+        way.normalize();
+        pegs.emplace_back(join.from - way * depth, join.to + way * depth);
+    }
+    return pegs;
+}
+
+// Names each piece that has no part yet by the part whose point lies nearest it, within
+// reach: a speck of a long triangle, far from its corners.
+void NearestPartsOf(const Surface& surface, const std::vector<Shell>& parts, float reach,
+                    std::vector<std::vector<std::string>>* apart) {
+    if (std::none_of(apart->begin(), apart->end(), [](const auto& a) { return a.empty(); })) {
+        return;
+    }
+    Points points;
+    std::vector<int> partOf;
+    for (size_t p = 0; p < parts.size(); ++p) {
+        points.insert(points.end(), parts[p].points.begin(), parts[p].points.end());
+        partOf.insert(partOf.end(), parts[p].points.size(), int(p));
+    }
+    NearPoints near(points, partOf, reach);
+    std::vector<std::vector<uint32_t>> cornersOf = CornersOfEach(surface);
+    for (int piece = 0; piece < surface.pieces; ++piece) {
+        if (!(*apart)[piece].empty()) {
             continue;
         }
         const std::vector<uint32_t>& corners = cornersOf[piece];
+        std::pair<int, float> nearest{-1, reach};
         size_t stride = std::max<size_t>(1, corners.size() / kCornersLookedFrom);
-        std::pair<int64_t, float> best{-1, reach};
-        openvdb::Vec3s from;
         for (size_t k = 0; k < corners.size(); k += stride) {
-            const openvdb::Vec3s& p = surface.points[corners[k]];
-            auto near = coarse.Nearest(p, [piece](int other) { return other != piece; });
-            if (near.first >= 0 && near.second < best.second) {
-                best = near;
-                from = p;
-            }
-        }
-        if (best.first < 0) {
-            continue;
-        }
-        openvdb::Vec3s way = surface.points[best.first] - from;
-        way.normalize();
-        for (float step = voxel / 2; step <= best.second + voxel; step += voxel / 2) {
-            for (const Shell* shell : inPiece[piece]) {
-                Shell moved = *shell;
-                for (openvdb::Vec3s& p : moved.points) {
-                    p += way * step;
+            near.ForNear(surface.points[corners[k]], [&](uint32_t point, float distance) {
+                if (distance < nearest.second) {
+                    nearest = {partOf[point], distance};
                 }
-                openvdb::tools::csgUnion(*united, *LevelSetOf(moved, voxels, grown));
-            }
+            });
         }
-        joined = true;
+        if (nearest.first >= 0) {
+            (*apart)[piece].push_back(parts[nearest.first].names[0]);
+        }
     }
-    return joined;
 }
 
-// The parts of each piece of the surface that stands apart from the base: the parts most of
-// whose points are nearest it, or, where it is nearest most of none (a part broken in two),
-// those any of whose points is.
+// The parts of each piece of the surface that stands apart from the base: each part any of
+// whose points is nearest it (so that a part broken in two is said with each piece), and
+// where none is, the part whose point lies nearest it within reach.
 std::vector<std::vector<std::string>> PartsApart(const Surface& surface,
-                                                 const std::vector<Shell>& parts, float near) {
-    int base = BasePiece(surface);
-    NearCorners corners(surface, near);
+                                                 const std::vector<Shell>& parts, float near,
+                                                 float reach) {
+    NearPoints corners(surface.points, surface.pieceOf, near);
     std::vector<std::vector<std::string>> apart(surface.pieces);
-    std::vector<int> pieceOf;
     for (const Shell& part : parts) {
-        pieceOf.push_back(corners.PieceNearMost(part.points));
-        if (pieceOf.back() >= 0) {
-            apart[pieceOf.back()].push_back(part.names[0]);
-        }
-    }
-    for (int piece = 0; piece < surface.pieces; ++piece) {
-        for (size_t p = 0; apart[piece].empty() && p < parts.size(); ++p) {
-            for (const openvdb::Vec3s& q : parts[p].points) {
-                if (corners.PieceNear(q) == piece) {
-                    apart[piece].push_back(parts[p].names[0]);
-                    break;
-                }
+        std::vector<bool> in(surface.pieces);
+        for (const openvdb::Vec3s& q : part.points) {
+            if (int piece = corners.SetNear(q); piece >= 0 && !in[piece]) {
+                in[piece] = true;
+                apart[piece].push_back(part.names[0]);
             }
         }
     }
-    if (base >= 0) {
+    NearestPartsOf(surface, parts, reach, &apart);
+    if (int base = BasePiece(surface); base >= 0) {
         apart.erase(apart.begin() + base);
     }
     return apart;
@@ -516,18 +585,72 @@ std::vector<std::vector<std::string>> PartsApart(const Surface& surface,
 // The bounds of points.
 using Bounds = std::pair<openvdb::Vec3s, openvdb::Vec3s>;
 
-template <typename Each>
-Bounds BoundsOf(const std::vector<Shell>& shells, Each each) {
-    Bounds bounds{openvdb::Vec3s(INFINITY), openvdb::Vec3s(-INFINITY)};
+void Include(const openvdb::Vec3s& p, Bounds* bounds) {
+    bounds->first = openvdb::math::minComponent(bounds->first, p);
+    bounds->second = openvdb::math::maxComponent(bounds->second, p);
+}
+
+const Bounds kNoBounds{openvdb::Vec3s(INFINITY), openvdb::Vec3s(-INFINITY)};
+
+Bounds BoundsOf(const std::vector<Shell>& shells) {
+    Bounds bounds = kNoBounds;
     for (const Shell& shell : shells) {
         for (const openvdb::Vec3s& p : shell.points) {
-            if (each(p)) {
-                bounds.first = openvdb::math::minComponent(bounds.first, p);
-                bounds.second = openvdb::math::maxComponent(bounds.second, p);
+            Include(p, &bounds);
+        }
+    }
+    return bounds;
+}
+
+// The bounds of what of the shells' triangles lies below the height: their corners below
+// it and where their edges cross it (a steep triangle reaches out beyond its low corner).
+Bounds BoundsBelow(const std::vector<Shell>& shells, float height) {
+    Bounds bounds = kNoBounds;
+    for (const Shell& shell : shells) {
+        for (const openvdb::Vec3I& face : shell.faces) {
+            for (int k = 0; k < 3; ++k) {
+                const openvdb::Vec3s &a = shell.points[face[k]],
+                                     &b = shell.points[face[(k + 1) % 3]];
+                if (a.z() < height) {
+                    Include(a, &bounds);
+                }
+                if ((a.z() < height) != (b.z() < height)) {
+                    Include(a + (b - a) * ((height - a.z()) / (b.z() - a.z())), &bounds);
+                }
             }
         }
     }
     return bounds;
+}
+
+// The side of a peg: two printer's dots, and four voxels, which the mesher sees whole.
+float PegSide(float voxel) {
+    return std::max(float(2 * kMinPrintThickness), 4 * voxel);
+}
+
+// Joins the pieces within reach of another, or of the base, by pegs (PegsJoining's) united
+// with the solid; under a peg that goes down to the base, the block of base is grown, with
+// room about the peg's foot. Whether any was joined.
+bool PegPieces(const Surface& surface, float reach, float baseTop,
+               const openvdb::math::Transform& voxels, float grown, openvdb::Vec3s room,
+               Bounds* block, Grid* united) {
+    auto pegs = PegsJoining(surface, reach, baseTop, grown);
+    float side = PegSide(float(voxels.voxelSize()[0]));
+    Bounds under = *block;
+    for (const auto& [from, to] : pegs) {
+        openvdb::tools::csgUnion(*united, *LevelSetOf(PegShell(from, to, side), voxels, 0));
+        if (to.z() < baseTop) {
+            openvdb::Vec3s foot(to.x(), to.y(), 0), around = room + openvdb::Vec3s(side, side, 0);
+            Include(foot - around, &under);
+            Include(foot + around, &under);
+        }
+    }
+    if (under != *block) {
+        *block = under;
+        openvdb::tools::csgUnion(*united,
+                                 *LevelSetOf(BoxShell(under.first, under.second), voxels, grown));
+    }
+    return !pegs.empty();
 }
 
 // Stretches the sides of the block of base the figure stands in out to the whole base's:
@@ -572,8 +695,8 @@ std::once_flag vdbStarted;
 
 }  // namespace
 
-double PrintVoxelFor(double height) {
-    return std::max(kMinVoxel, kVoxelAt100 * std::sqrt(std::max(height, 0.0) / 100));
+double PrintVoxelFor(double side) {
+    return std::max(kMinVoxel, kVoxelAt100 * std::sqrt(std::max(side, 0.0) / 100));
 }
 
 PrintableSolid PrintableSolidOf(const FigureMesh& figure, double height) {
@@ -591,11 +714,14 @@ PrintableSolid PrintableSolidOf(const FigureMesh& figure, double height) {
     if (shells.empty()) {
         return solid;
     }
-    auto all = [](const openvdb::Vec3s&) { return true; };
-    Bounds figureBounds = BoundsOf(shells, all);
+    Bounds figureBounds = BoundsOf(shells);
     double figureHeight = figureBounds.second.z() - figureBounds.first.z();
     double total = height > 0 ? height : figureHeight + kMinPrintThickness;
-    solid.voxel = PrintVoxelFor(total);
+    // The voxel by the print's largest side, its height or its base's width as it will be.
+    openvdb::Vec3s extent = figureBounds.second - figureBounds.first;
+    double across = std::max(extent.x(), extent.y()) + 2 * kBaseMargin;
+    solid.voxel =
+        PrintVoxelFor(std::max(total, across * total / (figureHeight + kMinPrintThickness)));
     // The base two voxels thick at least, so that it needs no thickening.
     float base =
         float(std::max({kMinBaseThickness, kBaseHeightShare * figureHeight, 2 * solid.voxel}));
@@ -616,8 +742,7 @@ PrintableSolid PrintableSolidOf(const FigureMesh& figure, double height) {
     // The block of base the figure stands in: under what comes near the base's top, with
     // room each way for its thickening and its meeting with the base; the whole base under
     // the figure's footprint and a margin each way.
-    Bounds block = BoundsOf(
-        shells, [&](const openvdb::Vec3s& p) { return p.z() < base + 2 * grown + 4 * voxel; });
+    Bounds block = BoundsBelow(shells, base + 2 * grown + 4 * voxel);
     openvdb::Vec3s room(grown + 6 * voxel, grown + 6 * voxel, 0);
     block = {openvdb::Vec3s(block.first.x(), block.first.y(), 0) - room,
              openvdb::Vec3s(block.second.x(), block.second.y(), base) + room};
@@ -633,13 +758,16 @@ PrintableSolid PrintableSolidOf(const FigureMesh& figure, double height) {
             openvdb::tools::csgUnion(*united, *skin);
         }
     }
-    // The pieces apart from the base joined to what they are near, and said.
+    // The pieces apart from the base joined by pegs to what they are near, and what is still
+    // apart said.
     Surface surface = SurfaceOf(*united);
-    if (JoinPieces(surface, shells, float(kJoinReachShare * figureHeight), *voxels, grown,
-                   united.get())) {
+    float reach = float(kJoinReachShare * figureHeight);
+    if (PegPieces(surface, reach, base, *voxels, grown, room, &block, united.get())) {
         surface = SurfaceOf(*united);
+        whole = {openvdb::math::minComponent(whole.first, block.first),
+                 openvdb::math::maxComponent(whole.second, block.second)};
     }
-    solid.floating = PartsApart(surface, parts, grown + 2 * voxel);
+    solid.floating = PartsApart(surface, parts, grown + 2 * voxel, reach);
     for (const openvdb::Vec3s& p : surface.points) {
         solid.positions.emplace_back(p.x(), p.y(), p.z());
     }

@@ -36,12 +36,12 @@ constexpr char kFloorPart[] = "floor";
 // to be that tall. Throws std::bad_alloc when memory runs out.
 PrintableSolid PrintableSolidOf(const FigureMesh& figure, double height);
 
-// The voxel side of a solid that tall, in millimetres.
-double PrintVoxelFor(double height);
+// The voxel side of a solid whose largest side is that long, in millimetres.
+double PrintVoxelFor(double side);
 
 // The module's table, which its entry gives.
 struct PrintableSolids {
     PrintableSolid (*solidOf)(const FigureMesh& figure, double height);
-    double (*voxelFor)(double height);
+    double (*voxelFor)(double side);
 };
 constexpr char kPrintableSolidsEntry[] = "PrintableSolidsOfModule";

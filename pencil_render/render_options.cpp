@@ -278,8 +278,9 @@ std::vector<Option> RenderOptionTable(RenderCommand* c) {
                        "% of the figure's height for a taller one) that the tip is sunk into, "
                        "the base's underside at z = 0; made in voxels of " +
                        FormatNumber(kVoxelAt100) +
-                       " mm for a print 100 mm tall, within which its surface lies of the "
-                       "drawn figure's; from " +
+                       " mm for a print 100 mm tall (its largest side; finer, for its size, "
+                       "for a larger one), within which its surface lies of the drawn "
+                       "figure's; from " +
                        FormatNumber(kMinPrintHeight) + " mm tall to " +
                        FormatNumber(kMaxPrintSide) + " mm each way",
                    &c->printable),

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
-#include <random>
+#include <numeric>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -20,7 +20,7 @@
 #include "cli/printable_solid.h"
 #include "drawing/figure_mesh.h"
 #include "model/pencil_main.h"
-#include "pencil_render/frame_sequence.h"
+#include "tests/printed_poses.h"
 #include "tests/run_program.h"
 #include "tests/test_files.h"
 
@@ -101,23 +101,6 @@ double InfoValue(const std::string& info, const std::string& name) {
 // The side of the printer the prints are sliced for, in millimetres.
 constexpr double kPrinterSide = 400;
 
-// A position file with every control at its minimum or at its maximum.
-std::string PoseAtLimits(bool maximum) {
-    std::string text = "0.2 3.1415927 -20 0 0 0 0\n";
-    auto controls = PencilControls();
-    for (int k = 0; k < PencilControlCount; ++k) {
-        char line[64];
-        std::snprintf(line, sizeof line, "%d %g\n", k,
-                      double(maximum ? controls[k].maximum : controls[k].minimum));
-        text += line;
-    }
-    std::string path = TestFilePath(maximum ? "maximum.pos" : "minimum.pos");
-    FILE* file = std::fopen(path.c_str(), "w");
-    std::fputs(text.c_str(), file);
-    std::fclose(file);
-    return path;
-}
-
 struct Print {
     const char* pose;  // a golden pose, or "" for the start-up pose
     const char* scale;
@@ -168,7 +151,7 @@ TEST_P(PrintableFigure, IsOneManifoldSolidOnItsBaseThatASlicerSlices) {
     double widest = std::max({double(figure.high[0] - figure.low[0]), height,
                               double(figure.high[2] - figure.low[2])}) +
                     2 * kBaseMargin;
-    double voxel = Solids().voxelFor(height + kMinPrintThickness);
+    double voxel = Solids().voxelFor(std::max(height + kMinPrintThickness, widest));
     EXPECT_NEAR(solid.low[2], 0, voxel);
     EXPECT_NEAR(solid.high[2], height + kMinPrintThickness, voxel);
     // The base: the figure's footprint and a margin each way.
@@ -284,31 +267,21 @@ std::vector<std::vector<std::string>> PiecesSaid(const std::string& errors) {
 
 // A position file of the start-up pose with the controls given moved.
 std::string PoseFile(const std::string& name, const std::map<int, double>& moved) {
-    std::string text = "0.2 3.1415927 -20 0 0 0 0\n";
-    FramePose startUp = StartUpPose();
-    for (int k = 0; k < PencilControlCount; ++k) {
-        char line[64];
-        std::snprintf(line, sizeof line, "%d %.9g\n", k,
-                      moved.count(k) ? moved.at(k) : double(startUp.controls[k]));
-        text += line;
-    }
     std::string path = TestFilePath(name);
     FILE* file = std::fopen(path.c_str(), "w");
-    std::fputs(text.c_str(), file);
+    std::fputs(PositionFileText(moved).c_str(), file);
     std::fclose(file);
     return path;
 }
 
-// Every control drawn from its range, by a generator of that seed.
-std::map<int, double> RandomControls(unsigned seed) {
-    std::mt19937 random(seed);
-    std::map<int, double> controls;
-    auto table = PencilControls();
+// A position file with every control at its minimum or at its maximum.
+std::string PoseAtLimits(bool maximum) {
+    std::map<int, double> limits;
+    auto controls = PencilControls();
     for (int k = 0; k < PencilControlCount; ++k) {
-        controls[k] =
-            std::uniform_real_distribution<double>(table[k].minimum, table[k].maximum)(random);
+        limits[k] = maximum ? controls[k].maximum : controls[k].minimum;
     }
-    return controls;
+    return PoseFile(maximum ? "maximum.pos" : "minimum.pos", limits);
 }
 
 // A print of a pose asked for by its height, and what the program and a slicer said of it.
@@ -345,11 +318,6 @@ void ExpectPiecesSaidAsTheyAre(const PrintMade& made) {
 }
 
 // The poses a person makes, each of which prints as one part with nothing said.
-struct Posed {
-    std::string name;
-    std::map<int, double> controls;
-};
-
 class PrintedPose : public testing::TestWithParam<Posed> {};
 
 TEST_P(PrintedPose, PrintsAsOnePieceWithNothingSaid) {
@@ -359,26 +327,6 @@ TEST_P(PrintedPose, PrintsAsOnePieceWithNothingSaid) {
     EXPECT_EQ(InfoValue(made.info, "number_of_parts"), 1) << made.info;
     StlFacts solid = ReadStl(made.stl);
     EXPECT_NEAR(solid.high[2] - solid.low[2], 60, 1e-3);
-}
-
-std::vector<Posed> PosesAPersonMakes() {
-    std::vector<Posed> poses = {
-        {"start_up", {}},
-        {"both_arms_raised", {{8, 70}, {15, 70}}},
-        {"arms_down", {{8, -80}, {15, -80}}},
-        {"bent", {{21, 1.5}, {24, -1.2}}},
-        {"bent_and_tilted", {{3, 20}, {22, 0.5}, {24, -0.5}}},
-        {"far_off_and_lifted", {{0, 1e6}, {1, 3}, {2, -1e6}}},
-    };
-    // Each arm turned through its range at the shoulder, in steps.
-    for (int shoulder : {8, 15}) {
-        for (int angle : {-125, -60, 0, 45, 90}) {
-            poses.push_back({std::string(shoulder == 8 ? "right" : "left") + "_arm_at_" +
-                                 std::to_string(angle + 125),
-                             {{shoulder, angle}}});
-        }
-    }
-    return poses;
 }
 
 INSTANTIATE_TEST_SUITE_P(Poses, PrintedPose, testing::ValuesIn(PosesAPersonMakes()),
@@ -391,7 +339,7 @@ TEST_P(RandomPose, IsManifoldAndEachPieceApartIsSaid) {
     ExpectPiecesSaidAsTheyAre(PrintPose(PoseFile("random.pos", RandomControls(GetParam())), "25"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RandomPose, testing::Range(1u, 21u));
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomPose, testing::Range(1u, kRandomPoses + 1));
 
 TEST(PrintedPose, IsAsTallAsAskedOnABaseAsThickAsHelpSays) {
     std::string pose = PoseFile("start-up.pos", {});
@@ -537,7 +485,7 @@ TEST(PrintableSolid, AWallThinnerThanAPrinterLaysDownIsThickenedToItAndAThickOne
     figure.AddPart("wall apart", "box", material, Box({20, 0, 0}, {20.1f, 5, 10}));
     PrintableSolid solid = Solids().solidOf(figure, 0);
     ASSERT_FALSE(solid.indices.empty());
-    EXPECT_EQ(solid.voxel, kMinVoxel) << "a print 10.4 mm tall is made in the finest voxels";
+    EXPECT_NEAR(solid.voxel, 0.0511859, 1e-7) << "the voxel of a print 26.2 mm across at most";
     EXPECT_TRUE(solid.floating.empty());
     // Above the base: the wall as thick as a printer lays down, the block as it was, its
     // top a printed layer higher than it stood.
@@ -563,6 +511,85 @@ TEST(PrintableSolid, AWallThinnerThanAPrinterLaysDownIsThickenedToItAndAThickOne
     EXPECT_NEAR(lowest, 0, solid.voxel);
     EXPECT_NEAR(Extent(solid, 2, [](const Vector3& p) { return p.x < -2; }), kMinBaseThickness,
                 solid.voxel);
+}
+
+// The pieces of a solid apart from one another: the number of each corner's piece.
+std::vector<int> PiecesOf(const PrintableSolid& solid, int* count) {
+    std::vector<int> root(solid.positions.size());
+    std::iota(root.begin(), root.end(), 0);
+    auto of = [&root](int c) {
+        while (root[c] != c) {
+            c = root[c] = root[root[c]];
+        }
+        return c;
+    };
+    for (size_t k = 0; k + 2 < solid.indices.size(); k += 3) {
+        root[of(int(solid.indices[k + 1]))] = of(int(solid.indices[k]));
+        root[of(int(solid.indices[k + 2]))] = of(int(solid.indices[k]));
+    }
+    std::map<int, int> numbers;
+    std::vector<int> pieceOf;
+    for (size_t k = 0; k < root.size(); ++k) {
+        pieceOf.push_back(numbers.emplace(of(int(k)), int(numbers.size())).first->second);
+    }
+    *count = int(numbers.size());
+    return pieceOf;
+}
+
+TEST(PrintableSolid, JoinsWhatIsWithinReachAndSaysEachPieceApartByAllItsParts) {
+    // A block 10 mm tall on the base; beside it, 0.3 mm off, a plate; far off, 0.3 mm above
+    // the base's top, a ball; 10 mm above the block, a cube held by nothing; and a part
+    // broken in two, half out of the block's top, half out of the cube's. Within reach (3% of 22
+    // mm) of the block and the base, the plate and the ball are joined.
+    FigureMesh figure(false);
+    MeshMaterial material{"grey", {}, {}};
+    float baseTop = float(kMinBaseThickness - kMinPrintThickness);  // before the figure is lifted
+    figure.AddPart("block", "box", material, Box({0, 0, 0}, {10, 10, 10}));
+    figure.AddPart("plate", "box", material, Box({10.3f, 2, 2}, {11, 8, 8}));
+    figure.AddPart("ball", "box", material, Box({30, 0, baseTop + 0.3f}, {32, 2, 4}));
+    figure.AddPart("cube", "box", material, Box({0, 0, 20}, {4, 4, 22}));
+    Triangles halves = Box({4, 4, 9}, {6, 6, 11});
+    Triangles upper = Box({1, 1, 21}, {2, 2, 23});
+    for (uint32_t& corner : upper.corners) {
+        corner += uint32_t(halves.vertices.size());
+    }
+    halves.vertices.insert(halves.vertices.end(), upper.vertices.begin(), upper.vertices.end());
+    halves.corners.insert(halves.corners.end(), upper.corners.begin(), upper.corners.end());
+    figure.AddPart("broken", "box", material, halves);
+    // A steep ramp from within the base out past the block: its corners low enough to meet
+    // the base lie within the block, but not all of what of it does.
+    Triangles ramp;
+    for (Vector3 corner :
+         {Vector3(-0.5f, 5, 0.2f), Vector3(-3, 4, 4), Vector3(-3, 6, 4), Vector3(-3, 5, 6)}) {
+        ramp.Add({corner, corner});
+    }
+    ramp.corners = {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3};
+    figure.AddPart("ramp", "ramp", material, ramp);
+    PrintableSolid solid = Solids().solidOf(figure, 0);
+    EXPECT_EQ(solid.floating, (std::vector<std::vector<std::string>>{{"cube", "broken"}}));
+    int pieces = 0;
+    std::vector<int> pieceOf = PiecesOf(solid, &pieces);
+    EXPECT_EQ(pieces, 2);
+    // The base under the ball too, and no further than the footprint and its margin.
+    auto all = [](const Vector3&) { return true; };
+    EXPECT_NEAR(Extent(solid, 0, all), 35 + 2 * kBaseMargin, solid.voxel);
+    EXPECT_NEAR(Extent(solid, 1, all), 10 + 2 * kBaseMargin, solid.voxel);
+    // The ball and the plate of the base's piece; the cube of the other.
+    auto pieceAt = [&](float x, float y, float z) {
+        size_t nearest = 0;
+        for (size_t k = 0; k < solid.positions.size(); ++k) {
+            if ((solid.positions[k] - Vector3(x, y, z)).LengthSquared() <
+                (solid.positions[nearest] - Vector3(x, y, z)).LengthSquared()) {
+                nearest = k;
+            }
+        }
+        return pieceOf[nearest];
+    };
+    float lift = float(kMinPrintThickness);
+    int base = pieceAt(0, 0, 0);
+    EXPECT_EQ(pieceAt(31, 1, 4 + lift), base) << "the ball";
+    EXPECT_EQ(pieceAt(11, 5, 5 + lift), base) << "the plate";
+    EXPECT_NE(pieceAt(2, 2, 23 + lift), base) << "the cube";
 }
 
 TEST(PrintableFigure, APoseThatLeavesNoPartRefusesAndSaysWhy) {
