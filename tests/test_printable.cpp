@@ -332,11 +332,12 @@ TEST_P(PrintedPose, PrintsAsOnePieceWithNothingSaid) {
 INSTANTIATE_TEST_SUITE_P(Poses, PrintedPose, testing::ValuesIn(PosesAPersonMakes()),
                          [](const testing::TestParamInfo<Posed>& info) { return info.param.name; });
 
-// One test for each seed, so that the twenty run side by side.
+// One test for each seed, so that the twenty run side by side; each printed as tall as the
+// README's print.
 class RandomPose : public testing::TestWithParam<unsigned> {};
 
 TEST_P(RandomPose, IsManifoldAndEachPieceApartIsSaid) {
-    ExpectPiecesSaidAsTheyAre(PrintPose(PoseFile("random.pos", RandomControls(GetParam())), "25"));
+    ExpectPiecesSaidAsTheyAre(PrintPose(PoseFile("random.pos", RandomControls(GetParam())), "100"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomPose, testing::Range(1u, kRandomPoses + 1));
