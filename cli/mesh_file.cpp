@@ -19,7 +19,6 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
 
 void Print(std::string* text, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void Print(std::string* text, const char* format, ...) {
@@ -101,11 +100,16 @@ SaveResult WriteStl(const std::string& path, const std::vector<MeshSurface>& sur
         triangles += surface.indices.size() / 3;
     }
     uint32_t count = uint32_t(triangles);
-    Bytes bytes(kHeaderBytes + sizeof count + kTriangleBytes * size_t(count), 0);
-    const char header[] = "the pencil figure, written by pencil-render";
-    std::memcpy(bytes.data(), header, sizeof header - 1);
-    std::memcpy(&bytes[kHeaderBytes], &count, sizeof count);
-    unsigned char* at = &bytes[kHeaderBytes + sizeof count];
+    // Streamed, a triangle at a time: a printable solid has millions.
+    Replacement save = BeginReplacement(path.c_str(), "wb");
+    if (!save.file) {
+        return FinishReplacement(save);
+    }
+    unsigned char header[kHeaderBytes + sizeof count] = {};
+    const char title[] = "the pencil figure, written by pencil-render";
+    std::memcpy(header, title, sizeof title - 1);
+    std::memcpy(&header[kHeaderBytes], &count, sizeof count);
+    std::fwrite(header, sizeof header, 1, save.file);
     for (const auto& [positions, indices] : surfaces) {
         for (size_t k = 0; k + 2 < indices.size(); k += 3) {
             Vector3 a = positions[indices[k]], b = positions[indices[k + 1]],
@@ -113,14 +117,16 @@ SaveResult WriteStl(const std::string& path, const std::vector<MeshSurface>& sur
             // A facet with no area of its own says so by a zero normal, as STL readers take it.
             Vector3 facing;
             FaceNormal(a, b, c, &facing);
+            unsigned char facet[kTriangleBytes] = {};
+            unsigned char* at = facet;
             for (Vector3 v : {facing, a, b, c}) {
                 std::memcpy(at, &v, sizeof v);
                 at += sizeof v;
             }
-            at += 2;
+            std::fwrite(facet, sizeof facet, 1, save.file);
         }
     }
-    return ReplaceFileWith(path.c_str(), bytes);
+    return FinishReplacement(save);
 }
 
 SaveResult WriteStl(const std::string& path, const FigureMesh& mesh) {

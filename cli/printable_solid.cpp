@@ -239,26 +239,64 @@ Grid::Ptr LevelSetOf(const Shell& shell, const openvdb::math::Transform& voxels,
     return grid;
 }
 
+// The points within a distance of a shell's triangles, both ways, as a level set.
+Grid::Ptr Crust(const Shell& shell, const openvdb::math::Transform& voxels, float distance) {
+    float band = kHalfWidthVoxels + std::ceil(distance / float(voxels.voxelSize()[0]));
+    Grid::Ptr crust = openvdb::tools::meshToUnsignedDistanceField<Grid>(
+        voxels, shell.points, shell.faces, std::vector<openvdb::Vec4I>(), band);
+    Grow(crust.get(), distance);
+    crust->setGridClass(openvdb::GRID_LEVEL_SET);
+    return crust;
+}
+
 // A closed part thinner than a printer lays down, within a shell that is thicker (a finger
 // of an arm): the points near enough its triangles that it is twice grown thick, as a
-// printer lays down. Null for a part that is thick enough or open.
+// printer lays down. Null for a part that is thick enough.
 Grid::Ptr SkinOf(const Shell& part, const openvdb::math::Transform& voxels, float grown) {
-    if (part.faces.empty() || !OpenEdges(part).empty()) {
-        return nullptr;
-    }
-    float voxel = float(voxels.voxelSize()[0]);
-    float band = kHalfWidthVoxels + std::ceil(grown / voxel);
+    float band = kHalfWidthVoxels + std::ceil(grown / float(voxels.voxelSize()[0]));
     Grid::Ptr solid = openvdb::tools::meshToLevelSet<Grid>(voxels, part.points, part.faces, band);
     float depth = DepthOf(*solid);
-    if (depth >= grown) {
-        return nullptr;
+    return depth < grown ? Crust(part, voxels, grown - depth) : nullptr;
+}
+
+// How many triangles of open parts one crust is made of: enough that few are made (each has
+// a cost of its own), few enough that what making one takes stays small beside the solid.
+constexpr size_t kCrustTriangles = 65536;
+
+// What the parts add to their shells' level sets. Each closed part thinner than a printer
+// lays down adds its skin. The parts open at their ends (the strips of the body's tube) add,
+// a few together, a crust a voxel thick about their triangles: where the tube folds through
+// itself, its shell's level set takes the fold's inside for outside, and would break the
+// tube in pieces.
+void AddSkins(const std::vector<Shell>& parts, const openvdb::math::Transform& voxels, float grown,
+              Grid* united) {
+    Shell open;
+    auto addCrust = [&] {
+        openvdb::tools::csgUnion(*united, *Crust(open, voxels, float(voxels.voxelSize()[0])));
+        open = Shell();
+    };
+    for (const Shell& part : parts) {
+        if (part.faces.empty()) {
+            continue;
+        }
+        if (OpenEdges(part).empty()) {
+            if (Grid::Ptr skin = SkinOf(part, voxels, grown)) {
+                openvdb::tools::csgUnion(*united, *skin);
+            }
+            continue;
+        }
+        uint32_t first = uint32_t(open.points.size());
+        open.points.insert(open.points.end(), part.points.begin(), part.points.end());
+        for (const openvdb::Vec3I& f : part.faces) {
+            open.faces.emplace_back(f[0] + first, f[1] + first, f[2] + first);
+        }
+        if (open.faces.size() >= kCrustTriangles) {
+            addCrust();
+        }
     }
-    // Within grown less half the part's thickness of its triangles, both ways.
-    Grid::Ptr skin = openvdb::tools::meshToUnsignedDistanceField<Grid>(
-        voxels, part.points, part.faces, std::vector<openvdb::Vec4I>(), band);
-    Grow(skin.get(), grown - depth);
-    skin->setGridClass(openvdb::GRID_LEVEL_SET);
-    return skin;
+    if (!open.faces.empty()) {
+        addCrust();
+    }
 }
 
 // A block's twelve triangles, each counter-clockwise seen from outside: the block from
@@ -750,28 +788,29 @@ PrintableSolid PrintableSolidOf(const FigureMesh& figure, double height) {
     Bounds whole{openvdb::math::minComponent(figureBounds.first + lift - margin, block.first),
                  openvdb::math::maxComponent(figureBounds.second + lift + margin, block.second)};
     Grid::Ptr united = LevelSetOf(BoxShell(block.first, block.second), *voxels, grown);
+    AddSkins(parts, *voxels, grown, united.get());
     for (const Shell& shell : shells) {
         openvdb::tools::csgUnion(*united, *LevelSetOf(shell, *voxels, grown));
-    }
-    for (const Shell& part : parts) {
-        if (Grid::Ptr skin = SkinOf(part, *voxels, grown)) {
-            openvdb::tools::csgUnion(*united, *skin);
-        }
     }
     // The pieces apart from the base joined by pegs to what they are near, and what is still
     // apart said.
     Surface surface = SurfaceOf(*united);
     float reach = float(kJoinReachShare * figureHeight);
     if (PegPieces(surface, reach, base, *voxels, grown, room, &block, united.get())) {
+        surface = Surface();  // gone before its successor is made
         surface = SurfaceOf(*united);
         whole = {openvdb::math::minComponent(whole.first, block.first),
                  openvdb::math::maxComponent(whole.second, block.second)};
     }
     solid.floating = PartsApart(surface, parts, grown + 2 * voxel, reach);
+    // What is made goes as soon as it is read, which keeps the peak of a large print down.
+    united.reset();
+    solid.positions.reserve(surface.points.size());
     for (const openvdb::Vec3s& p : surface.points) {
         solid.positions.emplace_back(p.x(), p.y(), p.z());
     }
-    solid.indices = surface.indices;
+    Points().swap(surface.points);
+    solid.indices = std::move(surface.indices);
     StretchBlock(block, whole, 2 * voxel, &solid);
     if (height > 0) {
         ScaleTo(height, &solid);

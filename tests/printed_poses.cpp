@@ -14,6 +14,7 @@ std::vector<Posed> PosesAPersonMakes() {
         {"arms_down", {{RArmUpDown, -80}, {LArmUpDown, -80}}},
         {"bent", {{CurveTopX, 1.5}, {CurveTopY, -1.2}}},
         {"bent_and_tilted", {{Tilt, 20}, {CurveArmX, 0.5}, {CurveTopY, -0.5}}},
+        {"curved_through_itself", {{CurveTopY, 4}}},
         {"far_off_and_lifted", {{XPosition, 1e6}, {YPosition, 3}, {ZPosition, -1e6}}},
     };
     for (int shoulder : {RArmUpDown, LArmUpDown}) {

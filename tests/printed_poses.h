@@ -12,7 +12,8 @@ struct Posed {
     std::map<int, double> controls;
 };
 
-// Start-up, arms raised and down, bent, tilted, far off, and each arm through its range.
+// Start-up, arms raised and down, bent, tilted, curved so far the body's tube folds through
+// itself, far off, and each arm through its range.
 std::vector<Posed> PosesAPersonMakes();
 
 // Every control drawn from its range by a generator of that seed.
