@@ -166,8 +166,10 @@ EXAMPLES
     pencil-render --sweep-animation1 0:90 --frames 48 -o sweep.gif
     pencil-render posed.pos --turntable --frames 96 -o turntable.mp4
     pencil-render --keys stand.pos wave.pos bow.pos --frames 73 -o keys.webm
-    parallel --sshloginfile hosts pencil-render --from a.pos --to b.pos \
-        --frames 1000 -o frames/frame-%04d.png --frame {} ::: $(seq 0 999)
+    mkdir -p frames
+    parallel --sshloginfile hosts --workdir . --joblog farm.log --retries 3 \
+        pencil-render --from a.pos --to b.pos --frames 1000 \
+        -o frames/frame-%04d.png --frame {} ::: $(seq 0 999)
 
 SEE ALSO
     modeler(1), zul-trace(1), parallel(1)

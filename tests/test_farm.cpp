@@ -55,6 +55,16 @@ std::map<std::string, std::string> Files(const std::string& folder) {
     return files;
 }
 
+// The address of host k (from 1) in the hosts file.
+std::string HostAddress(const std::string& folder, int k) {
+    std::istringstream hosts(ReadWholeFile(folder + "/hosts/hosts"));
+    std::string host;
+    for (int line = 0; line < k; ++line) {
+        std::getline(hosts, host);
+    }
+    return host;
+}
+
 // Three hosts for each test, ended with all they started however the test ends.
 class Farm : public testing::Test {
   protected:
@@ -79,6 +89,15 @@ class Farm : public testing::Test {
         Replace(&settings, "ServerAliveCountMax 3", "ServerAliveCountMax 2");
         Replace(&settings, "ConnectTimeout 10", "ConnectTimeout 2");
         WriteFile(folder + "/hosts/ssh_config", settings);
+        // The hosts' keys taken as the README takes them before the first run: until then
+        // ssh refuses every host.
+        ASSERT_NE(InFolder("hosts", Ssh() + " " + HostAddress(folder, 1) + " true"), 0);
+        EXPECT_EQ(ReadWholeFile(folder + "/hosts.err"), "Host key verification failed.\r\n");
+        std::string keyscan = CommandIn(kReadme, "    ssh-keyscan ");
+        Replace(&keyscan, "~/.ssh/known_hosts", "known_hosts");
+        ASSERT_EQ(RunShell("cd '" + folder + "/hosts' && " + kRunLimit + " " + keyscan +
+                           " 2>/dev/null </dev/null"),
+                  0);
     }
     void TearDown() override {
         if (!name.empty()) {
@@ -113,25 +132,20 @@ class Farm : public testing::Test {
     std::string folder, name;
 };
 
-// The README's farm, with fewer frames, each a mesh and a ray file as well.
+// The README's farm from the folder it makes on, with fewer frames, each a mesh and a ray
+// file as well.
 std::string FarmCommand() {
-    std::string command = CommandIn(kReadme, "    parallel --sshloginfile hosts");
-    EXPECT_FALSE(command.empty()) << "the README gives the command";
+    std::string command = BlockIn(kReadme, "mkdir -p frames");
+    EXPECT_NE(command.find("parallel --sshloginfile hosts"), std::string::npos)
+        << "the README gives the command";
     Replace(&command, "--frames 1000", "--frames " + std::to_string(kFrames));
     Replace(&command, "$(seq 0 999)", "$(seq 0 " + std::to_string(kFrames - 1) + ")");
     Replace(&command, "-o frames/frame-%04d.png",
             "-o frames/frame-%04d.png --ray frames/frame-%04d.ray --mesh frames/frame-%04d.glb");
-    return command;
-}
-
-// The address of host k (from 1) in the hosts file.
-std::string HostAddress(const std::string& folder, int k) {
-    std::istringstream hosts(ReadWholeFile(folder + "/hosts/hosts"));
-    std::string host;
-    for (int line = 0; line < k; ++line) {
-        std::getline(hosts, host);
-    }
-    return host;
+    // One command of its lines, which what is put before it (the time limit, parallel's
+    // settings) applies to whole.
+    EXPECT_EQ(command.find('\''), std::string::npos) << command;
+    return "bash -c '" + command + "'";
 }
 
 // How many frames each host drew, as the job log tells.
@@ -153,6 +167,13 @@ TEST_F(Farm, TheReadmesCommandDrawsEveryFrameAsOneMachineDoesOnEveryHost) {
     PrepareJobs();
     ASSERT_EQ(InFolder("farm", FarmCommand()), 0)
         << ReadWholeFile(folder + "/farm.err") << ReadWholeFile(folder + "/farm/farm.log");
+    // Nothing of parallel's or ssh's, from hosts with sshd's stock limits: only each ray
+    // file's notice.
+    std::string notices;
+    for (int k = 0; k < kFrames; ++k) {
+        notices += "Ray file format output is buggy (qiro)\n";
+    }
+    EXPECT_EQ(ReadWholeFile(folder + "/farm.err"), notices);
     ExpectTheOneMachinesFrames();
     EXPECT_EQ(FramesByHost(ReadWholeFile(folder + "/farm/farm.log")).size(), size_t(kHosts))
         << ReadWholeFile(folder + "/farm/farm.log");
@@ -198,10 +219,11 @@ TEST_F(Farm, AHostThatFallsSilentHoldsItsFramesOnlyAsLongAsSshWaits) {
 void Farm::PrepareJobs() {
     for (const char* job : {"farm", "one"}) {
         std::string at = folder + "/" + job;
-        std::filesystem::create_directories(at + "/frames");
+        std::filesystem::create_directories(at);
         std::filesystem::copy(folder + "/hosts/hosts", at + "/hosts");
         WritePoses(at);
     }
+    std::filesystem::create_directories(folder + "/one/frames");
     ASSERT_EQ(InFolder("one", std::string(PencilRenderProgram()) +
                                   " --from a.pos --to b.pos --frames " + std::to_string(kFrames) +
                                   " -o frames/frame-%04d.png --ray frames/frame-%04d.ray "
@@ -226,7 +248,7 @@ class Cluster : public testing::Test {
         }
         folder = TestFilePath("cluster");
         std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder + "/job/frames");
+        std::filesystem::create_directories(folder + "/job");
         std::filesystem::create_directories(folder + "/one/frames");
         // Slurm's sockets are named in its folder, and a socket's name is short: the folder
         // is one of its own in /tmp.
@@ -271,10 +293,18 @@ TEST_F(Cluster, TheReadmesArrayJobDrawsEveryFrameAsOneMachineDoes) {
     std::map<std::string, std::string> drawn = Files(job + "/frames");
     EXPECT_EQ(drawn.size(), size_t(kFrames));
     EXPECT_TRUE(drawn == Files(one + "/frames")) << "every frame the one-machine run's";
+    // A task that said nothing leaves no log.
     for (int k = 0; k < kFrames; ++k) {
-        EXPECT_EQ(ReadWholeFile(job + "/frame-" + std::to_string(k) + ".log"), "")
-            << "task " << k << " said nothing";
+        EXPECT_FALSE(std::filesystem::exists(job + "/frame-" + std::to_string(k) + ".log")) << k;
     }
+    // One that fails keeps its log, which says why; drawn again, as the README says.
+    std::filesystem::rename(job + "/a.pos", job + "/a.pos.away");
+    EXPECT_NE(RunShell("cd '" + job + "' && PATH='" + programs + "':$PATH SLURM_CONF='" + slurm +
+                       "/slurm.conf' " + std::string(kRunLimit) +
+                       " sbatch --wait --array=3 frames.sbatch >/dev/null 2>/dev/null </dev/null"),
+              0);
+    EXPECT_EQ(ReadWholeFile(job + "/frame-3.log"),
+              "Error: couldn't read position file a.pos: No such file or directory\n");
 }
 
 }  // namespace

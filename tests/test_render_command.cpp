@@ -106,6 +106,23 @@ TEST(RenderCommand, HelpReadsAsAManualPage) {
     EXPECT_EQ(run.output.substr(0, 17), "PENCIL-RENDER(1)\n");
 }
 
+// The render farm's recipe in the help's examples, which the manual page is made of, is the
+// README's, which the suite runs: from the folder it makes to its last frame.
+TEST(RenderCommand, TheHelpsFarmRecipeIsTheReadmes) {
+    std::string recipe =
+        BlockIn(std::string(GOLDEN_FOLDER) + "/../../README.md", "mkdir -p frames");
+    ASSERT_NE(recipe.find("parallel --sshloginfile hosts --workdir . "), std::string::npos)
+        << recipe;
+    std::string indented;
+    std::istringstream lines(recipe);
+    for (std::string line; std::getline(lines, line);) {
+        indented += "    " + line + "\n";
+    }
+    const std::string help = RunPencilRender({"--help"}).output;
+    EXPECT_NE(help.find("\nEXAMPLES\n"), std::string::npos);
+    EXPECT_NE(help.find(indented), std::string::npos) << indented << "in\n" << help;
+}
+
 // Each limit the help gives is the reading's own: the most it says is taken and one more
 // refused, the least taken and one less refused.
 TEST(RenderCommand, TheHelpGivesTheLimitsTheReadingHolds) {
