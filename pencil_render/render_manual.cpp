@@ -49,7 +49,8 @@ SYNOPSIS
            R"(
 DESCRIPTION
 )" + FilledHelp(R"(Draws the pose and camera of a position file saved by the modeler (the start-up
-    pose and camera when none is given) as the model window draws them, and writes the
+    pose and camera when none is given; modeler(1) gives the file's form and the index,
+    range and start-up value of each control) as the model window draws them, and writes the
     picture as PNG or BMP, chosen by the name's ending. The BMP file holds the same bytes
     as the modeler's Save Bitmap File, and --ray writes the same scene as its Save
     Raytracer File. It draws with GL through EGL and needs no X server.
@@ -137,7 +138,11 @@ ANIMATED MESHES
     part of a changing mesh. The file is made in memory and written whole once its last
     frame is in; it holds )" +
                std::to_string(kMaxAnimatedMeshFrames) +
-               R"( frames at most, and takes no --frame K.)") +
+               R"( frames at most, and takes no --frame K. A web browser plays it with
+    player.html (in /usr/share/zarvek-modeler/ from the package), served from a folder
+    that holds it, three.js (three/, as npm installs it) and the file, at the address
+    player.html?file=NAME.glb; &time=T shows the animation at T seconds and holds it
+    there, &size=WxH makes the picture W x H pixels rather than the window's size.)") +
            R"(
 PICTURES LARGER THAN THE DRIVER DRAWS
 )" +

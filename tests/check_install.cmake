@@ -13,6 +13,7 @@ endif()
 set(expected bin/modeler bin/pencil-render bin/zul-trace share/man/man1/modeler.1.gz
     share/man/man1/pencil-render.1.gz share/man/man1/zul-trace.1.gz
     share/applications/zarvek-modeler.desktop share/zarvek-modeler/home.pos
+    share/zarvek-modeler/player.html
     share/metainfo/zarvek-modeler.metainfo.xml share/doc/zarvek-modeler/copyright
     share/doc/zarvek-modeler/changelog.gz ${LIBDIR}/zarvek-modeler/pencil-render-video.so
     ${LIBDIR}/zarvek-modeler/pencil-render-printable.so)
@@ -67,6 +68,16 @@ foreach(page "pencil-render:NAME;SYNOPSIS;DESCRIPTION;OPTIONS;SEQUENCES;VIDEOS;A
     endif()
     if(program STREQUAL "pencil-render" AND NOT text MATCHES "parallel --sshloginfile hosts")
         message(FATAL_ERROR "man pencil-render lacks the example of GNU parallel")
+    endif()
+    # The modeler's page holds the controls' table, as tbl lays it out, to its last row.
+    if(program STREQUAL "modeler" AND NOT text MATCHES
+       "
+ +0 +X Position +-5 to 5 +0
+.*
+ +30 +Animation1 +0 to 90 +0.4
+")
+        message(FATAL_ERROR "man modeler lacks the table of the controls:
+${text}")
     endif()
     # Real roff, which mandoc finds nothing to say of, and which reads on a terminal of 80
     # columns with no line past it, under the header of every user command's page.

@@ -12,7 +12,11 @@ set(APPSTREAM_ID org.example.zarvek_modeler)
 set(package_files ${PROJECT_BINARY_DIR}/package)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/zarvek-modeler.metainfo.xml.in
                ${package_files}/zarvek-modeler.metainfo.xml @ONLY)
-configure_file(${PROJECT_SOURCE_DIR}/data/modeler.1.in ${package_files}/modeler.1 @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/data/modeler.1.in ${package_files}/modeler.1.template @ONLY)
+add_custom_command(OUTPUT ${package_files}/modeler.1
+    COMMAND control_table roff ${package_files}/modeler.1.template ${package_files}/modeler.1
+    DEPENDS control_table ${package_files}/modeler.1.template
+    COMMENT "Making the modeler's manual page with its controls" VERBATIM)
 
 # Manual pages and the changelog are installed compressed, without gzip's time stamp, so
 # that a build made twice gives the same bytes.

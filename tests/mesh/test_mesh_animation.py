@@ -224,25 +224,30 @@ class MeshAnimationTest(unittest.TestCase):
             run([PROGRAM] + self.sequences["from-to"] +
                 ["--frames", "4", "--frame", str(k), "-o", self.path("web-frame-%d.png")])
         handler = functools.partial(QuietHandler, directory=site)
-        with http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler) as server:
-            threading.Thread(target=server.serve_forever, daemon=True).start()
-            seen = [self.page_at(server.server_address[1], k / 24, site) for k in (0, 3)]
-            server.shutdown()
         drawn = [silhouette(picture) for picture in pictures]
-        for k in range(2):
-            self.assertGreater(overlap(seen[k], drawn[k]), 0.9, f"frame {3 * k}")
-            self.assertLess(overlap(seen[k], drawn[1 - k]), 0.5, f"frame {3 * k}")
+        # The picture asked for by its size in a larger window, and a window of that size
+        # with none asked for, which the page takes as its own.
+        for window, size in (("600,400", "&size=340x296"), ("340,296", "")):
+            with http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler) as server:
+                threading.Thread(target=server.serve_forever, daemon=True).start()
+                seen = [self.page_at(server.server_address[1], k / 24, site, window, size)
+                        for k in (0, 3)]
+                server.shutdown()
+            for k in range(2):
+                self.assertGreater(overlap(seen[k], drawn[k]), 0.9, f"frame {3 * k} {window}")
+                self.assertLess(overlap(seen[k], drawn[1 - k]), 0.5, f"frame {3 * k} {window}")
 
-    def page_at(self, port, time, site):
-        """The page's picture, 340 x 296, held at a time."""
-        shot = os.path.join(site, f"at-{time}.png")
+    def page_at(self, port, time, site, window, size):
+        """The page's picture, 340 x 296 at its top left, held at a time, in a window of that
+        size (W,H) with the size asked for (&size=WxH) or not."""
+        shot = os.path.join(site, f"at-{time}-{window}.png")
         sandbox = ["--no-sandbox"] if os.geteuid() == 0 else []
         run(["chromium", "--headless", "--disable-gpu", "--use-gl=swiftshader",
              "--enable-unsafe-swiftshader", "--no-first-run", "--disable-background-networking",
              "--disable-component-update", "--disable-sync",
-             "--user-data-dir=" + os.path.join(site, "profile"), "--window-size=600,400",
+             "--user-data-dir=" + os.path.join(site, "profile"), "--window-size=" + window,
              "--virtual-time-budget=10000", "--screenshot=" + shot] + sandbox +
-            [f"http://127.0.0.1:{port}/player.html?file=anim.glb&time={time}&size=340x296"])
+            [f"http://127.0.0.1:{port}/player.html?file=anim.glb&time={time}{size}"])
         with Image.open(shot) as whole:
             return [p != (0, 0, 0) for p in whole.convert("RGB").crop((0, 0, 340, 296)).getdata()]
 

@@ -35,6 +35,7 @@ PROMISED = {
     "usr/share/man/man1/modeler.1.gz", "usr/share/man/man1/pencil-render.1.gz",
     "usr/share/man/man1/zul-trace.1.gz", "usr/share/applications/zarvek-modeler.desktop",
     "usr/share/metainfo/zarvek-modeler.metainfo.xml", "usr/share/zarvek-modeler/home.pos",
+    "usr/share/zarvek-modeler/player.html",
     "usr/share/doc/zarvek-modeler/copyright", "usr/share/doc/zarvek-modeler/changelog.gz",
 } | {f"usr/share/icons/hicolor/{n}x{n}/apps/zarvek-modeler.png"
      for n in (16, 32, 48, 64, 128, 256)}
