@@ -82,8 +82,7 @@ int WritePage(const char* templatePath, const char* pagePath) {
     out.close();
     if (!page.eof() || !out || !replaced) {
         std::cerr << "control_table: couldn't make " << pagePath << " of " << templatePath
-                  << (replaced ? "" : ": it has no line \"" + std::string(kMarker) + "\"")
-                  << "\n";
+                  << (replaced ? "" : ": it has no line \"" + std::string(kMarker) + "\"") << "\n";
         return 1;
     }
     return 0;
