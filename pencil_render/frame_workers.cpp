@@ -82,7 +82,8 @@ bool ReceiveWhole(int channel, void* data, size_t size) {
 class MissingFrames {
   public:
     explicit MissingFrames(size_t asked) : asked(asked) {}
-    void NotWritten(int frame, const std::string& why) { reasons[frame] = why; }
+    // A frame's first reason stands: the one that cost it.
+    void NotWritten(int frame, const std::string& why) { reasons.emplace(frame, why); }
     bool Complete() const { return reasons.empty(); }
     void Tell() const;
 
@@ -421,6 +422,12 @@ void Dispatcher::Interrupted() {
         missing.NotWritten(frame, WhyInterrupted());
     }
     queue.clear();
+    // A collecting run holds only the pictures its sink took, in order: each frame after
+    // them is not in it, though a worker drew it (its picture, sent after its report, is
+    // not read once interrupted) or it waited for one before it.
+    for (size_t k = taken; sink && k < order.size(); ++k) {
+        missing.NotWritten(order[k], WhyInterrupted());
+    }
 }
 
 bool Dispatcher::Run(int jobs) {

@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -18,6 +20,7 @@
 
 #include "cli/cores.h"
 #include "cli/video_file.h"
+#include "pencil_render/render_options.h"
 #include "tests/run_program.h"
 #include "tests/test_files.h"
 
@@ -451,6 +454,48 @@ TEST(RenderVideos, AVideoIsWrittenWholeOrNotAtAll) {
     EXPECT_EQ(disk.status, 1);
     EXPECT_EQ(disk.errors,
               "Error: couldn't write video file " + full + ": No space left on device\n");
+}
+
+// Interrupted at any moment of its run, its last round too, a video is whole or is not
+// written: the old file stays, and the frames it lacks are said. A worker tells a frame drawn
+// before its picture comes; a picture not read when the signal comes is not in the video.
+TEST(RenderVideos, AnInterruptedVideoIsWholeOrNotWrittenAtAnyMoment) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "timed against a running program; the ordinary build runs it";
+#endif
+    std::string video = TestFilePath("interrupted.mp4"), errors = TestFilePath("interrupted.err");
+    const std::vector<std::string> args = {"--turntable", "--frames", "12",     "-o", video,
+                                           "--size",      "640x360",  "--jobs", "4"};
+    // Frames drawn in small tiles, so that each takes a while and a round of them longer.
+    setenv(kTileSideVariable, "32", 1);
+    auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(RunPencilRender(args).status, 0);
+    double whole =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const int kMoments = 12;
+    int lost = 0;
+    for (int k = 0; k < kMoments; ++k) {
+        { std::ofstream(video) << "OLD\n"; }
+        // Through the second half of the run, up to its end.
+        double delay = whole * (0.5 + 0.5 * k / (kMoments - 1));
+        int ended = RunAndSignal(PencilRenderProgram(), args, SIGTERM, delay, false, errors, true);
+        std::string said = ReadWholeFile(errors);
+        if (ReadWholeFile(video) == "OLD\n") {
+            ++lost;
+            EXPECT_EQ(ended, 128 + SIGTERM) << said;
+            EXPECT_NE(said.find(" not written: "), std::string::npos) << said;
+            EXPECT_NE(said.find("Error: couldn't write video file " + video +
+                                ": the run was interrupted by signal 15 (Terminated)\n"),
+                      std::string::npos)
+                << said;
+        } else {
+            EXPECT_EQ(Probed(video)["nb_read_frames"], "12") << "at " << delay << " s: " << said;
+        }
+    }
+    unsetenv(kTileSideVariable);
+    EXPECT_GT(lost, 0) << "no moment came before the video was whole";
+    std::remove(video.c_str());
+    std::remove(errors.c_str());
 }
 
 }  // namespace
