@@ -105,6 +105,12 @@ int RunAndSignal(const char* program, const std::vector<std::string>& args, int 
     if (child == 0) {
         setpgid(0, 0);
         unsetenv("DISPLAY");
+        // The program meets the signal as a user's shell gives it, whatever this suite was
+        // started with: a suite started in the background of a shell ignores SIGINT, and the
+        // program keeps a signal it finds ignored so.
+        struct sigaction fallback = {};
+        fallback.sa_handler = SIG_DFL;
+        sigaction(signal, &fallback, nullptr);
         int none = open("/dev/null", O_RDWR);
         int errors = errorsPath.empty()
                          ? none

@@ -877,12 +877,14 @@ TEST(RenderCommand, AnInterruptionNamesExactlyTheFramesNotThereWhole) {
              "-o", folder + "/f-%03d.png", "--mesh", folder + "/f-%03d.glb"},
             SIGINT, 0.05 * run, true, errors, true);
         EXPECT_EQ(ended, 128 + SIGINT);
-        std::map<int, std::string> named = FramesNamedNotWritten(ReadWholeFile(errors));
+        std::string said = ReadWholeFile(errors);
+        std::map<int, std::string> named = FramesNamedNotWritten(said);
         for (int frame = 0; frame < 150; ++frame) {
             char stem[16];
             std::snprintf(stem, sizeof stem, "/f-%03d", frame);
             bool there = Exists(folder + stem + ".png") && Exists(folder + stem + ".glb");
-            EXPECT_NE(there, named.count(frame) == 1) << "frame " << frame << " of run " << run;
+            EXPECT_NE(there, named.count(frame) == 1)
+                << "frame " << frame << " of run " << run << ": " << said;
         }
         RunShell("rm -rf '" + folder + "'");
     }
