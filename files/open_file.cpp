@@ -81,3 +81,18 @@ std::string WhyNotUsable(const char* path, int error) {
     }
     return error ? std::string(": ") + std::strerror(error) : "";
 }
+
+bool WriteAll(int descriptor, const char* bytes, size_t size, bool atStart) {
+    for (size_t done = 0; done < size;) {
+        ssize_t written = atStart ? pwrite(descriptor, bytes + done, size - done, off_t(done))
+                                  : write(descriptor, bytes + done, size - done);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        done += size_t(written);
+    }
+    return true;
+}

@@ -21,6 +21,9 @@ std::string WhyNotAFile(const char* path, int descriptor);
 // when error is 0.
 std::string WhyNotUsable(const char* path, int error);
 
+// Writes all of bytes to descriptor, at its start when it is a file; false with errno set.
+bool WriteAll(int descriptor, const char* bytes, size_t size, bool atStart);
+
 // The same as a C file with the given fopen mode, or null.
 FILE* OpenFileWithoutWaiting(const char* path, int flags, const char* mode);
 

@@ -211,91 +211,6 @@ FILE* InPlace(int descriptor, Replacement* replacement) {
     return open_memstream(&replacement->held->bytes, &replacement->held->size);
 }
 
-// Writes all of bytes to descriptor, at its start when it is a file; false with errno set.
-bool WriteAll(int descriptor, const char* bytes, size_t size, bool atStart) {
-    for (size_t done = 0; done < size;) {
-        ssize_t written = atStart ? pwrite(descriptor, bytes + done, size - done, off_t(done))
-                                  : write(descriptor, bytes + done, size - done);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        done += size_t(written);
-    }
-    return true;
-}
-
-// The file beside a target written in place that holds its old contents until the new are
-// all written and synced, so that a kill in that time leaves the old whole under this name
-// ("pose.bmp.before-save"); the copy is made as ".part" and named once whole.
-constexpr char kBeforeSave[] = ".before-save";
-constexpr char kPart[] = ".part";
-// The bytes copied at a time.
-constexpr size_t kCopyBlock = size_t(1) << 20;
-
-std::string BeforeSaveName(const std::string& target) {
-    return std::string(LastNameOf(target)) + kBeforeSave;
-}
-
-// Copies all that from holds into to; false with errno set.
-bool CopyAll(int from, int to) {
-    std::vector<char> block(kCopyBlock);
-    for (off_t at = 0;;) {
-        ssize_t read = pread(from, block.data(), block.size(), at);
-        if (read < 0 && errno == EINTR) {
-            continue;
-        }
-        if (read <= 0) {
-            return read == 0;
-        }
-        if (!WriteAll(to, block.data(), size_t(read), false)) {
-            return false;
-        }
-        at += read;
-    }
-}
-
-// Makes the copy of the target's old contents beside it, whole and synced, with the target's
-// permissions; false, with nothing left, where it cannot be made (a folder that takes no new
-// file).
-bool KeepOldContents(int target, const struct stat& info, int folder, const std::string& name) {
-    // The target is open for writing alone: it is read through a descriptor of its own.
-    std::string self = "/proc/self/fd/" + std::to_string(target);
-    int old = open(self.c_str(), O_RDONLY | O_CLOEXEC);
-    if (old < 0) {
-        return false;
-    }
-    std::string part = name + kPart;
-    int copy = openat(folder, part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    bool whole = copy >= 0 && fchmod(copy, info.st_mode & 07777) == 0 && CopyAll(old, copy) &&
-                 fsync(copy) == 0;
-    close(old);
-    whole = copy >= 0 && close(copy) == 0 && whole;
-    whole =
-        whole && renameat(folder, part.c_str(), folder, name.c_str()) == 0 && fsync(folder) == 0;
-    if (!whole) {
-        unlinkat(folder, part.c_str(), 0);
-    }
-    return whole;
-}
-
-// Once a save of target is whole, the copy of its old contents beside it goes; one that a
-// save cut short left (left) is told of.
-// It allocates nothing, for it comes once the save is made.
-void RemoveCopyBeside(int folder, const std::string& name, const std::string& target, bool left) {
-    if (unlinkat(folder, name.c_str(), 0) == 0) {
-        fsync(folder);
-    }
-    if (left) {
-        std::fprintf(stderr,
-                     "Note: %s%s, the contents %s had before a save that was cut short, is "
-                     "removed now that %s is saved whole\n",
-                     target.c_str(), kBeforeSave, target.c_str(), target.c_str());
-    }
-}
-
 // Writes what an in-place save holds over its target. A file first gets the room for all of
 // it, so that a full disk fails the save before an old byte is changed; a file system that
 // cannot set room aside is written as it comes. changed tells whether a failure came once
@@ -315,17 +230,19 @@ bool WriteInPlace(Replacement* replacement, bool* changed) {
     }
     // A file's old contents are kept beside it while the new are written, unless a save cut
     // short left them there already: those are the last whole ones, and stay until this save
-    // is whole. A folder that takes no new file keeps none.
+    // is whole. A copy left by a save that finished holds what came before the file's
+    // present contents, and goes. A folder that takes no new file keeps none.
     std::string folderPath = FolderPartOf(replacement->target);
     int folder = file ? open(folderPath.empty() ? "." : folderPath.c_str(),
                              O_RDONLY | O_DIRECTORY | O_CLOEXEC)
                       : -1;
-    const std::string& copy = replacement->copyBeside;
-    bool left = folder >= 0 && faccessat(folder, copy.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0;
-    if (folder >= 0 && !left) {
-        unlinkat(folder, (copy + kPart).c_str(), 0);
-        KeepOldContents(descriptor, info, folder, copy);
+    const CopiesBeside& copies = replacement->copies;
+    if (folder >= 0 && !copies.stale.empty()) {
+        RemoveCopyBeside(folder, copies.stale, replacement->target, "finished");
     }
+    bool kept =
+        folder >= 0 && copies.left.empty() &&
+        KeepOldContents(descriptor, info, folder, copies.free, ContentsOf(held.bytes, held.size));
     bool written =
         WriteAll(descriptor, held.bytes, held.size, file) &&
         (!file || (ftruncate(descriptor, off_t(held.size)) == 0 && fsync(descriptor) == 0));
@@ -333,13 +250,30 @@ bool WriteInPlace(Replacement* replacement, bool* changed) {
     *changed = file && !written;
     if (folder >= 0) {
         int error = errno;
-        if (written) {
-            RemoveCopyBeside(folder, copy, replacement->target, left);
+        if (written && !copies.left.empty()) {
+            RemoveCopyBeside(folder, copies.left, replacement->target, "was cut short");
+        } else if (written && kept) {
+            RemoveCopyBeside(folder, copies.free, replacement->target, nullptr);
         }
         close(folder);
         errno = error;
     }
     return written;
+}
+
+// Finds the copies beside a file that is to be written in place: false where a copy is to
+// be made (none that a save cut short left holds the last whole contents) and has no name.
+bool CopiesInPlace(int descriptor, const struct stat& info, Replacement* replacement) {
+    std::string folderPath = FolderPartOf(replacement->target);
+    int folder =
+        open(folderPath.empty() ? "." : folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        return true;  // a folder that cannot be read keeps no copy, as one that takes none
+    }
+    replacement->copies =
+        LookBeside(folder, LastNameOf(replacement->target), info.st_dev, info.st_ino, descriptor);
+    close(folder);
+    return !replacement->copies.left.empty() || !replacement->copies.free.empty();
 }
 
 // Lets go of what an in-place save holds.
@@ -410,15 +344,18 @@ bool SettleInPlace(Replacement* replacement, FirstFailure& step, bool* changed) 
 
 // Puts a settled new file in its target's place.
 bool Place(Replacement* replacement, FirstFailure& step) {
-    // What a save cut short left beside the target goes once this one has taken its place.
-    const std::string& copy = replacement->copyBeside;
+    // The copies that saves cut short left beside the target go once this one has taken its
+    // place.
+    const CopiesBeside& copies = replacement->copies;
     bool placed = step(renameat(replacement->folder, replacement->temporary.c_str(),
                                 replacement->folder, LastNameOf(replacement->target)) == 0);
     if (placed) {
         KeepOnSignal(replacement->folder, replacement->temporary);
         replacement->temporary.clear();
-        if (faccessat(replacement->folder, copy.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
-            RemoveCopyBeside(replacement->folder, copy, replacement->target, true);
+        for (const std::string* copy : {&copies.left, &copies.stale}) {
+            if (!copy->empty()) {
+                RemoveCopyBeside(replacement->folder, *copy, replacement->target, "was cut short");
+            }
         }
     }
     placed = step(std::fclose(replacement->file) == 0) && placed;
@@ -462,7 +399,7 @@ Replacement& Replacement::operator=(Replacement&& other) noexcept {
         way = other.way;
         folder = other.folder;
         temporary = std::move(other.temporary);
-        copyBeside = std::move(other.copyBeside);
+        copies = std::move(other.copies);
         inPlace = other.inPlace;
         held = std::move(other.held);
         other.file = nullptr;
@@ -479,11 +416,10 @@ Replacement::~Replacement() {
 void SayNotSaved(const char* kind, const std::string& path, const SaveResult& result) {
     std::string why = result.error || result.why.empty() ? WhyNotUsable(path.c_str(), result.error)
                                                          : ": " + result.why;
-    std::string target = FinalTarget(path);
-    std::string copy = FolderPartOf(target) + BeforeSaveName(target);
-    std::string lost = !result.changedTarget             ? ""
-                       : access(copy.c_str(), F_OK) == 0 ? "; the old contents are kept in " + copy
-                                                         : "; the old file could not be kept";
+    std::string copy = result.changedTarget ? LastWholeCopyOf(FinalTarget(path)) : "";
+    std::string lost = !result.changedTarget ? ""
+                       : !copy.empty()       ? "; the old contents are kept in " + copy
+                                             : "; the old file could not be kept";
     std::fprintf(stderr, "Error: couldn't write %s %s%s%s\n", kind, path.c_str(), why.c_str(),
                  lost.c_str());
 }
@@ -491,7 +427,6 @@ void SayNotSaved(const char* kind, const std::string& path, const SaveResult& re
 Replacement BeginReplacement(const char* path, const char* mode) {
     Replacement replacement;
     replacement.target = FinalTarget(path);
-    replacement.copyBeside = BeforeSaveName(replacement.target);
     // Opening the target first refuses whatever an in-place save would be refused.
     int existing = OpenWithoutWaiting(replacement.target.c_str(), O_WRONLY);
     int error = errno;
@@ -513,12 +448,22 @@ Replacement BeginReplacement(const char* path, const char* mode) {
         bool folderOrOwnerRefused = !replacement.file && (error == EACCES || error == EPERM);
         if (!folderOrOwnerRefused) {
             close(existing);
+            if (replacement.file) {
+                replacement.copies = LookBeside(replacement.folder, LastNameOf(replacement.target),
+                                                info.st_dev, info.st_ino, -1);
+            }
             replacement.error = replacement.file ? 0 : error;
             return replacement;
         }
     }
     // A device, a file with other names, a folder that takes no new file, or an owner that a
-    // new file cannot have: the target itself is written.
+    // new file cannot have: the target itself is written, a file with a copy of its old
+    // contents beside it, which needs a name (one that fits, that no file of the user's has).
+    if (S_ISREG(info.st_mode) && !CopiesInPlace(existing, info, &replacement)) {
+        replacement.error = ENAMETOOLONG;
+        close(existing);
+        return replacement;
+    }
     replacement.file = InPlace(existing, &replacement);
     if (!replacement.file) {
         replacement.error = errno;

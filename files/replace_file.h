@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "files/copy_beside.h"
 #include "files/save_result.h"
 
 // A save under way; one that ends unfinished, however it ends, is abandoned.
@@ -32,10 +33,10 @@ struct Replacement {
     enum class Way { InPlace, Unnamed, Named } way = Way::InPlace;
     int folder = -1;        // the target's folder, open while a new file is saved there
     std::string temporary;  // the new file's name in that folder, once it has one
-    // The name in that folder of the copy of the target's old contents that an in-place save
-    // keeps while it writes, made as the save begins so that nothing is allocated once the
-    // saves are being made.
-    std::string copyBeside;
+    // The copies of the target's old contents that saves cut short left beside it, and the
+    // name for the copy an in-place save keeps while it writes: found as the save begins, so
+    // that nothing is allocated once the saves are being made.
+    CopiesBeside copies;
     int inPlace = -1;  // the target itself, when it is written in place
     // What an in-place save holds until it is finished, the target untouched before; in a
     // place of its own, where the file in memory keeps writing however the save is moved.

@@ -149,10 +149,6 @@ TEST_P(FailedAllocations, FailAFrameAloneAndLeaveNothingOpen) {
     ASSERT_TRUE(Written(renderer.get(), kind.output, failing, failed));
     const std::string expected = ReadWholeFile(after);
     GLint depth = withGL ? ModelviewDepth() : 0;
-    allocationsMade = 0;
-    ASSERT_TRUE(Written(renderer.get(), kind.output, failing, failed));
-    long allocations = allocationsMade;
-    ASSERT_GT(allocations, 100);
 
     // The older files of the failing frame's names: an .obj's .mtl stays too.
     std::vector<std::string> olds = {failed};
@@ -160,22 +156,38 @@ TEST_P(FailedAllocations, FailAFrameAloneAndLeaveNothingOpen) {
         olds.push_back(failed.substr(0, failed.size() - 4) + ".mtl");
     }
     const std::string old = "an older file of that name\n";
-    // Every failure point of a Poor frame, and some 400 spread over a High one.
-    long stride = kind.quality == QualityLevel::Poor ? 1 : std::max(1L, allocations / 400);
-    long checked = 0;
-    for (long n = 0; n < allocations; n += stride) {
-        SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(allocations));
-        // Every other time there is no older file, and none may appear.
-        bool oldThere = n / stride % 2 == 0;
+    auto prepare = [&](bool oldThere) {
         for (const std::string& path : olds) {
             std::remove(path.c_str());
-            if (oldThere) {
-                FILE* file = std::fopen(path.c_str(), "w");
-                ASSERT_TRUE(file);
+            if (FILE* file = oldThere ? std::fopen(path.c_str(), "w") : nullptr) {
                 std::fputs(old.c_str(), file);
                 std::fclose(file);
             }
         }
+    };
+    // The allocations of the save with no older file and with one, beside which a save
+    // looks for what earlier saves left.
+    long counts[2];
+    for (bool oldThere : {false, true}) {
+        prepare(oldThere);
+        allocationsMade = 0;
+        ASSERT_TRUE(Written(renderer.get(), kind.output, failing, failed));
+        counts[oldThere] = allocationsMade;
+        ASSERT_GT(counts[oldThere], 100);
+    }
+    long allocations = std::max(counts[0], counts[1]);
+    // Every failure point of a Poor frame, and some 400 spread over a High one.
+    long stride = kind.quality == QualityLevel::Poor ? 1 : std::max(1L, allocations / 400);
+    long checked = 0;
+    for (long n = 0; n < allocations; n += stride) {
+        // Every other time there is no older file, and none may appear.
+        bool oldThere = n / stride % 2 == 0;
+        SCOPED_TRACE("allocation " + std::to_string(n) + " of " +
+                     std::to_string(counts[oldThere]) + (oldThere ? " over an older file" : ""));
+        if (n >= counts[oldThere]) {
+            continue;
+        }
+        prepare(oldThere);
         testing::internal::CaptureStderr();
         allocationsBeforeFailure = n;
         // The failure either comes out as bad_alloc, or a writer that met it says it failed.

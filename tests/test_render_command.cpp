@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "cli/option_table.h"
+#include "files/copy_beside.h"
 #include "pencil_render/frame_workers.h"
 #include "pencil_render/render_options.h"
 #include "tests/run_program.h"
@@ -944,8 +945,22 @@ TEST(RenderCommand, AKilledInPlaceSaveLeavesTheFileOrItsOldContentsWhole) {
             << "run " << run;
     }
     // The next save of a file that a cut-short save left a copy beside says so, and removes
-    // the copy once it has written whole.
-    std::ofstream(copy) << "the last whole contents\n";
+    // the copy once it has written whole; a file of the user's of that name stays.
+    std::remove(copy.c_str());
+    std::ofstream(copy) << "the user's own\n";
+    ProgramRun mine = RunPencilRender({pose, "-o", target, "--size", size});
+    EXPECT_EQ(mine.status, 0);
+    EXPECT_EQ(mine.errors, "");
+    EXPECT_EQ(ReadWholeFile(copy), "the user's own\n");
+    std::remove(copy.c_str());
+    {
+        int file = open(target.c_str(), O_WRONLY), at = open(folder.c_str(), O_RDONLY);
+        struct stat info;
+        ASSERT_EQ(fstat(file, &info), 0);
+        ASSERT_TRUE(KeepOldContents(file, info, at, "pose.bmp.before-save", {1, 2}));
+        close(file);
+        close(at);
+    }
     ProgramRun again = RunPencilRender({pose, "-o", target, "--size", size});
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(again.errors, "Note: " + copy + ", the contents " + target +

@@ -26,6 +26,8 @@
 
 #include "drawing/ray_file.h"
 #include "files/bitmap_file.h"
+#include "files/copy_beside.h"
+#include "files/path_text.h"
 #include "files/position_file.h"
 #include "files/process_signals.h"
 #include "files/replace_file.h"
@@ -636,6 +638,147 @@ TEST(Saving, KeepsWhatWritingInPlaceKeeps) {
         }
     }
     std::filesystem::remove_all(reachable);
+}
+
+// What lies beside a file before a save of it, and what the save leaves.
+struct BesideCase {
+    const char* name;
+    // Makes the folder's files and gives the path saved to.
+    std::function<std::string(const std::string& folder)> prepare;
+    bool saves;
+    std::set<std::string> after;  // the folder's names once saved, "." and ".." among them
+    std::string said;             // on standard error, where the folder is FOLDER
+};
+
+void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path) << text;
+}
+
+// A copy of the file at path as a save of it in place makes it, before next was written: a
+// copy that a save cut short leaves where next is not what the file holds.
+void CopyAsASaveDoes(const std::string& path, const std::string& next) {
+    int file = open(path.c_str(), O_WRONLY);
+    int folder = open(FolderPartOf(path).c_str(), O_RDONLY | O_DIRECTORY);
+    struct stat info;
+    ASSERT_EQ(fstat(file, &info), 0);
+    ASSERT_TRUE(KeepOldContents(file, info, folder, CopyName(LastNameOf(path), 0),
+                                ContentsOf(next.data(), next.size())));
+    close(file);
+    close(folder);
+}
+
+// A save removes, replaces or takes for the old contents only a copy it made: a file of the
+// user's of a copy's name stays as it is, and the copy takes another name.
+TEST(Saving, TakesOnlyItsOwnCopiesBesideAFile) {
+    const std::string kNew = "new contents\n", kNotes = "the user's notes\n";
+    // A target with a second name, which a save writes in place, keeping a copy beside it.
+    auto linked = [](const std::string& folder, const std::string& name) {
+        WriteText(folder + "/" + name, kOldText);
+        EXPECT_EQ(link((folder + "/" + name).c_str(), (folder + "/other").c_str()), 0);
+        return folder + "/" + name;
+    };
+    auto noted = [](const std::string& how) {
+        return "Note: FOLDER/pic.before-save, the contents FOLDER/pic had before a save that " +
+               how + ", is removed now that FOLDER/pic is saved whole\n";
+    };
+    const BesideCase cases[] = {
+        {"a user's NAME.before-save stays on a save that replaces NAME",
+         [&](const std::string& folder) {
+             WriteText(folder + "/pic", kOldText);
+             WriteText(folder + "/pic.before-save", kNotes);
+             return folder + "/pic";
+         },
+         true,
+         {".", "..", "pic", "pic.before-save"},
+         ""},
+        {"and on the first save of NAME",
+         [&](const std::string& folder) {
+             WriteText(folder + "/pic.before-save", kNotes);
+             return folder + "/pic";
+         },
+         true,
+         {".", "..", "pic", "pic.before-save"},
+         ""},
+        {"and is not taken for the old contents of a file written in place",
+         [&](const std::string& folder) {
+             WriteText(folder + "/pic.before-save", kNotes);
+             return linked(folder, "pic");
+         },
+         true,
+         {".", "..", "pic", "other", "pic.before-save"},
+         ""},
+        {"nor is a user's NAME.before-save.part",
+         [&](const std::string& folder) {
+             WriteText(folder + "/pic.before-save.part", kNotes);
+             return linked(folder, "pic");
+         },
+         true,
+         {".", "..", "pic", "other", "pic.before-save.part"},
+         ""},
+        {"nor a link of that name",
+         [&](const std::string& folder) {
+             EXPECT_EQ(symlink("pic", (folder + "/pic.before-save").c_str()), 0);
+             return linked(folder, "pic");
+         },
+         true,
+         {".", "..", "pic", "other", "pic.before-save"},
+         ""},
+        {"a copy a save cut short left is the last whole contents until this save is whole",
+         [&](const std::string& folder) {
+             std::string pic = linked(folder, "pic");
+             CopyAsASaveDoes(pic, "what the cut save wrote\n");
+             return pic;
+         },
+         true,
+         {".", "..", "pic", "other"},
+         noted("was cut short")},
+        {"a copy a save left once it was whole goes, and a copy of what the file holds is made",
+         [&](const std::string& folder) {
+             std::string pic = linked(folder, "pic");
+             CopyAsASaveDoes(pic, kOldText);
+             return pic;
+         },
+         true,
+         {".", "..", "pic", "other"},
+         noted("finished")},
+        // A name and ".before-save.part" fill a name's 255 bytes at 238.
+        {"a file written in place whose copy's name fits saves",
+         [&](const std::string& folder) { return linked(folder, std::string(238, 'n')); },
+         true,
+         {".", "..", std::string(238, 'n'), "other"},
+         ""},
+        {"one whose copy's name would be too long is refused",
+         [&](const std::string& folder) { return linked(folder, std::string(239, 'n')); },
+         false,
+         {".", "..", std::string(239, 'n'), "other"},
+         ""},
+    };
+    for (const BesideCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string folder = TestFilePath("beside");
+        std::filesystem::remove_all(folder);
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        std::string target = c.prepare(folder);
+        std::string copyBefore = ReadWholeFile(folder + "/pic.before-save");
+        testing::internal::CaptureStderr();
+        SaveResult saved =
+            ReplaceFileWith(target.c_str(), std::vector<unsigned char>(kNew.begin(), kNew.end()));
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(bool(saved), c.saves);
+        EXPECT_EQ(ReadWholeFile(target), c.saves ? kNew : kOldText);
+        EXPECT_EQ(Listing(folder), c.after);
+        for (size_t at; (at = said.find(folder)) != std::string::npos;) {
+            said.replace(at, folder.size(), "FOLDER");
+        }
+        EXPECT_EQ(said, c.said);
+        if (c.after.count("pic.before-save") && copyBefore == kNotes) {
+            EXPECT_EQ(ReadWholeFile(folder + "/pic.before-save"), kNotes) << "the user's file";
+        }
+        if (!c.saves) {
+            EXPECT_EQ(saved.error, ENAMETOOLONG);
+        }
+        std::filesystem::remove_all(folder);
+    }
 }
 
 }  // namespace
