@@ -45,12 +45,7 @@ std::string SaidAsList(const std::vector<std::string>& words) {
 
 bool HoldsControlCharacter(const std::string& text) {
     for (size_t k = 0; k < text.size(); ++k) {
-        unsigned char c = text[k];
-        // The C0 controls and DEL, and the C1 controls as UTF-8 writes them (U+0080 to
-        // U+009F: 0xC2 then 0x80 to 0x9F), which terminals take as controls too.
-        bool c1 = c == 0xc2 && k + 1 < text.size() && (unsigned char)text[k + 1] >= 0x80 &&
-                  (unsigned char)text[k + 1] <= 0x9f;
-        if (c < 0x20 || c == 0x7f || c1) {
+        if (ControlCharacterAt(text, k)) {
             return true;
         }
     }

@@ -19,7 +19,6 @@
 
 namespace {
 
-
 void Print(std::string* text, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void Print(std::string* text, const char* format, ...) {
     char line[256];

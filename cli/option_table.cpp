@@ -167,7 +167,7 @@ Option ChoiceOfNames(const char* name, const char* value, const std::string& hel
 
 ParseOutcome ReadOptions(int argc, const char* const* argv, const std::vector<Option>& options,
                          const char* operandName, std::string* operand, std::string* error) {
-    // An option of one value given again would silently replace the first.
+    // An option given again would silently replace the first, or add to its list.
     std::set<const Option*> given;
     for (int i = 0; i < argc;) {
         std::string word = argv[i++];
@@ -191,7 +191,7 @@ ParseOutcome ReadOptions(int argc, const char* const* argv, const std::vector<Op
             *error = "unknown option " + name;
             return ParseOutcome::Usage;
         }
-        if (!option->value.empty() && !option->many && !given.insert(option).second) {
+        if (option->answers == ParseOutcome::Run && !given.insert(option).second) {
             *error = name + " is given more than once";
             return ParseOutcome::Usage;
         }

@@ -18,6 +18,14 @@ std::string FolderOf(const std::string& path);
 // so that a save can take it between two renames without an allocation that could fail.
 const char* LastNameOf(const std::string& path);
 
+// The length of the control character at text[at] (a C0 control or DEL, or a C1 control as
+// UTF-8 writes it), or 0 where none begins there.
+size_t ControlCharacterAt(const std::string& text, size_t at);
+
+// A name as a message shows it: each byte of a control character as \xHH, so that a name a
+// user's file holds cannot act on the terminal the message goes to.
+std::string ShownName(const std::string& name);
+
 bool StartsWith(const std::string& text, const std::string& start);
 bool EndsWith(const std::string& text, const std::string& end);
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "files/open_file.h"
+#include "files/path_text.h"
 #include "files/replace_file.h"
 #include "viewing/orbit_camera.h"
 CameraNumbers NumbersOf(const CameraPlacement& c) {
@@ -98,7 +99,8 @@ bool ReadPositionFile(const char* path, int controlCount, CameraPlacement* camer
         why = WhyNotUsable(path, errno);
     }
     if (!read) {
-        std::fprintf(stderr, "Error: couldn't read position file %s%s\n", path, why.c_str());
+        std::fprintf(stderr, "Error: couldn't read position file %s%s\n", ShownName(path).c_str(),
+                     why.c_str());
     }
     return read;
 }

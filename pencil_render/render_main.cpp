@@ -19,6 +19,7 @@
 #include "drawing/draw_settings.h"
 #include "drawing/figure_mesh.h"
 #include "drawing/ray_file.h"
+#include "files/path_text.h"
 #include "files/process_signals.h"
 #include "files/replace_file.h"
 #include "pencil_render/frame_renderer.h"
@@ -65,7 +66,8 @@ std::optional<FramePose> ReadPose(const std::string& path) {
     OrbitCamera placed;
     PlaceCamera(camera, &placed);
     if (!placed.CanShowItsView()) {
-        Say("the camera of " + path + " cannot be used; the start-up camera stands in for it");
+        Say("the camera of " + ShownName(path) +
+            " cannot be used; the start-up camera stands in for it");
     }
     return PoseWithPositions(camera, controls);
 }

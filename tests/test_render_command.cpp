@@ -242,6 +242,14 @@ TEST(RenderCommand, UnreadablePoseFileWritesNothingAndGivesStatus1) {
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.errors, "Error: couldn't read position file " + path + ": it " + what + "\n");
     }
+    // A name's control characters (C0, DEL, C1 as UTF-8 writes them) are shown escaped, so
+    // that none acts on the terminal.
+    std::string evil = WritePose("evil\x1b]0;x\x07\x7f\xc2\x9b.pos", "not a camera line\n");
+    ProgramRun run = RunPencilRender({evil, "-o", out});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, "Error: couldn't read position file " +
+                              TestFilePath("evil\\x1b]0;x\\x07\\x7f\\xc2\\x9b.pos") +
+                              ": the camera's seven numbers are not there (line 1)\n");
     EXPECT_FALSE(Exists(out));
 }
 

@@ -230,11 +230,15 @@ TEST(RenderCommandLine, RefusesWhatItCannotDoAndSaysWhy) {
         {{"-o", "a.png", "--size", "16384x16385"},
          "bad value for --size: \"16384x16385\", expected WxH, at most 16384 a side"},
         {{"-o=a.png", "--ray", "a.ray"}, "unknown option -o=a.png"},
-        // An option of one value, given again, would replace the first: it is refused.
+        // An option given again would replace the first, or add to its list: it is refused,
+        // a flag and a list as a value.
         {{"-o", "a.png", "-o", "b.png"}, "-o is given more than once"},
         {{"-o", "a.png", "--size=3x4", "--size", "3x4"}, "--size is given more than once"},
         {{"--sweep-animation1", "0:1", "--frames", "2", "--frames", "3", "-o", "f%d.png"},
          "--frames is given more than once"},
+        {{"--keys", "a.pos", "b.pos", "--keys", "c.pos", "d.pos", "--frames", "4", "-o", "f%d.png"},
+         "--keys is given more than once"},
+        {{"--mesh", "a.stl", "--printable", "--printable"}, "--printable is given more than once"},
         // A name that is only the ending, in a folder or not.
         {{"--mesh", ".glb"}, "the mesh's name must end in .glb, .gltf, .obj or .stl"},
         {{"--mesh", "./.glb"}, "the mesh's name must end in .glb, .gltf, .obj or .stl"},

@@ -322,6 +322,20 @@ TEST(SceneParser, ReadsFilesAndSaysWhyOneCannotBeRead) {
     // Reading stops after the last line's "}".
     EXPECT_EQ(error, sized + ":8:2: expected the end of the file within " +
                          std::to_string(text.size() - 1) + " bytes");
+    // A file past the cap whose start is no scene is refused by its start, unread past it.
+    std::string noise = TestFilePath("noise.ray");
+    std::ofstream(noise) << std::string(3 << 16, '\x9c');
+    limits.fileBytes = 1 << 16;
+    EXPECT_FALSE(ReadSceneFile(noise, &scene, &error, limits));
+    EXPECT_EQ(error, noise + ":1:1: expected the header \"ZUL-raytracer 1.0\"");
+    // A name's control characters are shown escaped, so that none acts on a terminal.
+    std::string controls = TestFilePath("evil\x1b]0;x\x07\xc2\x9b.ray");
+    std::ofstream(controls) << "x";
+    EXPECT_FALSE(ReadSceneFile(controls, &scene, &error));
+    EXPECT_EQ(error, TestFilePath("evil\\x1b]0;x\\x07\\xc2\\x9b.ray") +
+                         ":1:1: expected the header \"ZUL-raytracer 1.0\"");
+    std::remove(noise.c_str());
+    std::remove(controls.c_str());
     EXPECT_EQ(SizeInWords(size_t(1) << 30), "1 GiB");
     EXPECT_EQ(SizeInWords(3 << 20), "3 MiB");
     EXPECT_EQ(SizeInWords(1536), "1536 bytes");

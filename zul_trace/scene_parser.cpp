@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 #include "drawing/ray_file.h"
 #include "files/open_file.h"
+#include "files/path_text.h"
 #include "zul_trace/scene_lexer.h"
 
 namespace {
@@ -342,12 +344,25 @@ std::string SizeInWords(size_t bytes) {
     return std::to_string(bytes) + " " + units[unit];
 }
 
+// Whether text, a file's start, can begin a scene: its header after any white space, or the
+// header's start so far.
+bool CanBeginAScene(const std::string& text) {
+    size_t at = text.find_first_not_of(" \t\r\n\f\v");
+    if (at == std::string::npos) {
+        return true;
+    }
+    const std::string header = kRayFormatName;
+    size_t length = std::min(header.size(), text.size() - at);
+    return text.compare(at, length, header, 0, length) == 0;
+}
+
 bool ReadSceneFile(const std::string& path, Scene* scene, std::string* error,
                    const SceneLimits& limits) {
     FILE* file = OpenFileWithoutWaiting(path.c_str(), O_RDONLY, "rb");
     std::string notAFile = WhyNotAFile(path.c_str(), file ? fileno(file) : -1);
+    const std::string name = ShownName(path);
     if (!file || !notAFile.empty()) {
-        *error = path + ": " + (notAFile.empty() ? std::strerror(errno) : notAFile);
+        *error = name + ": " + (notAFile.empty() ? std::strerror(errno) : notAFile);
         if (file) {
             std::fclose(file);
         }
@@ -359,6 +374,10 @@ bool ReadSceneFile(const std::string& path, Scene* scene, std::string* error,
     while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0 &&
            text.size() + got <= limits.fileBytes) {
         text.append(buffer, got);
+        if (!CanBeginAScene(text)) {
+            got = 0;  // what follows is not read: its start says it is no scene
+            break;
+        }
     }
     bool failed = std::ferror(file), tooLarge = got > 0;
     std::fclose(file);
@@ -366,13 +385,13 @@ bool ReadSceneFile(const std::string& path, Scene* scene, std::string* error,
         // Where the reading stopped: past there the file is not read.
         text.append(buffer, limits.fileBytes - text.size());
         auto [line, column] = SceneLexer(text).LineAndColumn(text.size());
-        *error = path + ":" + std::to_string(line) + ":" + std::to_string(column) +
+        *error = name + ":" + std::to_string(line) + ":" + std::to_string(column) +
                  ": expected the end of the file within " + SizeInWords(limits.fileBytes);
         return false;
     }
     if (failed) {
-        *error = path + ": could not be read";
+        *error = name + ": could not be read";
         return false;
     }
-    return ParseScene(text, path, scene, error, limits);
+    return ParseScene(text, name, scene, error, limits);
 }
