@@ -161,6 +161,23 @@ TEST(RenderVideos, AModuleThatIsNotThereIsSaidAndNothingIsWritten) {
                                   ".so: cannot open shared object file: No such file or "
                                   "directory\n");
         EXPECT_FALSE(std::filesystem::exists(c.output)) << c.module;
+        // A module beside it that is cut short, or that is no library, is said as it is:
+        // the loader is not left to fault on it, nor the fallback's message to stand for it.
+        std::string module = folder + "/pencil-render-" + c.module + ".so";
+        std::string whole = ReadWholeFile(c.module == "video" ? VIDEO_MODULE : PRINTABLE_MODULE);
+        const std::string cut = "the file is cut short: it holds 100000 bytes of the " +
+                                std::to_string(whole.size()) + " its parts take";
+        for (const auto& [bytes, why] :
+             {std::pair{whole.substr(0, 100000), cut},
+              std::pair{std::string(4096, 'x'), std::string("invalid ELF header")}}) {
+            std::ofstream(module, std::ios::binary) << bytes;
+            ProgramRun broken = RunProgram(program.c_str(), c.args);
+            EXPECT_EQ(broken.status, 1) << c.module;
+            EXPECT_EQ(broken.errors, "Error: couldn't write " + c.kind + " " + c.output + ": " +
+                                         module + ": " + why + "\n");
+            EXPECT_FALSE(std::filesystem::exists(c.output)) << c.module;
+        }
+        std::remove(module.c_str());
     }
 }
 
