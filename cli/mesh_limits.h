@@ -45,7 +45,7 @@ constexpr double kMinVoxel = 0.05;
 // more than any printer takes, the voxels would outgrow the memory.
 constexpr double kMinPrintHeight = 5;
 constexpr double kMaxPrintSide = 1000;
-// What making a solid takes, measured (the peak resident memory of the start-up figure
-// 100 mm tall, some 250 MB at High quality, with room), which each process making one needs
-// beside its drawing.
-constexpr size_t kPrintableSolidBytes = size_t(400) << 20;
+// What making a solid takes at most, which each process making one needs beside its drawing:
+// its memory grows with the print's largest side, and the most measured, a pose drawn at
+// random lying 1,000 mm across (the largest side made), took 1.4 GB at its peak; with room.
+constexpr size_t kPrintableSolidBytes = size_t(2048) << 20;

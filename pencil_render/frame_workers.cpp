@@ -43,8 +43,9 @@ size_t WorkerBytes(int width, int height, bool gl) {
            (pixels - untiled) * kWorkerBytesPerTiledPixel;
 }
 
-int WorkersMemoryHolds(int asked, size_t available, size_t workerBytes) {
-    size_t held = available / kMemoryShareDivisor / std::max<size_t>(workerBytes, 1);
+int WorkersMemoryHolds(int asked, size_t available, size_t workerBytes, size_t besideBytes) {
+    size_t share = available / kMemoryShareDivisor;
+    size_t held = (share - std::min(share, besideBytes)) / std::max<size_t>(workerBytes, 1);
     return int(std::clamp<size_t>(held, 1, size_t(std::max(asked, 1))));
 }
 

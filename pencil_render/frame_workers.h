@@ -39,9 +39,9 @@ constexpr size_t kWorkerBytesWithoutGL = size_t(4) << 20;
 constexpr size_t kWorkerBytesPerPixel = 24, kWorkerBytesPerTiledPixel = 6;
 constexpr size_t kLargestTilePixels = size_t(4096) * 4096;
 size_t WorkerBytes(int width, int height, bool gl);
-// How many of the workers asked for the share of the memory free holds (kMemoryShareDivisor),
-// at least one.
-int WorkersMemoryHolds(int asked, size_t available, size_t workerBytes);
+// How many of the workers asked for the share of the memory free holds (kMemoryShareDivisor)
+// beside what else of that share the run takes (a video's encoder), at least one.
+int WorkersMemoryHolds(int asked, size_t available, size_t workerBytes, size_t besideBytes = 0);
 
 // Draws frames in up to jobs processes, with a progress bar on a terminal; one job, or one
 // frame, runs in this process. The caller must not have made a GL context yet: a context

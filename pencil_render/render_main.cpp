@@ -227,12 +227,17 @@ bool DrawSequence(const PoseSequence& sequence, const RenderCommand& options,
     size_t available = MemoryAvailable(),
            each = WorkerBytes(options.width, options.height, options.NeedsGL()) +
                   (options.printable ? kPrintableSolidBytes : 0);
-    int jobs = available ? WorkersMemoryHolds(needed, available, each) : needed;
+    // A video's encoder takes of the same share of the memory as the processes drawing for it.
+    size_t encoding =
+        encoders ? VideoEncodingBytes(options.VideoFormatOf(), options.width, options.height) : 0;
+    int jobs = available ? WorkersMemoryHolds(needed, available, each, encoding) : needed;
     if (jobs < needed && options.jobs > 0) {
         Say("drawing in " + std::to_string(jobs) + " processes, not the " +
             std::to_string(options.jobs) + " asked for: each takes about " +
             std::to_string(each >> 20) + " MB, and half of the " + std::to_string(available >> 20) +
-            " MB free holds " + std::to_string(jobs));
+            " MB free holds " + std::to_string(jobs) +
+            (encoding ? " beside the video's encoding, " + std::to_string(encoding >> 20) + " MB"
+                      : ""));
     }
     if (!encoders) {
         return DrawFramesInProcesses(frames, jobs, start);

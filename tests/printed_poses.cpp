@@ -1,6 +1,11 @@
 // The poses the printable figure is tried on, and their position files.
 #include "tests/printed_poses.h"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <random>
 
@@ -19,8 +24,8 @@ std::vector<Posed> PosesAPersonMakes() {
     };
     for (int shoulder : {RArmUpDown, LArmUpDown}) {
         for (int angle : {-125, -60, 0, 45, 90}) {
-            poses.push_back({std::string(shoulder == RArmUpDown ? "right" : "left") +
-                                 "_arm_at_" + std::to_string(angle + 125),
+            poses.push_back({std::string(shoulder == RArmUpDown ? "right" : "left") + "_arm_at_" +
+                                 std::to_string(angle + 125),
                              {{shoulder, angle}}});
         }
     }
@@ -48,4 +53,30 @@ std::string PositionFileText(const std::map<int, double>& moved) {
         text += line;
     }
     return text;
+}
+
+RunCost CostOfRun(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<const char*> argv = {program.c_str()};
+    for (const std::string& arg : args) {
+        argv.push_back(arg.c_str());
+    }
+    argv.push_back(nullptr);
+    RunCost cost;
+    auto start = std::chrono::steady_clock::now();
+    pid_t child = fork();
+    if (child == 0) {
+        execv(program.c_str(), const_cast<char* const*>(argv.data()));
+        _exit(127);
+    }
+    int status = 0;
+    rusage used{};
+    if (child < 0 || wait4(child, &status, 0, &used) != child) {
+        return cost;
+    }
+    cost.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cost.processor = used.ru_utime.tv_sec + used.ru_stime.tv_sec +
+                     1e-6 * (used.ru_utime.tv_usec + used.ru_stime.tv_usec);
+    cost.peakBytes = size_t(used.ru_maxrss) * 1024;
+    cost.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return cost;
 }

@@ -24,3 +24,12 @@ constexpr unsigned kRandomPoses = 20;
 
 // A position file's text: the start-up pose with the controls given moved.
 std::string PositionFileText(const std::map<int, double>& moved);
+
+// What a run of a program cost: its wall and processor time and its peak resident memory.
+struct RunCost {
+    double wall = 0;       // seconds
+    double processor = 0;  // seconds, user and system
+    size_t peakBytes = 0;
+    int status = -1;  // the exit status, or 128 and the signal that ended it
+};
+RunCost CostOfRun(const std::string& program, const std::vector<std::string>& args);

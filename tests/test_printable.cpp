@@ -342,6 +342,23 @@ TEST_P(RandomPose, IsManifoldAndEachPieceApartIsSaid) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomPose, testing::Range(1u, kRandomPoses + 1));
 
+// A process that makes a solid is counted to take kPrintableSolidBytes at most: the widest
+// pose measured, at the height that makes it 1,000 mm across (the largest print made).
+TEST(PrintedPose, TheWidestPrintTakesNoMoreMemoryThanEachPrintingProcessIsCounted) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's memory is its own; the ordinary build runs it";
+#endif
+    std::string stl = TestFilePath("widest.stl");
+    RunCost cost =
+        CostOfRun(PencilRenderProgram(), {PoseFile("widest.pos", RandomControls(11)), "--mesh", stl,
+                                          "--printable", "--mesh-height", "299"});
+    ASSERT_EQ(cost.status, 0);
+    StlFacts solid = ReadStl(stl);
+    EXPECT_GT(std::max(solid.high[0] - solid.low[0], solid.high[1] - solid.low[1]), 990);
+    EXPECT_LE(cost.peakBytes, kPrintableSolidBytes);
+    std::remove(stl.c_str());
+}
+
 TEST(PrintedPose, IsAsTallAsAskedOnABaseAsThickAsHelpSays) {
     std::string pose = PoseFile("start-up.pos", {});
     for (double height : {20.0, 100.0, 250.0}) {

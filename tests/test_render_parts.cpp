@@ -455,18 +455,24 @@ TEST(FrameWorkers, NoMoreDrawThanTheMemoryHolds) {
         int asked;
         size_t available, each;
         int drawing;
+        size_t beside;
     } cases[] = {
-        {4096, 16384 * MB, 32 * MB, 256},  // half of 16 GB in 32 MB each
-        {4096, 16384 * MB + 32 * MB, 32 * MB, 256},
-        {4096, 16384 * MB + 64 * MB, 32 * MB, 257},
-        {100, 16384 * MB, 32 * MB, 100},  // what is asked, where it fits
-        {256, 16384 * MB, 32 * MB, 256},
-        {257, 16384 * MB, 32 * MB, 256},
-        {8, 10 * MB, 32 * MB, 1},  // one however little is free
-        {1, 0, 32 * MB, 1},
+        {4096, 16384 * MB, 32 * MB, 256, 0},  // half of 16 GB in 32 MB each
+        {4096, 16384 * MB + 32 * MB, 32 * MB, 256, 0},
+        {4096, 16384 * MB + 64 * MB, 32 * MB, 257, 0},
+        {100, 16384 * MB, 32 * MB, 100, 0},  // what is asked, where it fits
+        {256, 16384 * MB, 32 * MB, 256, 0},
+        {257, 16384 * MB, 32 * MB, 256, 0},
+        {8, 10 * MB, 32 * MB, 1, 0},  // one however little is free
+        {1, 0, 32 * MB, 1, 0},
+        // Beside a video's encoder, which takes of the same half.
+        {4096, 16384 * MB, 32 * MB, 192, 2048 * MB},
+        {4096, 16384 * MB, 32 * MB, 191, 2049 * MB},
+        {4096, 16384 * MB, 32 * MB, 1, 8192 * MB},
+        {4096, 16384 * MB, 32 * MB, 1, 9000 * MB},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(WorkersMemoryHolds(c.asked, c.available, c.each), c.drawing)
+        EXPECT_EQ(WorkersMemoryHolds(c.asked, c.available, c.each, c.beside), c.drawing)
             << c.asked << " asked, " << (c.available >> 20) << " MB free";
     }
 }
