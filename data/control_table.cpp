@@ -4,10 +4,12 @@
 //     control_table markdown               the README's table, on standard output
 //     control_table roff TEMPLATE PAGE     the manual page TEMPLATE with its marker line
 //                                          replaced by the table, written to PAGE
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "model/pencil_main.h"
 #include "model/pencil_pose.h"
@@ -36,13 +38,25 @@ PencilControlValues StartUpValues() {
     return values;
 }
 
-void WriteMarkdown(std::ostream& out) {
+// The table's rows, its heading first: each control's index, name, range and start-up value.
+std::vector<std::array<std::string, 4>> Rows() {
     auto controls = PencilControls();
     PencilControlValues startUp = StartUpValues();
-    out << "| Index | Control | Range | At start-up |\n|---|---|---|---|\n";
+    std::vector<std::array<std::string, 4>> rows = {{"Index", "Control", "Range", "At start-up"}};
     for (int k = 0; k < PencilControlCount; ++k) {
-        out << "| " << k << " | " << controls[k].name << " | " << Shown(controls[k].minimum)
-            << " to " << Shown(controls[k].maximum) << " | " << Shown(startUp[k]) << " |\n";
+        rows.push_back({std::to_string(k), controls[k].name,
+                        Shown(controls[k].minimum) + " to " + Shown(controls[k].maximum),
+                        Shown(startUp[k])});
+    }
+    return rows;
+}
+
+void WriteMarkdown(std::ostream& out) {
+    std::vector<std::array<std::string, 4>> rows = Rows();
+    for (size_t row = 0; row < rows.size(); ++row) {
+        out << "| " << rows[row][0] << " | " << rows[row][1] << " | " << rows[row][2] << " | "
+            << rows[row][3] << " |\n"
+            << (row == 0 ? "|---|---|---|---|\n" : "");
     }
 }
 
@@ -56,12 +70,9 @@ std::string Roff(const std::string& text) {
 }
 
 void WriteRoff(std::ostream& out) {
-    auto controls = PencilControls();
-    PencilControlValues startUp = StartUpValues();
-    out << ".TS\nl l l l.\nIndex\tControl\tRange\tAt start-up\n";
-    for (int k = 0; k < PencilControlCount; ++k) {
-        out << k << "\t" << Roff(controls[k].name) << "\t" << Roff(Shown(controls[k].minimum))
-            << " to " << Roff(Shown(controls[k].maximum)) << "\t" << Roff(Shown(startUp[k]))
+    out << ".TS\nl l l l.\n";
+    for (const auto& row : Rows()) {
+        out << Roff(row[0]) << "\t" << Roff(row[1]) << "\t" << Roff(row[2]) << "\t" << Roff(row[3])
             << "\n";
     }
     out << ".TE\n";

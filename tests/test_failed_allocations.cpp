@@ -182,8 +182,8 @@ TEST_P(FailedAllocations, FailAFrameAloneAndLeaveNothingOpen) {
     for (long n = 0; n < allocations; n += stride) {
         // Every other time there is no older file, and none may appear.
         bool oldThere = n / stride % 2 == 0;
-        SCOPED_TRACE("allocation " + std::to_string(n) + " of " +
-                     std::to_string(counts[oldThere]) + (oldThere ? " over an older file" : ""));
+        SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(counts[oldThere]) +
+                     (oldThere ? " over an older file" : ""));
         if (n >= counts[oldThere]) {
             continue;
         }
