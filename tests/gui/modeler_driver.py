@@ -6,6 +6,7 @@ import ctypes
 import io
 import os
 import pwd
+import shutil
 import signal
 import subprocess
 import tempfile
@@ -17,6 +18,24 @@ from Xlib.ext import damage
 
 # The user an ordinary user's run of the program is made as, when the tests run as root.
 NOBODY = pwd.getpwnam("nobody")
+
+
+def remove_folder(folder):
+    """Removes a test's folder and all in it, the folders a test made unwritable too, unless
+    KEEP_TEST_FILES asks for it to stay for a look at a failure."""
+    if os.environ.get("KEEP_TEST_FILES"):
+        return
+    for at, folders, _ in os.walk(folder):
+        for name in folders:
+            os.chmod(os.path.join(at, name), 0o755)
+    shutil.rmtree(folder, ignore_errors=True)
+
+
+def test_folder(test, prefix):
+    """A folder of the test's own, removed once it has ended, however it ends."""
+    folder = os.path.realpath(tempfile.mkdtemp(prefix=prefix))
+    test.addCleanup(remove_folder, folder)
+    return folder
 
 # The title of the main window, which the alerts carry too.
 PROGRAM_TITLE = "Zarvek Modeler (Ostra)"
@@ -73,6 +92,7 @@ class Modeler:
                  as_ordinary_user=False):
         self.display = VirtualDisplay()
         self.env = dict(os.environ, DISPLAY=self.display.name)
+        self.made_workdir = workdir is None
         self.workdir = workdir or tempfile.mkdtemp(prefix="modeler-gui-")
         self.stderr_path = os.path.join(self.workdir, "stderr.txt")
         self.stderr_file = open(self.stderr_path, "w") if capture_stderr else None
@@ -118,6 +138,8 @@ class Modeler:
             except Exception:  # the server may have gone first
                 pass
         self.display.close()
+        if self.made_workdir:
+            remove_folder(self.workdir)
 
     # --- tools -----------------------------------------------------------------------
     def run(self, *args, timeout=20, **kwargs):

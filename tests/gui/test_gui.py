@@ -1,14 +1,13 @@
 """The real modeler under a virtual X display, driven through its windows."""
 import os
 import struct
-import tempfile
 import time
 import unittest
 
 from PIL import Image, ImageChops
 from Xlib import X
 
-from modeler_driver import Modeler, PictureCounter
+from modeler_driver import Modeler, PictureCounter, test_folder
 
 PROGRAM = os.environ.get("MODELER", "build/modeler")
 DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data")
@@ -26,7 +25,7 @@ def uniform(picture, box):
 
 class ModelerTest(unittest.TestCase):
     def setUp(self):
-        self.workdir = tempfile.mkdtemp(prefix="modeler-test-")
+        self.workdir = test_folder(self, "modeler-test-")
         self.modeler = Modeler(PROGRAM, self.workdir)
         self.addCleanup(self.modeler.close)
         self.pictures = PictureCounter(self.modeler)
@@ -133,7 +132,7 @@ class WindowsTest(ModelerTest):
     def test_close_request_on_either_window_ends_with_status_0(self):
         for window in ("main", "model"):
             with self.subTest(window=window):
-                with Modeler(PROGRAM, tempfile.mkdtemp()) as other:
+                with Modeler(PROGRAM) as other:
                     other.close_request(getattr(other, window))
                     self.assertEqual(other.wait_exit(), 0)
 
@@ -385,7 +384,7 @@ class ChooserTest(unittest.TestCase):
              ("Save Position File", "Save .pos File", "pos", b"0.200000 3.141593 -20.000000")]
 
     def start(self):
-        self.workdir = os.path.realpath(tempfile.mkdtemp(prefix="modeler-chooser-"))
+        self.workdir = test_folder(self, "modeler-chooser-")
         self.home = self.path("home")
         for folder in (self.home, self.path("deep")):
             os.mkdir(folder)
@@ -441,7 +440,7 @@ class ChooserTest(unittest.TestCase):
         sends no save there; a save chooser opens where the user last saved, and in the
         working folder before that and once that folder can no longer be written. As an
         ordinary user."""
-        self.workdir = os.path.realpath(tempfile.mkdtemp(prefix="modeler-chooser-"))
+        self.workdir = test_folder(self, "modeler-chooser-")
         w = self.workdir
         shipped = self.path("shipped")
         os.mkdir(shipped)

@@ -1,8 +1,10 @@
 """What the mesh tests share: the programs they run (pencil-render, and the Khronos glTF
-validator on Node), where ctest says they are, and the checks of their files."""
+validator on Node), where ctest says they are, the checks of their files, and their folders."""
 import json
 import os
+import shutil
 import subprocess
+import tempfile
 
 PROGRAM = os.environ.get("PENCIL_RENDER", "../../build/pencil-render")
 VALIDATOR = os.environ.get("GLTF_VALIDATOR", "../../.cache/gltf-validator")
@@ -10,6 +12,15 @@ GOLDEN = os.environ.get("GOLDEN_FOLDER", "../golden")
 QUALITIES = ["high", "medium", "low", "poor"]
 # No run of a program here takes more than this many seconds, or it is taken for hung.
 DEADLINE = 120
+
+
+def test_folder(test_class, prefix):
+    """A folder of the test class's own, removed once its tests have run, however they end,
+    unless KEEP_TEST_FILES asks for it to stay for a look at a failure."""
+    folder = tempfile.mkdtemp(prefix=prefix)
+    if not os.environ.get("KEEP_TEST_FILES"):
+        test_class.addClassCleanup(shutil.rmtree, folder, ignore_errors=True)
+    return folder
 
 
 def run(args):

@@ -20,7 +20,8 @@ import unittest
 from PIL import Image
 
 from gltf_reader import Gltf
-from mesh_programs import DEADLINE, GOLDEN, PROGRAM, QUALITIES, assert_valid, farthest, run
+from mesh_programs import (DEADLINE, GOLDEN, PROGRAM, QUALITIES, assert_valid, farthest, run,
+                           test_folder)
 
 THREE = os.path.abspath(os.environ.get("THREE_FOLDER", "../../.cache/three/node_modules/three"))
 WEB_PLAYER = os.path.abspath(os.environ.get("WEB_PLAYER", "../../data/web/player.html"))
@@ -48,7 +49,7 @@ def overlap(a, b):
 class MeshAnimationTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.folder = tempfile.mkdtemp(prefix="mesh-animation-")
+        cls.folder = test_folder(cls, "mesh-animation-")
         cls.sequences = {
             # The camera and every control between two poses: joints turn, the body bends.
             "from-to": ["--from", MOVED, "--to", BENT],

@@ -13,13 +13,12 @@ import math
 import os
 import re
 import struct
-import tempfile
 import unittest
 
 from PIL import Image
 
 from gltf_reader import Gltf
-from mesh_programs import GOLDEN, PROGRAM, QUALITIES, assert_valid, farthest, run
+from mesh_programs import GOLDEN, PROGRAM, QUALITIES, assert_valid, farthest, run, test_folder
 
 POSES = {"start-up": [], "every-control-moved": [os.path.join(GOLDEN, "every-control-moved.pos")],
          "bent-and-tilted": [os.path.join(GOLDEN, "bent-and-tilted.pos")]}
@@ -68,7 +67,7 @@ def placed(m, p):
 class MeshInteropTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.folder = tempfile.mkdtemp(prefix="mesh-interop-")
+        cls.folder = test_folder(cls, "mesh-interop-")
 
     def path(self, name):
         return os.path.join(self.folder, name)
