@@ -127,19 +127,14 @@ TEST_P(PrintableFigure, IsOneManifoldSolidOnItsBaseThatASlicerSlices) {
     ASSERT_EQ(RunPencilRender(drawing).status, 0);
     ProgramRun run = RunPencilRender(printing);
     ASSERT_EQ(run.status, 0) << run.errors;
-    // Each piece that stands apart from the base is said, by its parts.
-    int apart = 0;
-    const std::string said = ": a piece stands apart from the base and prints on its own: ";
-    for (size_t at = 0; (at = run.errors.find(said, at)) != std::string::npos; ++at) {
-        ++apart;
-    }
-    EXPECT_EQ(run.errors.empty(), apart == 0) << run.errors;
+    // The start-up and golden poses each print as one part, with nothing said.
+    EXPECT_EQ(run.errors, "");
 
     ProgramRun info = RunProgram("prusa-slicer", {"--info", stl});
     ASSERT_EQ(info.status, 0) << info.errors;
     EXPECT_NE(info.output.find("\nmanifold = yes\n"), std::string::npos) << info.output;
     EXPECT_EQ(InfoValue(info.output, "open_edges"), 0) << info.output;
-    EXPECT_EQ(InfoValue(info.output, "number_of_parts"), 1 + apart) << info.output;
+    EXPECT_EQ(InfoValue(info.output, "number_of_parts"), 1) << info.output;
     StlFacts solid = ReadStl(stl);
     EXPECT_GT(solid.volume, 0) << "its triangles wind outward";
     EXPECT_NEAR(InfoValue(info.output, "volume"), solid.volume, 0.01 * solid.volume);
