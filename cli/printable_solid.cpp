@@ -449,9 +449,6 @@ class NearPoints {
         return nearest.first;
     }
 
-    const Points& points;
-    const std::vector<int>& setOf;
-
   private:
     openvdb::Coord CubeOf(const openvdb::Vec3s& p) const {
         return openvdb::Coord(int(std::floor(p.x() / side)), int(std::floor(p.y() / side)),
@@ -462,6 +459,8 @@ class NearPoints {
         return field(c.x()) << 42 | field(c.y()) << 21 | field(c.z());
     }
 
+    const Points& points;
+    const std::vector<int>& setOf;
     float side;
     std::unordered_map<uint64_t, std::vector<uint32_t>> cubes;
 };

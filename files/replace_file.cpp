@@ -344,18 +344,16 @@ bool SettleInPlace(Replacement* replacement, FirstFailure& step, bool* changed) 
 
 // Puts a settled new file in its target's place.
 bool Place(Replacement* replacement, FirstFailure& step) {
-    // The copies that saves cut short left beside the target go once this one has taken its
-    // place.
-    const CopiesBeside& copies = replacement->copies;
+    // A copy that a save cut short left beside the target goes once this one has taken its
+    // place (looked for with no contents to hold, every copy of the old file is such a one).
+    const std::string& left = replacement->copies.left;
     bool placed = step(renameat(replacement->folder, replacement->temporary.c_str(),
                                 replacement->folder, LastNameOf(replacement->target)) == 0);
     if (placed) {
         KeepOnSignal(replacement->folder, replacement->temporary);
         replacement->temporary.clear();
-        for (const std::string* copy : {&copies.left, &copies.stale}) {
-            if (!copy->empty()) {
-                RemoveCopyBeside(replacement->folder, *copy, replacement->target, "was cut short");
-            }
+        if (!left.empty()) {
+            RemoveCopyBeside(replacement->folder, left, replacement->target, "was cut short");
         }
     }
     placed = step(std::fclose(replacement->file) == 0) && placed;
