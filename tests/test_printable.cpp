@@ -11,9 +11,11 @@
 #include <cstring>
 #include <map>
 #include <numeric>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "cli/mesh_limits.h"
@@ -190,15 +192,17 @@ INSTANTIATE_TEST_SUITE_P(PosesAndScales, PrintableFigure,
                              return pose + "_at_" + scale;
                          });
 
-// The pieces of an STL apart from one another (the triangles that share corners), each by
-// the bounds of its corners.
-std::vector<StlFacts> StlPieces(const std::string& path) {
+using Point = std::array<float, 3>;
+
+// The corners of each piece of an STL apart from one another (the triangles that share
+// corners).
+std::vector<std::vector<Point>> StlPieces(const std::string& path) {
     std::string bytes = ReadWholeFile(path);
     uint32_t count = 0;
     if (bytes.size() >= 84) {
         std::memcpy(&count, &bytes[80], 4);
     }
-    std::map<std::array<float, 3>, uint32_t> corners;
+    std::map<Point, uint32_t> corners;
     std::vector<uint32_t> root;
     auto of = [&root](uint32_t c) {
         while (root[c] != c) {
@@ -206,13 +210,13 @@ std::vector<StlFacts> StlPieces(const std::string& path) {
         }
         return c;
     };
-    std::vector<std::array<float, 3>> points;
+    std::vector<Point> points;
     for (size_t t = 0; t < count && 84 + 50 * (t + 1) <= bytes.size(); ++t) {
         float f[12];
         std::memcpy(f, &bytes[84 + 50 * t], sizeof f);
         uint32_t first = 0;
         for (int c = 0; c < 3; ++c) {
-            std::array<float, 3> p{f[3 + 3 * c], f[4 + 3 * c], f[5 + 3 * c]};
+            Point p{f[3 + 3 * c], f[4 + 3 * c], f[5 + 3 * c]};
             auto [at, added] = corners.emplace(p, uint32_t(root.size()));
             if (added) {
                 root.push_back(at->second);
@@ -225,20 +229,75 @@ std::vector<StlFacts> StlPieces(const std::string& path) {
             }
         }
     }
-    std::map<uint32_t, StlFacts> pieces;
+    std::map<uint32_t, std::vector<Point>> pieces;
     for (uint32_t k = 0; k < points.size(); ++k) {
-        StlFacts& piece = pieces[of(k)];
-        for (int a = 0; a < 3; ++a) {
-            piece.low[a] = std::min(piece.low[a], points[k][a]);
-            piece.high[a] = std::max(piece.high[a], points[k][a]);
-        }
+        pieces[of(k)].push_back(points[k]);
     }
-    std::vector<StlFacts> all;
-    for (const auto& [top, piece] : pieces) {
-        all.push_back(piece);
+    std::vector<std::vector<Point>> all;
+    for (auto& [top, piece] : pieces) {
+        all.push_back(std::move(piece));
     }
     return all;
 }
+
+// How far out a point's nearest corner is looked for, in cells of a millimetre: past the
+// deepest a part's point lies within the solid.
+constexpr int kNearestRings = 40;
+
+float DistanceSquared(const Point& a, const Point& b) {
+    float x = a[0] - b[0], y = a[1] - b[1], z = a[2] - b[2];
+    return x * x + y * y + z * z;
+}
+
+// The corners of a solid's pieces in cubic cells, for the piece nearest a point.
+class NearestPiece {
+  public:
+    NearestPiece(const std::vector<std::vector<Point>>& pieces, float side) : side(side) {
+        for (size_t piece = 0; piece < pieces.size(); ++piece) {
+            for (const Point& p : pieces[piece]) {
+                cells[KeyOf(CellOf(p))].emplace_back(p, int(piece));
+            }
+        }
+    }
+
+    // The piece of the corner nearest p, searched cell by cell outwards up to rings away.
+    int Of(const Point& p, int rings) const {
+        std::array<int, 3> at = CellOf(p);
+        std::pair<float, int> best{INFINITY, -1};
+        for (int ring = 0; ring <= rings && std::sqrt(best.first) > (ring - 1) * side; ++ring) {
+            for (int x = -ring; x <= ring; ++x) {
+                for (int y = -ring; y <= ring; ++y) {
+                    for (int z = -ring; z <= ring; ++z) {
+                        if (std::max({std::abs(x), std::abs(y), std::abs(z)}) != ring) {
+                            continue;
+                        }
+                        auto cell = cells.find(KeyOf({at[0] + x, at[1] + y, at[2] + z}));
+                        if (cell == cells.end()) {
+                            continue;
+                        }
+                        for (const auto& [corner, piece] : cell->second) {
+                            best = std::min(best, {DistanceSquared(p, corner), piece});
+                        }
+                    }
+                }
+            }
+        }
+        return best.second;
+    }
+
+  private:
+    std::array<int, 3> CellOf(const Point& p) const {
+        return {int(std::floor(p[0] / side)), int(std::floor(p[1] / side)),
+                int(std::floor(p[2] / side))};
+    }
+    static int64_t KeyOf(const std::array<int, 3>& cell) {
+        return (int64_t(cell[0] & 0xfffff) << 40) | (int64_t(cell[1] & 0xfffff) << 20) |
+               int64_t(cell[2] & 0xfffff);
+    }
+
+    float side;
+    std::unordered_map<int64_t, std::vector<std::pair<Point, int>>> cells;
+};
 
 // The parts named in each "stands apart" line of a run's messages.
 std::vector<std::vector<std::string>> PiecesSaid(const std::string& errors) {
@@ -312,6 +371,147 @@ void ExpectPiecesSaidAsTheyAre(const PrintMade& made) {
     }
 }
 
+// Each part of an OBJ but its floor, by the name the program says it by, its points where a
+// printable STL of the scale places them: (x, -z, y - the floor's top), scaled, the lowest a
+// printed layer above the underside. The OBJ is of the pose at scale 1, its figure where a
+// print puts it.
+std::map<std::string, std::vector<Point>> PartsAsPrinted(const std::string& objPath, float scale) {
+    std::map<std::string, std::vector<Point>> parts;
+    std::vector<Point>* part = nullptr;
+    float lowest = INFINITY;
+    std::istringstream lines(ReadWholeFile(objPath));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("o ", 0) == 0) {
+            std::string name = line.substr(2);
+            std::replace(name.begin(), name.end(), '_', ' ');
+            part = name == "floor" ? nullptr : &parts[name];
+        } else if (line.rfind("v ", 0) == 0 && part) {
+            float x, y, z;
+            std::istringstream(line.substr(2)) >> x >> y >> z;
+            part->push_back({scale * x, -scale * z, scale * (y - kFloorTop)});
+            lowest = std::min(lowest, part->back()[2]);
+        }
+    }
+    for (auto& [name, points] : parts) {
+        for (Point& p : points) {
+            p[2] += float(kMinPrintThickness) - lowest;
+        }
+    }
+    return parts;
+}
+
+// A print of a pose with its figure's parts placed as the print places them.
+struct PrintWithParts {
+    PrintMade made;
+    std::map<std::string, std::vector<Point>> parts;
+    float figureHeight = 0;
+};
+
+// The pose printed about height tall, by the scale that makes its figure height less a
+// printed layer tall, as --mesh-height does, so that its parts are placed by the scale alone.
+PrintWithParts PrintPoseWithParts(std::map<int, double> controls, double height) {
+    PrintWithParts print;
+    std::string pose = PoseFile("random.pos", controls);
+    for (int control : {XPosition, YPosition, ZPosition}) {
+        controls[control] = 0;  // a print leaves the figure's position out
+    }
+    std::string obj = TestFilePath("parts.obj");
+    ProgramRun drawn = RunPencilRender({PoseFile("in-place.pos", controls), "--mesh", obj});
+    EXPECT_EQ(drawn.status, 0) << drawn.errors;
+    float low = INFINITY, high = -INFINITY;
+    for (const auto& [name, points] : PartsAsPrinted(obj, 1)) {
+        for (const Point& p : points) {
+            low = std::min(low, p[2]);
+            high = std::max(high, p[2]);
+        }
+    }
+    float scale = float((height - kMinPrintThickness) / (high - low));
+    char scaleText[32];
+    std::snprintf(scaleText, sizeof scaleText, "%.9g", scale);
+    print.made.stl = TestFilePath("posed.stl");
+    print.made.run =
+        RunPencilRender({pose, "--mesh", print.made.stl, "--printable", "--mesh-scale", scaleText});
+    print.made.info = RunProgram("prusa-slicer", {"--info", print.made.stl}).output;
+    print.parts = PartsAsPrinted(obj, scale);
+    print.figureHeight = scale * (high - low);
+    return print;
+}
+
+// The least distance between a part's points and a piece's corners.
+float DistanceBetween(const std::vector<Point>& part, const std::vector<Point>& piece) {
+    float least = INFINITY;
+    for (const Point& a : part) {
+        for (const Point& b : piece) {
+            least = std::min(least, DistanceSquared(a, b));
+        }
+    }
+    return std::sqrt(least);
+}
+
+// Each piece of the print apart from its base (the piece at the underside) is said by the
+// parts it holds, each part whose point is nearer its surface than any other piece's (a point
+// within the solid is nearest its own piece's surface); a piece that holds none, by a part
+// within reach of it.
+void ExpectEachPieceApartSaidByItsParts(const PrintWithParts& print) {
+    std::vector<std::vector<Point>> pieces = StlPieces(print.made.stl);
+    ASSERT_FALSE(pieces.empty());
+    auto lowest = [](const std::vector<Point>& piece) {
+        return std::min_element(piece.begin(), piece.end(),
+                                [](const Point& a, const Point& b) { return a[2] < b[2]; })
+            ->at(2);
+    };
+    size_t base = 0;
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        base = lowest(pieces[k]) < lowest(pieces[base]) ? k : base;
+    }
+    NearestPiece nearest(pieces, 1);
+    std::vector<std::set<std::string>> holds(pieces.size());
+    for (const auto& [name, points] : print.parts) {
+        for (const Point& p : points) {
+            if (int piece = nearest.Of(p, kNearestRings); piece >= 0) {
+                holds[piece].insert(name);
+            }
+        }
+    }
+    std::multiset<std::set<std::string>> unsaid;
+    std::vector<size_t> holdingNone;
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        if (k != base && holds[k].empty()) {
+            holdingNone.push_back(k);
+        } else if (k != base) {
+            unsaid.insert(holds[k]);
+        }
+    }
+    std::vector<std::set<std::string>> unexplained;
+    for (const std::vector<std::string>& piece : PiecesSaid(print.made.run.errors)) {
+        std::set<std::string> parts(piece.begin(), piece.end());
+        auto held = unsaid.find(parts);
+        if (held != unsaid.end()) {
+            unsaid.erase(held);
+        } else {
+            unexplained.push_back(parts);
+        }
+    }
+    for (const std::set<std::string>& parts : unsaid) {
+        std::string names;
+        for (const std::string& name : parts) {
+            names += (names.empty() ? "" : ", ") + name;
+        }
+        ADD_FAILURE() << "a piece apart of " << names
+                      << " is not said as it is: " << print.made.run.errors;
+    }
+    ASSERT_EQ(unexplained.size(), holdingNone.size()) << print.made.run.errors;
+    float reach = 0.03f * print.figureHeight;
+    for (const std::set<std::string>& parts : unexplained) {
+        ASSERT_EQ(parts.size(), 1u) << print.made.run.errors;
+        const std::vector<Point>& part = print.parts.at(*parts.begin());
+        EXPECT_TRUE(std::any_of(
+            holdingNone.begin(), holdingNone.end(),
+            [&](size_t piece) { return DistanceBetween(part, pieces[piece]) <= reach; }))
+            << *parts.begin() << " is said of a piece that holds no part, but is not near one";
+    }
+}
+
 // The poses a person makes, each of which prints as one part with nothing said.
 class PrintedPose : public testing::TestWithParam<Posed> {};
 
@@ -331,8 +531,10 @@ INSTANTIATE_TEST_SUITE_P(Poses, PrintedPose, testing::ValuesIn(PosesAPersonMakes
 // README's print.
 class RandomPose : public testing::TestWithParam<unsigned> {};
 
-TEST_P(RandomPose, IsManifoldAndEachPieceApartIsSaid) {
-    ExpectPiecesSaidAsTheyAre(PrintPose(PoseFile("random.pos", RandomControls(GetParam())), "100"));
+TEST_P(RandomPose, IsManifoldAndEachPieceApartIsSaidByThePartsItHolds) {
+    PrintWithParts print = PrintPoseWithParts(RandomControls(GetParam()), 100);
+    ExpectPiecesSaidAsTheyAre(print.made);
+    ExpectEachPieceApartSaidByItsParts(print);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomPose, testing::Range(1u, kRandomPoses + 1));
