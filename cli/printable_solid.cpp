@@ -9,6 +9,8 @@
 #include <openvdb/tools/MeshToVolume.h>
 #include <openvdb/tools/VolumeToMesh.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -221,6 +223,27 @@ float DepthOf(const Grid& grid) {
     return -deepest;
 }
 
+// A level set this large, in bytes, hands its memory back to the system once united: its
+// nodes are many small blocks, which the allocator would otherwise keep for itself, and the
+// next level set made beside them would raise the peak by as much again.
+constexpr size_t kHandBackBytes = 8 << 20;
+
+// The least block the allocator maps apart from the rest (see PrintableSolidOf).
+constexpr int kMappedApartBytes = 1 << 20;
+
+// Unites a level set with the solid, and frees it.
+void Unite(Grid::Ptr part, Grid* united) {
+    bool large = part->memUsage() > kHandBackBytes;
+    if (large) {
+        malloc_trim(0);  // what making it took
+    }
+    openvdb::tools::csgUnion(*united, *part);
+    part.reset();
+    if (large) {
+        malloc_trim(0);
+    }
+}
+
 // Moves the level set's surface outward by grow.
 void Grow(Grid* grid, float grow) {
     for (auto value = grid->beginValueOn(); value; ++value) {
@@ -259,9 +282,32 @@ Grid::Ptr SkinOf(const Shell& part, const openvdb::math::Transform& voxels, floa
     return depth < grown ? Crust(part, voxels, grown - depth) : nullptr;
 }
 
-// How many triangles of open parts one crust is made of: enough that few are made (each has
-// a cost of its own), few enough that what making one takes stays small beside the solid.
-constexpr size_t kCrustTriangles = 65536;
+// How much surface one level set is made of at most, in voxels' faces (a surface's area over
+// a voxel's face): making one takes memory for the whole of its band at once, so that a wide
+// figure's long surfaces are made a few parts at a time and united, which keeps the peak near
+// a small figure's. Enough that few are made, since each has a cost of its own: the start-up
+// figure's tube, at its finest voxel, is made whole.
+constexpr double kSurfaceAtOnce = 4e5;
+
+// The area of a shell's triangles.
+double AreaOf(const Shell& shell) {
+    double area = 0;
+    for (const openvdb::Vec3I& f : shell.faces) {
+        area += 0.5 * double((shell.points[f[1]] - shell.points[f[0]])
+                                 .cross(shell.points[f[2]] - shell.points[f[0]])
+                                 .length());
+    }
+    return area;
+}
+
+// Adds a part's points and triangles to a shell.
+void Append(const Shell& part, Shell* shell) {
+    uint32_t first = uint32_t(shell->points.size());
+    shell->points.insert(shell->points.end(), part.points.begin(), part.points.end());
+    for (const openvdb::Vec3I& f : part.faces) {
+        shell->faces.emplace_back(f[0] + first, f[1] + first, f[2] + first);
+    }
+}
 
 // What the parts add to their shells' level sets. Each closed part thinner than a printer
 // lays down adds its skin. The parts open at their ends (the strips of the body's tube) add,
@@ -270,10 +316,13 @@ constexpr size_t kCrustTriangles = 65536;
 // tube in pieces.
 void AddSkins(const std::vector<Shell>& parts, const openvdb::math::Transform& voxels, float grown,
               Grid* united) {
+    float voxel = float(voxels.voxelSize()[0]);
+    double most = kSurfaceAtOnce * voxel * voxel, area = 0;
     Shell open;
     auto addCrust = [&] {
-        openvdb::tools::csgUnion(*united, *Crust(open, voxels, float(voxels.voxelSize()[0])));
+        Unite(Crust(open, voxels, voxel), united);
         open = Shell();
+        area = 0;
     };
     for (const Shell& part : parts) {
         if (part.faces.empty()) {
@@ -281,22 +330,56 @@ void AddSkins(const std::vector<Shell>& parts, const openvdb::math::Transform& v
         }
         if (OpenEdges(part).empty()) {
             if (Grid::Ptr skin = SkinOf(part, voxels, grown)) {
-                openvdb::tools::csgUnion(*united, *skin);
+                Unite(std::move(skin), united);
             }
             continue;
         }
-        uint32_t first = uint32_t(open.points.size());
-        open.points.insert(open.points.end(), part.points.begin(), part.points.end());
-        for (const openvdb::Vec3I& f : part.faces) {
-            open.faces.emplace_back(f[0] + first, f[1] + first, f[2] + first);
-        }
-        if (open.faces.size() >= kCrustTriangles) {
+        double partArea = AreaOf(part);
+        if (area > 0 && area + partArea > most) {
             addCrust();
         }
+        Append(part, &open);
+        area += partArea;
     }
     if (!open.faces.empty()) {
         addCrust();
     }
+}
+
+// A shell of several parts too large to be made at once, in pieces of parts in a row, each
+// as large as can be made at once: each piece's last part is the next one's first, so that the
+// pieces overlap and the fans that close them lie within their neighbours.
+std::vector<Shell> InPieces(Shell shell, const FigureMesh& figure, double most) {
+    if (shell.names.size() < 2 || AreaOf(shell) <= most) {
+        return {std::move(shell)};
+    }
+    std::map<std::string, const MeshPart*> byName;
+    for (const MeshPart& part : figure.Parts()) {
+        byName.emplace(part.name, &part);
+    }
+    std::vector<const MeshPart*> inOrder;
+    std::vector<double> areas;
+    for (const std::string& name : shell.names) {
+        inOrder.push_back(byName.at(name));
+        areas.push_back(AreaOf(PartShell(*inOrder.back())));
+    }
+    std::vector<Shell> pieces;
+    for (size_t first = 0; first + 1 < inOrder.size();) {
+        size_t last = first + 1;
+        for (double area = areas[first] + areas[last];
+             last + 1 < inOrder.size() && area + areas[last + 1] <= most;) {
+            area += areas[++last];
+        }
+        Shell piece;
+        Welder welder(&piece.points);
+        for (size_t k = first; k <= last; ++k) {
+            AddWelded(*inOrder[k], &welder, &piece.faces);
+            piece.names.push_back(inOrder[k]->name);
+        }
+        pieces.push_back(std::move(piece));
+        first = last;
+    }
+    return pieces;
 }
 
 // A block's twelve triangles, each counter-clockwise seen from outside: the block from
@@ -333,6 +416,154 @@ Shell PegShell(openvdb::Vec3s a, openvdb::Vec3s b, float side) {
     return BlockShell(a - (y + z) * 0.5f, along, y, z);
 }
 
+// How many of a level set's voxels the mesher takes at once: what it makes beside the level
+// set grows with them, so that a wide figure's is meshed in slabs. The start-up figure's is
+// meshed whole.
+constexpr openvdb::Index64 kVoxelsMeshedAtOnce = 4000000;
+// How far a slab reaches past its sides, in voxels: the mesher's corners are right but beside
+// the slab's cut, where what lies beyond is missing.
+constexpr int kSlabOverlap = 3;
+
+// The side of the blocks a slab's triangles are written in, in voxels.
+constexpr int kOrderBlockVoxels = 128;
+
+// Corners and triangles, three corners' numbers to each.
+struct Triangles {
+    Points points;
+    std::vector<uint32_t> indices;
+};
+
+// Adds the mesher's quad as two triangles.
+void AddQuad(const openvdb::Vec4I& q, std::vector<uint32_t>* indices) {
+    indices->insert(indices->end(), {q[0], q[1], q[2], q[0], q[2], q[3]});
+}
+
+// The mesher's corners and quads of the zero surface of a level set, within the mask where
+// there is one (the mesher then makes only what the mask's voxels hold, from the whole set).
+void Mesher(const Grid& grid, const openvdb::BoolGrid::ConstPtr& mask, Points* points,
+            std::vector<openvdb::Vec4I>* quads) {
+    openvdb::tools::VolumeToMesh mesher(0.0);
+    if (mask) {
+        mesher.setSurfaceMask(mask);
+    }
+    mesher(grid);
+    points->assign(mesher.pointList().get(), mesher.pointList().get() + mesher.pointListSize());
+    mesher.pointList().reset();
+    for (size_t n = 0; n < mesher.polygonPoolListSize(); ++n) {
+        openvdb::tools::PolygonPool& pool = mesher.polygonPoolList()[n];
+        for (size_t k = 0; k < pool.numQuads(); ++k) {
+            quads->push_back(pool.quad(k));
+        }
+        pool.clearQuads();
+    }
+}
+
+// The zero surface of a level set, as the mesher gives it.
+Triangles MeshOf(const Grid& grid) {
+    Triangles mesh;
+    std::vector<openvdb::Vec4I> quads;
+    Mesher(grid, nullptr, &mesh.points, &quads);
+    mesh.indices.reserve(6 * quads.size());
+    for (const openvdb::Vec4I& q : quads) {
+        AddQuad(q, &mesh.indices);
+    }
+    return mesh;
+}
+
+// What of a slab's mesh between the cuts from and to (in voxels across x) is its own: each
+// quad whose middle lies between them, the last slab's up to its end. A corner near a cut,
+// which the slab beside makes too, the same numbers from the same voxels, is taken once, by
+// atCut; the others are the slab's alone. Corners are numbered from first on.
+Triangles SlabsOwn(const Points& points, const std::vector<openvdb::Vec4I>& quads, float voxel,
+                   int from, int to, bool last, uint32_t first,
+                   std::map<std::tuple<float, float, float>, uint32_t>* atCut) {
+    Triangles own;
+    std::vector<uint32_t> number(points.size(), UINT32_MAX);
+    auto corner = [&](uint32_t k) {
+        if (number[k] == UINT32_MAX) {
+            const openvdb::Vec3s& p = points[k];
+            float x = p.x() / voxel;
+            uint32_t next = first + uint32_t(own.points.size());
+            number[k] = next;
+            if (std::abs(x - from) < kSlabOverlap || std::abs(x - to) < kSlabOverlap) {
+                number[k] =
+                    atCut->emplace(std::make_tuple(p.x(), p.y(), p.z()), next).first->second;
+            }
+            if (number[k] == next) {
+                own.points.push_back(p);
+            }
+        }
+        return number[k];
+    };
+    // Block by block, as the mesher gives a whole set's: a reader that sums the volume under
+    // each triangle in single precision, in the file's order, then keeps its partial sums
+    // small (in the slab's own order, PrusaSlicer found a solid 3% larger than it is).
+    std::vector<std::pair<std::array<int, 3>, uint32_t>> inOrder;
+    for (uint32_t k = 0; k < quads.size(); ++k) {
+        const openvdb::Vec4I& q = quads[k];
+        float middle = (points[q[0]].x() + points[q[1]].x() + points[q[2]].x() + points[q[3]].x()) /
+                       (4 * voxel);
+        if (middle >= from && (middle < to || last)) {
+            openvdb::Vec3s block = points[q[0]] / (voxel * kOrderBlockVoxels);
+            inOrder.push_back({{int(std::floor(block.x())), int(std::floor(block.y())),
+                                int(std::floor(block.z()))},
+                               k});
+        }
+    }
+    std::sort(inOrder.begin(), inOrder.end());
+    own.indices.reserve(6 * inOrder.size());
+    for (const auto& [block, k] : inOrder) {
+        const openvdb::Vec4I& q = quads[k];
+        AddQuad(openvdb::Vec4I(corner(q[0]), corner(q[1]), corner(q[2]), corner(q[3])),
+                &own.indices);
+    }
+    return own;
+}
+
+// The zero surface of a level set, made in slabs across x where the set is large, each slab
+// meshed from the voxels about it, and the slabs' own parts joined.
+Triangles MeshInSlabs(const Grid& grid) {
+    openvdb::Index64 voxels = grid.activeVoxelCount();
+    if (voxels <= kVoxelsMeshedAtOnce) {
+        return MeshOf(grid);
+    }
+    openvdb::CoordBBox box = grid.evalActiveVoxelBoundingBox();
+    int slabs = int((voxels + kVoxelsMeshedAtOnce - 1) / kVoxelsMeshedAtOnce);
+    int low = box.min().x(), wide = box.max().x() + 1 - low;
+    float voxel = float(grid.voxelSize()[0]);
+    std::map<std::tuple<float, float, float>, uint32_t> atCut;
+    std::vector<Triangles> own;
+    size_t points = 0, indices = 0;
+    for (int slab = 0; slab < slabs; ++slab) {
+        int from = low + int(int64_t(wide) * slab / slabs),
+            to = low + int(int64_t(wide) * (slab + 1) / slabs);
+        openvdb::BoolGrid::Ptr reach = openvdb::BoolGrid::create(false);
+        reach->setTransform(grid.transform().copy());
+        reach->fill(openvdb::CoordBBox(
+                        openvdb::Coord(from - kSlabOverlap, box.min().y() - 1, box.min().z() - 1),
+                        openvdb::Coord(to + kSlabOverlap, box.max().y() + 1, box.max().z() + 1)),
+                    true, true);
+        Points slabPoints;
+        std::vector<openvdb::Vec4I> quads;
+        Mesher(grid, reach, &slabPoints, &quads);
+        own.push_back(SlabsOwn(slabPoints, quads, voxel, from, to, slab == slabs - 1,
+                               uint32_t(points), &atCut));
+        points += own.back().points.size();
+        indices += own.back().indices.size();
+        malloc_trim(0);  // what meshing the slab took, for the next
+    }
+    // Joined into room made to measure, each slab's freed as it is taken.
+    Triangles mesh;
+    mesh.points.reserve(points);
+    mesh.indices.reserve(indices);
+    for (Triangles& slab : own) {
+        mesh.points.insert(mesh.points.end(), slab.points.begin(), slab.points.end());
+        mesh.indices.insert(mesh.indices.end(), slab.indices.begin(), slab.indices.end());
+        slab = Triangles();
+    }
+    return mesh;
+}
+
 // The solid's surface: its corners, its triangles wound counter-clockwise seen from outside,
 // and the piece of each corner, each piece a closed surface apart from the others.
 struct Surface {
@@ -346,23 +577,23 @@ struct Surface {
 // inward: it is left out, and the solid is solid there. So is a speck smaller than a
 // printer's dot, where two surfaces nearly meet, which no printer could lay down.
 Surface SurfaceOf(const Grid& grid) {
-    Surface surface;
-    std::vector<openvdb::Vec4I> quads;
-    openvdb::tools::volumeToMesh(grid, surface.points, quads, 0.0);
+    malloc_trim(0);  // what making the level sets freed, for the mesher to take
+    Triangles mesh = MeshInSlabs(grid);
+    malloc_trim(0);  // and what the mesher freed, for what follows
+    Surface surface{std::move(mesh.points), std::move(mesh.indices), {}, 0};
     const Points& points = surface.points;
-    // Each quad's surface, by the corners quads share, and the volume each surface holds.
+    std::vector<uint32_t>& indices = surface.indices;
+    // Each triangle's surface, by the corners triangles share, and the volume each holds.
     CornerSets sets(points.size());
-    for (const openvdb::Vec4I& q : quads) {
-        for (int k = 1; k < 4; ++k) {
-            sets.Join(q[0], q[k]);
-        }
+    for (size_t k = 0; k < indices.size(); k += 3) {
+        sets.Join(indices[k], indices[k + 1]);
+        sets.Join(indices[k], indices[k + 2]);
     }
     std::map<uint32_t, double> held;
     double total = 0;
-    for (const openvdb::Vec4I& q : quads) {
-        double v = VolumeUnder(points[q[0]], points[q[1]], points[q[2]]) +
-                   VolumeUnder(points[q[0]], points[q[2]], points[q[3]]);
-        held[sets.Of(q[0])] += v;
+    for (size_t k = 0; k < indices.size(); k += 3) {
+        double v = VolumeUnder(points[indices[k]], points[indices[k + 1]], points[indices[k + 2]]);
+        held[sets.Of(indices[k])] += v;
         total += v;
     }
     // The mesher winds every surface one way; outward is the way the outer surfaces, which
@@ -379,16 +610,17 @@ Surface SurfaceOf(const Grid& grid) {
         auto piece = pieceOfRoot.find(sets.Of(k));
         surface.pieceOf[k] = piece == pieceOfRoot.end() ? -1 : piece->second;
     }
-    for (const openvdb::Vec4I& q : quads) {
-        if (surface.pieceOf[q[0]] < 0) {
-            continue;
-        }
-        for (auto [a, b, c] : {std::array{q[0], q[1], q[2]}, std::array{q[0], q[2], q[3]}}) {
-            surface.indices.insert(surface.indices.end(),
-                                   outward > 0 ? std::initializer_list<uint32_t>{a, b, c}
-                                               : std::initializer_list<uint32_t>{a, c, b});
+    // The triangles of the surfaces kept, wound outward, moved down over those left out.
+    size_t kept = 0;
+    for (size_t k = 0; k < indices.size(); k += 3) {
+        if (surface.pieceOf[indices[k]] >= 0) {
+            uint32_t a = indices[k], b = indices[k + 1], c = indices[k + 2];
+            indices[kept++] = a;
+            indices[kept++] = outward > 0 ? b : c;
+            indices[kept++] = outward > 0 ? c : b;
         }
     }
+    indices.resize(kept);
     return surface;
 }
 
@@ -675,7 +907,7 @@ bool PegPieces(const Surface& surface, float reach, float baseTop,
     float side = PegSide(float(voxels.voxelSize()[0]));
     Bounds under = *block;
     for (const auto& [from, to] : pegs) {
-        openvdb::tools::csgUnion(*united, *LevelSetOf(PegShell(from, to, side), voxels, 0));
+        Unite(LevelSetOf(PegShell(from, to, side), voxels, 0), united);
         if (to.z() < baseTop) {
             openvdb::Vec3s foot(to.x(), to.y(), 0), around = room + openvdb::Vec3s(side, side, 0);
             Include(foot - around, &under);
@@ -684,8 +916,7 @@ bool PegPieces(const Surface& surface, float reach, float baseTop,
     }
     if (under != *block) {
         *block = under;
-        openvdb::tools::csgUnion(*united,
-                                 *LevelSetOf(BoxShell(under.first, under.second), voxels, grown));
+        Unite(LevelSetOf(BoxShell(under.first, under.second), voxels, grown), united);
     }
     return !pegs.empty();
 }
@@ -737,21 +968,24 @@ double PrintVoxelFor(double side) {
 }
 
 PrintableSolid PrintableSolidOf(const FigureMesh& figure, double height) {
-    std::call_once(vdbStarted, [] { openvdb::initialize(); });
-    std::vector<Shell> shells = ShellsOf(figure), parts;
+    std::call_once(vdbStarted, [] {
+        openvdb::initialize();
+        // Blocks of kMappedApartBytes and more are mapped apart, each handed back to the
+        // system as soon as it is freed: the mesher's and the level sets' making free hundreds
+        // of megabytes in such blocks, which the allocator would otherwise keep.
+        mallopt(M_MMAP_THRESHOLD, kMappedApartBytes);
+    });
+    std::vector<Shell> joined = ShellsOf(figure), shells, parts;
     for (const MeshPart& part : figure.Parts()) {
         if (part.name != kFloorPart) {
             parts.push_back(PartShell(part));
         }
     }
-    for (Shell& shell : shells) {
-        CloseOpenLoops(&shell);
-    }
     PrintableSolid solid;
-    if (shells.empty()) {
+    if (joined.empty()) {
         return solid;
     }
-    Bounds figureBounds = BoundsOf(shells);
+    Bounds figureBounds = BoundsOf(joined);
     double figureHeight = figureBounds.second.z() - figureBounds.first.z();
     double total = height > 0 ? height : figureHeight + kMinPrintThickness;
     // The voxel by the print's largest side, its height or its base's width as it will be.
@@ -759,6 +993,13 @@ PrintableSolid PrintableSolidOf(const FigureMesh& figure, double height) {
     double across = std::max(extent.x(), extent.y()) + 2 * kBaseMargin;
     solid.voxel =
         PrintVoxelFor(std::max(total, across * total / (figureHeight + kMinPrintThickness)));
+    for (Shell& shell : joined) {
+        for (Shell& piece :
+             InPieces(std::move(shell), figure, kSurfaceAtOnce * solid.voxel * solid.voxel)) {
+            CloseOpenLoops(&piece);
+            shells.push_back(std::move(piece));
+        }
+    }
     // The base two voxels thick at least, so that it needs no thickening.
     float base =
         float(std::max({kMinBaseThickness, kBaseHeightShare * figureHeight, 2 * solid.voxel}));
@@ -787,9 +1028,10 @@ PrintableSolid PrintableSolidOf(const FigureMesh& figure, double height) {
     Bounds whole{openvdb::math::minComponent(figureBounds.first + lift - margin, block.first),
                  openvdb::math::maxComponent(figureBounds.second + lift + margin, block.second)};
     Grid::Ptr united = LevelSetOf(BoxShell(block.first, block.second), *voxels, grown);
+    malloc_trim(0);  // what making a wide block took, handed back as Unite does
     AddSkins(parts, *voxels, grown, united.get());
     for (const Shell& shell : shells) {
-        openvdb::tools::csgUnion(*united, *LevelSetOf(shell, *voxels, grown));
+        Unite(LevelSetOf(shell, *voxels, grown), united.get());
     }
     // The pieces apart from the base joined by pegs to what they are near, and what is still
     // apart said.
