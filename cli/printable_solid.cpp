@@ -416,150 +416,20 @@ Shell PegShell(openvdb::Vec3s a, openvdb::Vec3s b, float side) {
     return BlockShell(a - (y + z) * 0.5f, along, y, z);
 }
 
-// How many of a level set's voxels the mesher takes at once: what it makes beside the level
-// set grows with them, so that a wide figure's is meshed in slabs. The start-up figure's is
-// meshed whole.
-constexpr openvdb::Index64 kVoxelsMeshedAtOnce = 4000000;
-// How far a slab reaches past its sides, in voxels: the mesher's corners are right but beside
-// the slab's cut, where what lies beyond is missing.
-constexpr int kSlabOverlap = 3;
-
-// The side of the blocks a slab's triangles are written in, in voxels.
-constexpr int kOrderBlockVoxels = 128;
-
 // Corners and triangles, three corners' numbers to each.
 struct Triangles {
     Points points;
     std::vector<uint32_t> indices;
 };
 
-// Adds the mesher's quad as two triangles.
-void AddQuad(const openvdb::Vec4I& q, std::vector<uint32_t>* indices) {
-    indices->insert(indices->end(), {q[0], q[1], q[2], q[0], q[2], q[3]});
-}
-
-// The mesher's corners and quads of the zero surface of a level set, within the mask where
-// there is one (the mesher then makes only what the mask's voxels hold, from the whole set).
-void Mesher(const Grid& grid, const openvdb::BoolGrid::ConstPtr& mask, Points* points,
-            std::vector<openvdb::Vec4I>* quads) {
-    openvdb::tools::VolumeToMesh mesher(0.0);
-    if (mask) {
-        mesher.setSurfaceMask(mask);
-    }
-    mesher(grid);
-    points->assign(mesher.pointList().get(), mesher.pointList().get() + mesher.pointListSize());
-    mesher.pointList().reset();
-    for (size_t n = 0; n < mesher.polygonPoolListSize(); ++n) {
-        openvdb::tools::PolygonPool& pool = mesher.polygonPoolList()[n];
-        for (size_t k = 0; k < pool.numQuads(); ++k) {
-            quads->push_back(pool.quad(k));
-        }
-        pool.clearQuads();
-    }
-}
-
-// The zero surface of a level set, as the mesher gives it.
+// The zero surface of a level set, as the mesher gives it: two triangles to each quad.
 Triangles MeshOf(const Grid& grid) {
     Triangles mesh;
     std::vector<openvdb::Vec4I> quads;
-    Mesher(grid, nullptr, &mesh.points, &quads);
+    openvdb::tools::volumeToMesh(grid, mesh.points, quads, 0.0);
     mesh.indices.reserve(6 * quads.size());
     for (const openvdb::Vec4I& q : quads) {
-        AddQuad(q, &mesh.indices);
-    }
-    return mesh;
-}
-
-// What of a slab's mesh between the cuts from and to (in voxels across x) is its own: each
-// quad whose middle lies between them, the last slab's up to its end. A corner near a cut,
-// which the slab beside makes too, the same numbers from the same voxels, is taken once, by
-// atCut; the others are the slab's alone. Corners are numbered from first on.
-Triangles SlabsOwn(const Points& points, const std::vector<openvdb::Vec4I>& quads, float voxel,
-                   int from, int to, bool last, uint32_t first,
-                   std::map<std::tuple<float, float, float>, uint32_t>* atCut) {
-    Triangles own;
-    std::vector<uint32_t> number(points.size(), UINT32_MAX);
-    auto corner = [&](uint32_t k) {
-        if (number[k] == UINT32_MAX) {
-            const openvdb::Vec3s& p = points[k];
-            float x = p.x() / voxel;
-            uint32_t next = first + uint32_t(own.points.size());
-            number[k] = next;
-            if (std::abs(x - from) < kSlabOverlap || std::abs(x - to) < kSlabOverlap) {
-                number[k] =
-                    atCut->emplace(std::make_tuple(p.x(), p.y(), p.z()), next).first->second;
-            }
-            if (number[k] == next) {
-                own.points.push_back(p);
-            }
-        }
-        return number[k];
-    };
-    // Block by block, as the mesher gives a whole set's: a reader that sums the volume under
-    // each triangle in single precision, in the file's order, then keeps its partial sums
-    // small (in the slab's own order, PrusaSlicer found a solid 3% larger than it is).
-    std::vector<std::pair<std::array<int, 3>, uint32_t>> inOrder;
-    for (uint32_t k = 0; k < quads.size(); ++k) {
-        const openvdb::Vec4I& q = quads[k];
-        float middle = (points[q[0]].x() + points[q[1]].x() + points[q[2]].x() + points[q[3]].x()) /
-                       (4 * voxel);
-        if (middle >= from && (middle < to || last)) {
-            openvdb::Vec3s block = points[q[0]] / (voxel * kOrderBlockVoxels);
-            inOrder.push_back({{int(std::floor(block.x())), int(std::floor(block.y())),
-                                int(std::floor(block.z()))},
-                               k});
-        }
-    }
-    std::sort(inOrder.begin(), inOrder.end());
-    own.indices.reserve(6 * inOrder.size());
-    for (const auto& [block, k] : inOrder) {
-        const openvdb::Vec4I& q = quads[k];
-        AddQuad(openvdb::Vec4I(corner(q[0]), corner(q[1]), corner(q[2]), corner(q[3])),
-                &own.indices);
-    }
-    return own;
-}
-
-// The zero surface of a level set, made in slabs across x where the set is large, each slab
-// meshed from the voxels about it, and the slabs' own parts joined.
-Triangles MeshInSlabs(const Grid& grid) {
-    openvdb::Index64 voxels = grid.activeVoxelCount();
-    if (voxels <= kVoxelsMeshedAtOnce) {
-        return MeshOf(grid);
-    }
-    openvdb::CoordBBox box = grid.evalActiveVoxelBoundingBox();
-    int slabs = int((voxels + kVoxelsMeshedAtOnce - 1) / kVoxelsMeshedAtOnce);
-    int low = box.min().x(), wide = box.max().x() + 1 - low;
-    float voxel = float(grid.voxelSize()[0]);
-    std::map<std::tuple<float, float, float>, uint32_t> atCut;
-    std::vector<Triangles> own;
-    size_t points = 0, indices = 0;
-    for (int slab = 0; slab < slabs; ++slab) {
-        int from = low + int(int64_t(wide) * slab / slabs),
-            to = low + int(int64_t(wide) * (slab + 1) / slabs);
-        openvdb::BoolGrid::Ptr reach = openvdb::BoolGrid::create(false);
-        reach->setTransform(grid.transform().copy());
-        reach->fill(openvdb::CoordBBox(
-                        openvdb::Coord(from - kSlabOverlap, box.min().y() - 1, box.min().z() - 1),
-                        openvdb::Coord(to + kSlabOverlap, box.max().y() + 1, box.max().z() + 1)),
-                    true, true);
-        Points slabPoints;
-        std::vector<openvdb::Vec4I> quads;
-        Mesher(grid, reach, &slabPoints, &quads);
-        own.push_back(SlabsOwn(slabPoints, quads, voxel, from, to, slab == slabs - 1,
-                               uint32_t(points), &atCut));
-        points += own.back().points.size();
-        indices += own.back().indices.size();
-        malloc_trim(0);  // what meshing the slab took, for the next
-    }
-    // Joined into room made to measure, each slab's freed as it is taken.
-    Triangles mesh;
-    mesh.points.reserve(points);
-    mesh.indices.reserve(indices);
-    for (Triangles& slab : own) {
-        mesh.points.insert(mesh.points.end(), slab.points.begin(), slab.points.end());
-        mesh.indices.insert(mesh.indices.end(), slab.indices.begin(), slab.indices.end());
-        slab = Triangles();
+        mesh.indices.insert(mesh.indices.end(), {q[0], q[1], q[2], q[0], q[2], q[3]});
     }
     return mesh;
 }
@@ -578,7 +448,7 @@ struct Surface {
 // printer's dot, where two surfaces nearly meet, which no printer could lay down.
 Surface SurfaceOf(const Grid& grid) {
     malloc_trim(0);  // what making the level sets freed, for the mesher to take
-    Triangles mesh = MeshInSlabs(grid);
+    Triangles mesh = MeshOf(grid);
     malloc_trim(0);  // and what the mesher freed, for what follows
     Surface surface{std::move(mesh.points), std::move(mesh.indices), {}, 0};
     const Points& points = surface.points;
