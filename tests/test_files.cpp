@@ -4,32 +4,97 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 namespace {
 
-std::string& TestFolder() {
-    static std::string folder = std::getenv("TEST_TMPDIR") ? testing::TempDir() : TEST_FILES_FOLDER;
+// Where the folders of the tests' files are made: TEST_TMPDIR, TMPDIR or /tmp, or the
+// folder a test asked for.
+std::string& BaseFolder() {
+    static std::string base = [] {
+        for (const char* name : {"TEST_TMPDIR", "TMPDIR"}) {
+            if (const char* folder = std::getenv(name); folder && *folder) {
+                return std::string(folder) + "/";
+            }
+        }
+        return std::string("/tmp/");
+    }();
+    return base;
+}
+
+// The folder of this run's files, made in the base at the first test that asks for one,
+// ending in a slash; empty until then.
+std::string& RunFolder() {
+    static std::string folder;
     return folder;
+}
+
+// Empties the run's folder as each test ends, however the test went, unless KEEP_TEST_FILES
+// asks for its files to stay for a look at a failure: a day of runs does not fill the disk.
+class FolderEmptier : public testing::EmptyTestEventListener {
+    void OnTestEnd(const testing::TestInfo&) override {
+        if (!RunFolder().empty() && !std::getenv("KEEP_TEST_FILES")) {
+            std::error_code ignored;
+            for (const auto& entry : std::filesystem::directory_iterator(RunFolder(), ignored)) {
+                std::filesystem::remove_all(entry.path(), ignored);
+            }
+        }
+    }
+};
+
+const bool emptierAdded = [] {
+    testing::UnitTest::GetInstance()->listeners().Append(new FolderEmptier);
+    return true;
+}();
+
+// The process that made the run's folder, which alone removes it as it exits (a death test's
+// child, which exits from within a test, makes a folder of its own).
+pid_t folderMaker = 0;
+
+void RemoveRunFolder() {
+    if (getpid() != folderMaker || RunFolder().empty()) {
+        return;
+    }
+    if (std::getenv("KEEP_TEST_FILES")) {
+        std::fprintf(stderr, "the tests' files are kept in %s\n", RunFolder().c_str());
+        return;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(RunFolder(), ignored);
 }
 
 }  // namespace
 
 void UseTestFolder(const std::string& folder) {
-    TestFolder() = folder;
+    if (folder != BaseFolder()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(RunFolder(), ignored);
+        RunFolder().clear();
+        BaseFolder() = folder;
+    }
 }
 
 std::string TestFilePath(const std::string& name) {
-    // The folder, made by the first test to ask for it.
-    const std::string& folder = TestFolder();
-    EXPECT_TRUE(mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST) << "cannot make " << folder;
+    std::string& folder = RunFolder();
+    if (folder.empty()) {
+        std::string pattern = BaseFolder() + "zarvek-test-XXXXXX";
+        EXPECT_TRUE(mkdtemp(pattern.data())) << "cannot make a folder in " << BaseFolder();
+        chmod(pattern.c_str(), 0755);  // for the tests that run a program as another user
+        folder = pattern + "/";
+        if (folderMaker != getpid()) {
+            folderMaker = getpid();
+            std::atexit(RemoveRunFolder);
+        }
+    }
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
     // Parameterised tests have slashes in their names.
     std::string own = std::string(test->test_suite_name()) + "." + test->name();

@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-// A path in the folder of this build's test files (or TEST_TMPDIR's, when it is set) that
-// belongs to the running test alone.
+// A path that belongs to the running test alone, in a temporary folder of this run's own
+// (made in TEST_TMPDIR, TMPDIR or /tmp), which is emptied as each test ends and removed as
+// the run ends, unless KEEP_TEST_FILES is set.
 std::string TestFilePath(const std::string& name);
-// Makes folder, ending in a slash, the one TestFilePath's paths are in.
+// Makes folder, ending in a slash, the one the run's folder is made in from then on.
 void UseTestFolder(const std::string& folder);
 
 // The little-endian 32-bit number at byte at of a file's bytes, as BMP, glTF and STL keep it.
