@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -77,8 +79,17 @@ ProgramRun RunProgram(const char* program, const std::vector<std::string>& args)
 
 namespace {
 
-// Whether the process has a handler of its own for signal, as the kernel records it.
-bool Catches(pid_t process, int signal) {
+// Whether the process runs program and has a handler of its own for signal, as the kernel
+// records it.
+bool Catches(pid_t process, const char* program, int signal) {
+    // Until the child has become the program, it holds the handlers of this process, which
+    // a test run before in it may have set.
+    char runs[PATH_MAX] = {}, wanted[PATH_MAX] = {};
+    ssize_t length =
+        readlink(("/proc/" + std::to_string(process) + "/exe").c_str(), runs, sizeof runs - 1);
+    if (length <= 0 || !realpath(program, wanted) || std::strcmp(runs, wanted) != 0) {
+        return false;
+    }
     std::ifstream status("/proc/" + std::to_string(process) + "/status");
     std::string line;
     while (std::getline(status, line)) {
@@ -121,8 +132,8 @@ int RunAndSignal(const char* program, const std::vector<std::string>& args, int 
     }
     setpgid(child, child);
     auto caughtBy = std::chrono::steady_clock::now() + std::chrono::seconds(kDeadlineSeconds);
-    while (afterItCatches && !Catches(child, signal) && waitpid(child, nullptr, WNOHANG) == 0 &&
-           std::chrono::steady_clock::now() < caughtBy) {
+    while (afterItCatches && !Catches(child, program, signal) &&
+           waitpid(child, nullptr, WNOHANG) == 0 && std::chrono::steady_clock::now() < caughtBy) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     std::this_thread::sleep_for(std::chrono::duration<double>(delay));
